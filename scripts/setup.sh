@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Velvane needs to build, test and show its window, and
+# configures a build folder. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+VELV_PACKAGES=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-base-dev-tools libqt6test6
+    qt6-qpa-plugins libpcre2-dev libicu-dev libgtest-dev libgmock-dev libxcb1-dev
+    libgl-dev xvfb xauth fonts-noto-cjk)
+
+velv_install_packages() {
+    local missing=()
+    for p in "${VELV_PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# velv_build <build-folder> [cmake options...]
+velv_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
+}

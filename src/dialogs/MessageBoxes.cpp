@@ -1,0 +1,61 @@
+#include "dialogs/MessageBoxes.h"
+
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace velv {
+
+namespace {
+
+Answer ShowBox(const MessageRequest& request)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), request.text);
+    switch (request.buttons) {
+    case Buttons::Ok:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::YesNoAll:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::YesToAll:
+        return Answer::All;
+    default:
+        return request.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+    }
+}
+
+} // namespace
+
+void InstallWidgetMessageBoxes()
+{
+    if (QGuiApplication::platformName() == u"offscreen") return;
+    SetMessageResponder([](const MessageRequest& request) {
+        // Boxes belong to the GUI thread; a worker asks through its host instead.
+        if (QThread::currentThread() != qApp->thread()) return UnattendedResponder(request);
+        return ShowBox(request);
+    });
+    SetBeeper([](BeepKind) { QApplication::beep(); });
+}
+
+} // namespace velv

@@ -1,0 +1,90 @@
+#include "platform/MessageBox.h"
+
+#include <QMutex>
+#include <cstdio>
+
+namespace velv {
+
+namespace {
+
+QMutex gMutex;
+MessageResponder gResponder = UnattendedResponder;
+Beeper gBeeper;
+
+Answer Ask(const MessageRequest& request)
+{
+    MessageResponder responder;
+    {
+        QMutexLocker lock(&gMutex);
+        responder = gResponder;
+    }
+    return responder ? responder(request) : UnattendedResponder(request);
+}
+
+} // namespace
+
+MessageResponder SetMessageResponder(MessageResponder responder)
+{
+    QMutexLocker lock(&gMutex);
+    std::swap(gResponder, responder);
+    return responder;
+}
+
+Beeper SetBeeper(Beeper beeper)
+{
+    QMutexLocker lock(&gMutex);
+    std::swap(gBeeper, beeper);
+    return beeper;
+}
+
+Answer UnattendedResponder(const MessageRequest& request)
+{
+    const QByteArray text = request.text.toUtf8();
+    std::fprintf(stderr, "%s\n", text.constData());
+    std::fflush(stderr);
+    switch (request.buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::OkCancel:
+        return Answer::Cancel;
+    case Buttons::YesNo:
+    case Buttons::YesNoAll:
+        return Answer::No;
+    }
+    return Answer::No;
+}
+
+void MessageBeep(BeepKind kind)
+{
+    Beeper beeper;
+    {
+        QMutexLocker lock(&gMutex);
+        beeper = gBeeper;
+    }
+    if (beeper) beeper(kind);
+}
+
+void InfoBox(const QString& text)
+{
+    Ask({text, Buttons::Ok});
+}
+
+Answer AskYesNo(const QString& text, bool beep)
+{
+    if (beep) MessageBeep(BeepKind::Question);
+    return Ask({text, Buttons::YesNo});
+}
+
+Answer AskYesNoAll(const QString& text, bool beep)
+{
+    if (beep) MessageBeep(BeepKind::Question);
+    return Ask({text, Buttons::YesNoAll});
+}
+
+Answer AskOkCancel(const QString& text, BeepKind beep)
+{
+    MessageBeep(beep);
+    return Ask({text, Buttons::OkCancel});
+}
+
+} // namespace velv

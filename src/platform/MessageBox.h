@@ -1,0 +1,42 @@
+#pragma once
+// The one door through which every information box and question passes. The core
+// layers call these functions without knowing about widgets; the program installs a
+// responder that shows real boxes, tests install one that records and answers.
+
+#include <QString>
+#include <functional>
+
+namespace velv {
+
+enum class BeepKind { Exclamation = 0, Hand = 1, Asterisk = 2, Question = 3, Default = 4 };
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoAll };
+
+enum class Answer { Ok, Cancel, Yes, No, All };
+
+struct MessageRequest
+{
+    QString text;
+    Buttons buttons = Buttons::Ok;
+};
+
+using MessageResponder = std::function<Answer(const MessageRequest&)>;
+using Beeper = std::function<void(BeepKind)>;
+
+// Both return the previous one so that a scope can restore it.
+MessageResponder SetMessageResponder(MessageResponder responder);
+Beeper SetBeeper(Beeper beeper);
+
+// Used when nobody can see a box: the text goes to standard error and every question
+// gets its safe answer (No / Cancel), which copies and deletes nothing.
+Answer UnattendedResponder(const MessageRequest& request);
+
+void MessageBeep(BeepKind kind);
+
+void InfoBox(const QString& text);
+// The question beep sounds first unless `beep` is false.
+Answer AskYesNo(const QString& text, bool beep = true);
+Answer AskYesNoAll(const QString& text, bool beep = true);
+Answer AskOkCancel(const QString& text, BeepKind beep = BeepKind::Asterisk);
+
+} // namespace velv

@@ -1,0 +1,90 @@
+#include "platform/StandardFolders.h"
+
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace velv {
+
+QString ProgramDir;
+QString SettingsDir;
+QString SettingsIniPath;
+QString DocumentsDir;
+QString RoamingAppDataDir;
+QString LocalAppDataDir;
+QString ProgramDataDir;
+QString ProgramFilesDir;
+QString WindowsDir;
+QString StartDir;
+double DpiScaleX = 1.0;
+double DpiScaleY = 1.0;
+
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the default
+// below the home folder; the drive root when neither can be had.
+QString XdgFolder(const char* variable, const QString& underHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) return WithSlash(QDir::cleanPath(value));
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) return CurrentDriveRoot();
+    return WithSlash(QDir::cleanPath(home + u'/' + underHome));
+}
+
+QString DocumentsFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? CurrentDriveRoot() : WithSlash(QDir::cleanPath(docs));
+}
+
+} // namespace
+
+QString WithSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(u'/')) return folder;
+    return folder + u'/';
+}
+
+QString CurrentDriveRoot()
+{
+    return QStringLiteral("/");
+}
+
+void ResolveStandardFolders()
+{
+    ProgramDataDir = QStringLiteral("/etc/xdg/");
+    DocumentsDir = DocumentsFolder();
+    RoamingAppDataDir = XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    LocalAppDataDir = XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    ProgramFilesDir = QStringLiteral("/opt/");
+    WindowsDir = QStringLiteral("/");
+    StartDir = WithSlash(QDir::currentPath());
+}
+
+QString ResolveProgramDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty()) {
+        InfoBox(QStringLiteral("Velvaneが正しくｲﾝｽﾄｰﾙされていません。"));
+        return {};
+    }
+    return WithSlash(dir);
+}
+
+QString MakeSettingsDir()
+{
+    QString path = RoamingAppDataDir + QString::fromUtf16(kSettingsSubDir);
+    const QFileInfo info(path);
+    const bool occupiedByFile = info.exists() && !info.isDir();
+    if (occupiedByFile || !QDir().mkpath(path)) {
+        InfoBox(QStringLiteral("Error:ｼｽﾃﾑﾌｧｲﾙの保存先を作成できません。"));
+        path = CurrentDriveRoot() + QString::fromUtf16(kSettingsSubDir);
+    }
+    return WithSlash(path);
+}
+
+} // namespace velv

@@ -1,0 +1,142 @@
+#include "settings/DataRec.h"
+
+#include "platform/DateTimeNumber.h"
+
+#include <cmath>
+
+namespace velv {
+
+Tfilttext GlobalFilters = DefaultGlobalFilters();
+TDataRecList DataRecList;
+
+Tfilttext DefaultGlobalFilters()
+{
+    Tfilttext f;
+    f[0][0] = QStringLiteral(".xls");
+    f[0][1] = QStringLiteral(".slddrw");
+    f[1][0] = QStringLiteral(".doc");
+    f[2][0] = QStringLiteral(".wbpj");
+    f[3][0] = QStringLiteral(".sldprt");
+    f[3][1] = QStringLiteral(".pas");
+    f[4][0] = QStringLiteral(".dwg");
+    f[4][1] = QStringLiteral(".dxf");
+    f[6][0] = QStringLiteral(".sldasm");
+    f[6][1] = QStringLiteral("proj");
+    return f;
+}
+
+int TDataRecList::count() const
+{
+    QMutexLocker lock(&mMutex);
+    return static_cast<int>(mRecs.size());
+}
+
+TDataRec TDataRecList::at(int index) const
+{
+    QMutexLocker lock(&mMutex);
+    return mRecs.at(index);
+}
+
+TDataRec& TDataRecList::operator[](int index)
+{
+    QMutexLocker lock(&mMutex);
+    return mRecs[index];
+}
+
+void TDataRecList::insert(int index, TDataRec rec)
+{
+    QMutexLocker lock(&mMutex);
+    mRecs.insert(index, std::move(rec));
+}
+
+void TDataRecList::removeAt(int index)
+{
+    QMutexLocker lock(&mMutex);
+    mRecs[index].FileList->clear();
+    mRecs.removeAt(index);
+}
+
+void TDataRecList::move(int from, int to)
+{
+    QMutexLocker lock(&mMutex);
+    mRecs.move(from, to);
+}
+
+void TDataRecList::clear()
+{
+    QMutexLocker lock(&mMutex);
+    for (TDataRec& rec : mRecs)
+        rec.FileList->clear();
+    mRecs.clear();
+}
+
+TDataRec GetDataRec(int index)
+{
+    return DataRecList.at(index);
+}
+
+bool BackUpNameExists(int skipIndex, const QString& name)
+{
+    QMutexLocker lock(&DataRecList.mutex());
+    for (int i = 0; i < DataRecList.count(); ++i)
+        if (i != skipIndex && DataRecList[i].BackUpName.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString MakeUniqueBackUpName(QString name)
+{
+    while (BackUpNameExists(-1, name)) {
+        const qsizetype open = name.indexOf(u"_(");
+        const qsizetype close = name.indexOf(u')');
+        if (open < 0) {
+            name += u"_(2)";
+        } else if (close >= 0) {
+            // The number is taken from the first "_(" to the first ")"; text that is no
+            // number counts as 0, so the suffix still grows and the loop ends.
+            const qsizetype from = open + 2;
+            const int n = close > from ? name.mid(from, close - from).toInt() : 0;
+            if (close > open)
+                name.remove(open, close - open + 1);
+            else
+                name.truncate(open);
+            name += u"_(" + QString::number(n + 1) + u')';
+        } else {
+            name = name.left(open) + u"_(2)";
+        }
+    }
+    return name;
+}
+
+QString NewDataRec(int index, const QString& baseName)
+{
+    QMutexLocker lock(&DataRecList.mutex());
+    TDataRec rec;
+    rec.BackUpName = MakeUniqueBackUpName(baseName);
+    CopyGlobalFilters(rec);
+    if (index < 0 || index > DataRecList.count()) return {};
+    DataRecList.insert(index, rec);
+    return rec.BackUpName;
+}
+
+QString LastBackUpText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy年MM月dd日 hh:mm"));
+}
+
+void MarkBackUpDone(int index)
+{
+    QMutexLocker lock(&DataRecList.mutex());
+    if (index < 0 || index >= DataRecList.count()) return;
+    const QDateTime now = QDateTime::currentDateTime();
+    TDataRec& rec = DataRecList[index];
+    rec.LastBackUp = LastBackUpText(now);
+    rec.LastBackUp2 = static_cast<int>(std::lround(ToDateTimeNumber(now)));
+}
+
+void CopyGlobalFilters(TDataRec& rec)
+{
+    rec.filttext = GlobalFilters;
+}
+
+} // namespace velv

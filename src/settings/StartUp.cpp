@@ -1,0 +1,103 @@
+#include "settings/StartUp.h"
+
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/StandardFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velv {
+
+bool TaskModeF = false;
+bool QuitRequestedF = false;
+bool EndSessionF = false;
+bool AppHiddenF = false;
+
+namespace {
+const QString kSystem = QStringLiteral("System");
+}
+
+bool ResolveFolders()
+{
+    ResolveStandardFolders();
+    ProgramDir = ResolveProgramDir();
+    SettingsDir = MakeSettingsDir();
+    SettingsIniPath = SettingsDir.isEmpty() ? QString() : SettingsDir + u"Velv.ini";
+    return !ProgramDir.isEmpty() && !SettingsDir.isEmpty();
+}
+
+bool DeleteAllFiles(const QString& folder, bool recurse)
+{
+    bool ok = true;
+    QDir dir(folder);
+    const auto hiddenToo = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hiddenToo))
+        QFile::remove(file.absoluteFilePath());
+    // A link to a folder is listed as a file above only when broken; remove live ones
+    // as links so their targets are never entered.
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | hiddenToo)) {
+        if (sub.isSymLink())
+            QFile::remove(sub.absoluteFilePath());
+        else if (recurse && ok)
+            ok = DeleteAllFiles(sub.absoluteFilePath(), true);
+    }
+    dir.rmdir(dir.absolutePath());
+    return ok;
+}
+
+bool MigrateOldInstallation()
+{
+    const QString vendor = DocumentsDir + QString::fromUtf16(kOldVendorDir);
+    const QString old = vendor + u"/Velv/";
+    if (DocumentsDir.isEmpty() || !QFileInfo(old).isDir()) return false;
+    bool allCopied = true;
+    for (const char16_t* name :
+         {u"Velv.ini", u"Velv_data.ini", u"FilterList.ini", u"BackUpFileList.ini"}) {
+        const QString source = old + QString::fromUtf16(name);
+        const QString target = SettingsDir + QString::fromUtf16(name);
+        if (!QFileInfo::exists(source)) continue;
+        // Copy beside the target first, so the old settings are replaced only by a whole copy.
+        const QString temp = target + u".migrating";
+        QFile::remove(temp);
+        const bool copied = QFile::copy(source, temp) &&
+                            (!QFile::exists(target) || QFile::remove(target)) &&
+                            QFile::rename(temp, target);
+        if (!copied) {
+            QFile::remove(temp);
+            allCopied = false;
+        }
+    }
+    // The old folder holds the only copy of a file that could not be moved: keep it,
+    // and try again at the next start.
+    if (!allCopied) return false;
+    DeleteAllFiles(old, true);
+    QDir().rmdir(vendor);
+    return true;
+}
+
+StartSwitches ReadStartSwitches(bool migrated)
+{
+    StartSwitches switches;
+    IniFile ini(SettingsIniPath);
+    if (!ini.load()) {
+        InfoBox(QStringLiteral("Error:AP001"));
+        return switches;
+    }
+    switches.TrayModeF = ini.readBool(kSystem, QStringLiteral("TrayModeF"), false);
+    switches.StartVisible = ini.readBool(kSystem, QStringLiteral("StartVisible"), true);
+    switches.AppOpenAutoExecF = ini.readBool(kSystem, QStringLiteral("AppOpenAutoExecF"), false);
+    if (migrated) {
+        ini.writeInteger(kSystem, QStringLiteral("OpenC"), 1);
+        if (!ini.save()) InfoBox(QStringLiteral("Error:AP001"));
+    }
+    return switches;
+}
+
+bool IsTaskArgument(const QString& firstArgument)
+{
+    return firstArgument.compare(u"/t", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace velv

@@ -1,0 +1,38 @@
+// Every test process gets its own HOME and XDG folders in a fresh temporary folder, so
+// no test reads or writes the real user's settings, documents or trash.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef VELV_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    if (!root.isValid()) return 2;
+    const QByteArray base = root.path().toUtf8();
+    QDir().mkpath(root.path() + QStringLiteral("/run"));
+    setenv("VELV_TEST_ROOT", base.constData(), 1);
+    const auto below = [&](const char* variable, const char* sub) {
+        setenv(variable, QByteArray(base + sub).constData(), 1);
+    };
+    below("HOME", "/home");
+    below("XDG_CONFIG_HOME", "/home/.config");
+    below("XDG_DATA_HOME", "/home/.local/share");
+    below("XDG_CACHE_HOME", "/home/.cache");
+    below("XDG_RUNTIME_DIR", "/run");
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

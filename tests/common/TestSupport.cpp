@@ -1,0 +1,65 @@
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace velv::test {
+
+QString TestRoot()
+{
+    return qEnvironmentVariable("VELV_TEST_ROOT");
+}
+
+ScopedResponder::ScopedResponder(QList<Answer> answers, Answer fallback)
+    : mAnswers(std::move(answers)), mFallback(fallback)
+{
+    mPrevious = SetMessageResponder([this](const MessageRequest& request) {
+        mRequests.append(request);
+        if (request.buttons == Buttons::Ok) return Answer::Ok;
+        return mAnswers.isEmpty() ? mFallback : mAnswers.takeFirst();
+    });
+    mPreviousBeeper = SetBeeper([this](BeepKind kind) { mBeeps.append(kind); });
+}
+
+ScopedResponder::~ScopedResponder()
+{
+    SetMessageResponder(mPrevious);
+    SetBeeper(mPreviousBeeper);
+}
+
+QStringList ScopedResponder::texts() const
+{
+    QStringList result;
+    for (const MessageRequest& r : mRequests)
+        result.append(r.text);
+    return result;
+}
+
+void WriteFile(const QString& path, const QByteArray& content, const QDateTime& mtime)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(content);
+    if (mtime.isValid()) file.setFileTime(mtime, QFileDevice::FileModificationTime);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+QString MakeTempDir(const QString& name)
+{
+    const QString path = TestRoot() + u"/work/" + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path + u'/';
+}
+
+} // namespace velv::test

@@ -1,0 +1,84 @@
+#include "platform/IniFile.h"
+
+#include "common/TestSupport.h"
+#include "platform/DateTimeNumber.h"
+#include "platform/TextFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace velv;
+using velv::test::MakeTempDir;
+using velv::test::ReadFile;
+using velv::test::WriteFile;
+
+namespace {
+
+TEST(IniFile, KeepsUnknownContentAndFindsKeysWithoutCase)
+{
+    const QString path = MakeTempDir(QStringLiteral("ini")) + u"Velv.ini";
+    WriteFile(path, "; note\r\n[Other]\r\nx=1\r\n[System]\r\nTop=5\r\nName=a=b\r\n");
+    IniFile ini(path);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("system"), QStringLiteral("top"), 0), 5);
+    EXPECT_EQ(ini.readString(QStringLiteral("System"), QStringLiteral("Name"), {}), u"a=b");
+    ini.writeInteger(QStringLiteral("System"), QStringLiteral("TOP"), 7);
+    ini.writeString(QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("日本語"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(ReadFile(path),
+              QStringLiteral("; note\n[Other]\nx=1\n[System]\nTop=7\nName=a=b\n[New]\nk=日本語\n")
+                  .toUtf8());
+}
+
+TEST(IniFile, MissingFileIsEmptyAndIntegersFallBack)
+{
+    IniFile ini(MakeTempDir(QStringLiteral("ini2")) + u"none.ini");
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("S"), QStringLiteral("k"), 42), 42);
+    const struct
+    {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {{"12", true, 12},   {" -3 ", true, -3},      {"$ff", true, 255},
+                 {"0x10", true, 16}, {"$FFFFFFFF", true, -1}, {"abc", false, 0},
+                 {"", false, 0},     {"1.5", false, 0},       {"99999999999", false, 0}};
+    for (const auto& c : cases) {
+        int value = 0;
+        EXPECT_EQ(ParseIntegerText(QString::fromLatin1(c.text), value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(TextFile, DecodesByMarkOrGuessesUtf8ThenCp932)
+{
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xE6\x97\xA5"), u"日");
+    EXPECT_EQ(DecodeText(QByteArray("\xFF\xFE\xE5\x65", 4)), u"日");
+    EXPECT_EQ(DecodeText(QByteArray("\xFE\xFF\x65\xE5", 4)), u"日");
+    EXPECT_EQ(DecodeText("\xE6\x97\xA5"), u"日");
+    EXPECT_EQ(DecodeText("\x93\xfa"), u"日"); // CP932
+    EXPECT_EQ(SplitLines(QStringLiteral("a\rb\nc\r\nd")),
+              QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                           QStringLiteral("d")}));
+}
+
+TEST(TextFile, WritesUtf8WithMarkAndCrLf)
+{
+    const QString path = MakeTempDir(QStringLiteral("txt")) + u"a.txt";
+    ASSERT_TRUE(WriteTextLinesUtf8Bom(path, {QStringLiteral("日"), QString()}));
+    EXPECT_EQ(ReadFile(path), QByteArray("\xEF\xBB\xBF\xE6\x97\xA5\r\n\r\n"));
+}
+
+TEST(DateTimeNumber, RoundTripsAndAcceptsEitherSeparator)
+{
+    const QDateTime t(QDate(2024, 3, 5), QTime(6, 0));
+    EXPECT_DOUBLE_EQ(ToDateTimeNumber(t), 45356.25);
+    EXPECT_EQ(FromDateTimeNumber(45356.25), t);
+    double n = 0;
+    ASSERT_TRUE(ParseDateTimeNumber(QStringLiteral("45356,5"), n));
+    EXPECT_DOUBLE_EQ(n, 45356.5);
+    EXPECT_FALSE(ParseDateTimeNumber(QStringLiteral("x"), n));
+}
+
+} // namespace

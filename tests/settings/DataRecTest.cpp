@@ -1,0 +1,107 @@
+#include "settings/DataRec.h"
+
+#include "common/TestSupport.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace velv;
+
+namespace {
+
+class DataRecTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DataRecList.clear(); }
+    void TearDown() override { DataRecList.clear(); }
+};
+
+TEST_F(DataRecTest, UniqueNamesCountUpAndIgnoreCase)
+{
+    EXPECT_EQ(NewDataRec(0, QStringLiteral("BackUpList")), u"BackUpList");
+    EXPECT_EQ(NewDataRec(1, QStringLiteral("BackUpList")), u"BackUpList_(2)");
+    EXPECT_EQ(NewDataRec(2, QStringLiteral("BackUpList")), u"BackUpList_(3)");
+    EXPECT_EQ(DataRecList.count(), 3);
+
+    DataRecList.clear();
+    NewDataRec(0, QStringLiteral("backuplist"));
+    EXPECT_TRUE(BackUpNameExists(-1, QStringLiteral("BackUpList")));
+    EXPECT_FALSE(BackUpNameExists(0, QStringLiteral("BackUpList")));
+    EXPECT_EQ(MakeUniqueBackUpName(QStringLiteral("BackUpList")), u"BackUpList_(2)");
+}
+
+TEST_F(DataRecTest, UniqueNameRulesForOddSuffixes)
+{
+    struct Case
+    {
+        const char16_t* taken;
+        const char16_t* asked;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"Work_(2)", u"Work_(2)", u"Work_(3)"},
+        {u"Work_(9)", u"Work_(9)", u"Work_(10)"},
+        {u"Work_(x", u"Work_(x", u"Work_(2)"},       // "_(" without ")": cut and restart
+        {u"Work_(abc)", u"Work_(abc)", u"Work_(1)"}, // no number counts as 0
+        {u"A)b_(", u"A)b_(", u"A)b_(1)"},            // ")" before "_(": still ends
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        NewDataRec(0, QString::fromUtf16(c.taken));
+        EXPECT_EQ(MakeUniqueBackUpName(QString::fromUtf16(c.asked)), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.asked).toStdString();
+    }
+}
+
+TEST_F(DataRecTest, NewRecordDefaults)
+{
+    GlobalFilters = DefaultGlobalFilters();
+    GlobalFilters[5][0] = QStringLiteral(".txt");
+    ASSERT_FALSE(NewDataRec(0, QStringLiteral("BackUpList")).isEmpty());
+    const TDataRec r = GetDataRec(0);
+    EXPECT_TRUE(r.RevisionCopyF);
+    EXPECT_FALSE(r.MirroringF);
+    EXPECT_FALSE(r.subcopy1F);
+    EXPECT_FALSE(r.subcopy2F);
+    EXPECT_TRUE(r.AllSycF_r && r.BackUpSycF_r && r.OpenSycF_r && r.CloseSycF_r && r.TaskSycF_r);
+    EXPECT_TRUE(r.AllSycF_m && r.TaskSycF_m && r.AllSycF_C1 && r.TaskSycF_C1 && r.AllSycF_C2 &&
+                r.TaskSycF_C2);
+    EXPECT_TRUE(r.ExttaisyoF);
+    EXPECT_TRUE(r.FoldertaisyoF);
+    EXPECT_FALSE(r.subcopy1FoldertaisyoF);
+    EXPECT_EQ(r.AutodelDay, 14);
+    EXPECT_EQ(r.maxlistc, 200);
+    EXPECT_EQ(r.LastBackUp2, -1);
+    EXPECT_EQ(r.ColumnWidth1, 250);
+    EXPECT_EQ(r.ColumnWidth2, 200);
+    EXPECT_EQ(r.ColumnWidth4, 150);
+    EXPECT_EQ(r.filttext, GlobalFilters);
+    EXPECT_TRUE(r.FileList->isEmpty());
+    GlobalFilters = DefaultGlobalFilters();
+}
+
+TEST_F(DataRecTest, ValueCopySharesTheFileList)
+{
+    NewDataRec(0, QStringLiteral("A"));
+    TDataRec copy = GetDataRec(0);
+    copy.FileList->append(TFileEntry{QStringLiteral("a.txt"), 3, {}});
+    copy.BackUpName = QStringLiteral("changed");
+    EXPECT_EQ(GetDataRec(0).FileList->size(), 1);
+    EXPECT_EQ(GetDataRec(0).BackUpName, u"A");
+}
+
+TEST_F(DataRecTest, MarkBackUpDoneSetsTextAndDayNumber)
+{
+    NewDataRec(0, QStringLiteral("A"));
+    MarkBackUpDone(0);
+    const TDataRec r = GetDataRec(0);
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}年\\d{2}月\\d{2}日 \\d{2}:\\d{2}$"));
+    EXPECT_TRUE(form.match(r.LastBackUp).hasMatch()) << r.LastBackUp.toStdString();
+    const int today = static_cast<int>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    EXPECT_GE(r.LastBackUp2, today);
+    EXPECT_LE(r.LastBackUp2, today + 1);
+    MarkBackUpDone(5); // out of range: nothing happens
+}
+
+} // namespace
