@@ -2,6 +2,7 @@
 // no test reads or writes the real user's settings, documents or trash.
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     if (!root.isValid()) return 2;
     const QByteArray base = root.path().toUtf8();
-    QDir().mkpath(root.path() + QStringLiteral("/run"));
+    // Qt insists on a private runtime folder (for the single-instance lock).
+    const QString runtime = root.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("VELV_TEST_ROOT", base.constData(), 1);
     const auto below = [&](const char* variable, const char* sub) {
         setenv(variable, QByteArray(base + sub).constData(), 1);
