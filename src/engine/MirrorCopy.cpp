@@ -1,0 +1,283 @@
+#include "engine/MirrorCopy.h"
+
+#include "engine/BackUpJobThread.h"
+#include "engine/FileOps.h"
+#include "engine/SelectionRules.h"
+#include "platform/FolderListing.h"
+
+#include <QHash>
+
+namespace velv {
+
+namespace {
+
+// What the destination side holds, looked up by exact name (the file system is
+// case-sensitive, so two names differing in case are two files).
+struct SideIndex
+{
+    ListStatus status = ListStatus::Failed;
+    QHash<QString, FolderEntry> entries;
+
+    const FolderEntry* find(const QString& name) const
+    {
+        const auto it = entries.constFind(name);
+        return it == entries.constEnd() ? nullptr : &it.value();
+    }
+};
+
+SideIndex IndexFolder(const QString& folder)
+{
+    SideIndex index;
+    QList<FolderEntry> list;
+    index.status = ListFolder(folder, list);
+    index.entries.reserve(list.size());
+    for (FolderEntry& e : list)
+        index.entries.insert(e.name, std::move(e));
+    return index;
+}
+
+// True when `folder` is `other` or holds it: a walk must neither enter nor delete it.
+bool Encloses(const QString& folder, const QString& other)
+{
+    return !other.isEmpty() && other.startsWith(folder, Qt::CaseInsensitive);
+}
+
+// The source folder was missing when it was listed, or has gone since (the walk took a
+// while). Anything but "no such folder" keeps the copy.
+bool SourceGone(ListStatus listed, const QString& F)
+{
+    if (listed == ListStatus::Missing) return true;
+    if (listed == ListStatus::Failed) return false;
+    QList<FolderEntry> ignored;
+    return ListFolder(F, ignored) == ListStatus::Missing;
+}
+
+} // namespace
+
+struct TMirrorCopy::CopyRun
+{
+    int i = 0;
+    const TCopyChangedOptions& o;
+    QString destRoot;
+    QString tagetDir;
+};
+
+struct TMirrorCopy::DeleteRun
+{
+    int i = 0;
+    const TDeleteOrphansOptions& o;
+    QString destRoot;
+    QString sourceRoot;
+};
+
+void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
+                                   const TCopyChangedOptions& options, const QString& D)
+{
+    CopyRun run{i, options, D, GetDataRec(i).TagetDir};
+    CopyFolderFiles(run, S, err, v, D);
+}
+
+// Answers false when the run must stop at once (destination full or denied).
+bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v,
+                                  const QString& D)
+{
+    const TCopyChangedOptions& o = run.o;
+    if (!mJob.EnsureFolder(D)) {
+        err |= 1;
+        return true;
+    }
+    mJob.PostLine(u"   更新をﾁｪｯｸ... " + S, Vis::Status, false);
+    QList<FolderEntry> sources;
+    if (ListFolder(S, sources) != ListStatus::Ok) {
+        mJob.PostLine(u"Error:" + S + u" にアクセスできません", Vis::Error, true);
+        mJob.AddError();
+        return true;
+    }
+    const SideIndex dest = IndexFolder(D);
+    if (dest.status != ListStatus::Ok) {
+        // Without the destination's times every file would look missing; copy nothing.
+        mJob.PostLine(u"Error:" + D + u" にアクセスできません", Vis::Error, true);
+        mJob.AddError();
+        err |= 1;
+        return true;
+    }
+    for (const FolderEntry& e : sources) {
+        if (e.isDir) {
+            const QString sub = S + e.name + u'/';
+            if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
+                EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot)) {
+                if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
+            }
+        } else if (!e.isLink && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
+            if (!CopyOneFile(run, S, e, dest.find(e.name), err, D)) return false;
+        }
+        if (mJob.StopRequested()) break;
+    }
+    return true;
+}
+
+bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src,
+                              const FolderEntry* dst, uint8_t& err, const QString& D)
+{
+    const TCopyChangedOptions& o = run.o;
+    int c = -1;
+    if (dst && !dst->isDir)
+        c = dst->mtimeNs < src.mtimeNs ? -1 : dst->mtimeNs == src.mtimeNs ? 0 : 1;
+    if (!(c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer))) return true;
+
+    const QString& n = src.name;
+    mJob.PostLine(u"   [" + o.label + u"ｺﾋﾟｰ] " + (o.forward ? n + u" -> " + D : n + u" <- " + S),
+                  Vis::File, false);
+    if (CopyFileOverwrite(S + n, D + n)) {
+        mJob.AppendLine(QStringLiteral(" <OK>"), Vis::File);
+        ++mJob.counters().CopiedCount;
+        const TFileEntry entry{n, src.size, src.mtime()};
+        if (o.listMode == 1 && PathPrefixMatch(S, run.tagetDir, true))
+            mJob.host().Additem(run.i, entry, RelativePath(S, run.tagetDir));
+        else if (o.listMode == 2 && PathPrefixMatch(D, run.tagetDir, true))
+            mJob.host().Additem(run.i, entry, RelativePath(D, run.tagetDir));
+        mJob.CopyDoneF = true;
+        return true;
+    }
+    mJob.AppendLine(QStringLiteral(" <NG>"), Vis::File);
+    mJob.AddError();
+    err |= ClassifyCopyError(mJob, false);
+    if (err == 2) {
+        mJob.PostLine(u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません(001) " + S + n, Vis::Error,
+                      true);
+        return false;
+    }
+    mJob.PostLine(u"Error:" + S + n + u" が" + u"\r\n" + D + u" に書込できません(002)", Vis::Error,
+                  true);
+    mJob.CopyDoneF = true;
+    return true;
+}
+
+bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLevel,
+                              const QString& parent, unsigned v, const QString& name,
+                              bool isDestination)
+{
+    if (!isDestination) return MatchesFolderFilter(mJob, firstLevel, deeperLevel, parent, v, name);
+    // The folder being copied into lies inside the walked tree: entering it would nest
+    // the copy one level deeper on every run.
+    mJob.PostLine(u"   ** 対象から除外 ** " + parent + name + u'/', Vis::Warning, false);
+    return false;
+}
+
+void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
+                                const QString& sourceRoot, const TDeleteOrphansOptions& options,
+                                unsigned v)
+{
+    try {
+        // An empty mount folder looks like a source without files: delete nothing then.
+        if (!CheckDriveReady(sourceRoot, false)) {
+            mJob.PostLine(u"Error:" + sourceRoot + u"\r\n" +
+                              u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
+                          Vis::Error, true);
+            mJob.AddError();
+            return;
+        }
+        DeleteRun run{i, options, R, sourceRoot};
+        DeleteIn(run, C, v);
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:MA012"));
+    }
+}
+
+void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
+{
+    const TDeleteOrphansOptions& o = run.o;
+    const QString F = run.sourceRoot + RelativePath(C, run.destRoot);
+    int kept = 0;
+    QList<FolderEntry> entries;
+    const SideIndex source = IndexFolder(F);
+    if (ListFolder(C, entries) != ListStatus::Ok) {
+        mJob.PostLine(u"Error:" + C + u" にアクセスできません", Vis::Error, true);
+        mJob.AddError();
+    } else if (source.status == ListStatus::Failed) {
+        // A source that cannot be looked at keeps everything: nothing is deleted for it.
+        mJob.PostLine(u"Error:" + F + u" にアクセスできません", Vis::Error, true);
+        mJob.AddError();
+        kept = 1;
+        entries.clear();
+    }
+    for (const FolderEntry& e : std::as_const(entries)) {
+        const FolderEntry* s = source.find(e.name);
+        if (e.isDir && !e.isLink) {
+            const QString sub = C + e.name + u'/';
+            if (o.recurse && !IsRevisionFolderName(e.name) &&
+                EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
+                            Encloses(sub, run.sourceRoot))) {
+                if (s && s->isDir)
+                    DeleteIn(run, sub, v | 2);
+                else
+                    mJob.DeleteFolderLogged(sub);
+            }
+        } else if ((s && !s->isDir) || !MatchesFileFilter(e.name, o.extensions, o.extMode)) {
+            ++kept;
+        } else {
+            DeleteOneFile(C, e.name);
+        }
+        if (mJob.StopRequested()) return;
+    }
+    if (kept == 0 && C != run.destRoot && SourceGone(source.status, F)) RemoveFolder(C);
+}
+
+void TMirrorCopy::DeleteOneFile(const QString& C, const QString& n)
+{
+    mJob.PostLine(u"   [削除] " + C + n, Vis::File, false);
+    if (DeleteFileOrRecycle(C + n, mJob.RecycleF)) {
+        mJob.AppendLine(QStringLiteral(" <OK>"), Vis::File);
+        ++mJob.counters().DeletedFileCount;
+        return;
+    }
+    mJob.AppendLine(QStringLiteral(" <NG>"), Vis::File);
+    mJob.PostLine(u"Error:" + C + u"\r\n" + u"は削除できませんでした(007)", Vis::Error, true);
+    mJob.AddError();
+}
+
+void TMirrorCopy::RemoveFolder(const QString& C)
+{
+    mJob.PostLine(u"   [削除] " + C, Vis::Status, false);
+    if (DeleteFolderOrRecycle(C, false)) {
+        mJob.AppendLine(QStringLiteral(" <OK>"), Vis::Status);
+        ++mJob.counters().DeletedFolderCount;
+        return;
+    }
+    mJob.AppendLine(QStringLiteral(" <NG>"), Vis::Status);
+    mJob.PostLine(u"Error:" + C + u"\r\n" + u"ﾌｫﾙﾀﾞは削除できませんでした(008)", Vis::Error, true);
+    mJob.AddError();
+}
+
+void TMirrorCopy::CopyFolder(int i, const QString& P)
+{
+    const TDataRec r = GetDataRec(i);
+    mJob.CopyDoneF = false;
+    const QString label = r.MirrorDelF ? QStringLiteral("ﾐﾗｰ") : QStringLiteral("増分");
+    mJob.PostLine(P + u" を" + label + u"ｺﾋﾟｰしています... ", Vis::Always, true);
+    TCopyChangedOptions o;
+    o.listMode = r.AddcopyUpdateF ? 1 : 0;
+    o.extMode = r.ExttaisyoF;
+    o.label = label;
+    o.extensions = r.CopyExt;
+    CopyChangedFiles(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir));
+    if (mJob.DiskErr2 == 2)
+        mJob.PostLine(P + u" の" + label + u"ｺﾋﾟｰを中止しました。", Vis::Error, true);
+    else if (!mJob.CopyDoneF)
+        mJob.PostLine(u"   " + P + u" に" + label + u"ｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
+                      Vis::Status, false);
+}
+
+void TMirrorCopy::DeleteMirrorOrphans(int i)
+{
+    const TDataRec r = GetDataRec(i);
+    TDeleteOrphansOptions o;
+    o.firstLevel = r.RejectPath;
+    o.deeperLevel = r.AllRejectPath;
+    o.extensions = r.CopyExt;
+    o.recurse = r.SubFoldercopyF;
+    o.extMode = r.ExttaisyoF;
+    DeleteOrphans(i, r.MirrorPath, r.MirrorPath, r.TagetDir, o, r.FoldertaisyoF ? 1 : 0);
+}
+
+} // namespace velv

@@ -1,0 +1,76 @@
+#pragma once
+// Incremental copy and mirror: copy what is missing or out of date (CopyChangedFiles) and
+// delete what has no source any more (DeleteOrphans). The sync copy uses the same two
+// building blocks.
+
+#include <QString>
+#include <cstdint>
+
+namespace velv {
+
+class TBackUpJobThread;
+struct FolderEntry;
+
+// The arguments of one CopyChangedFiles run that stay the same for every folder it enters.
+struct TCopyChangedOptions
+{
+    int listMode = 0;         // 0 none, 1 add when the source lies in TagetDir, 2 the destination
+    bool keepNewer = false;   // never replace a destination newer than its source
+    bool forward = true;      // per-file line "n -> D" or "n <- S"
+    bool copyIfNewer = false; // also copy over a newer destination
+    bool extMode = true;      // the extension list names what is taken
+    bool recurse = false;
+    QString label;       // "ﾐﾗｰ", "増分", "上書", "同期"
+    QString firstLevel;  // first-level folder list
+    QString deeperLevel; // deeper-level excluded names
+    QString extensions;
+};
+
+struct TDeleteOrphansOptions
+{
+    QString firstLevel;
+    QString deeperLevel;
+    QString extensions;
+    bool recurse = false;
+    bool extMode = true;
+};
+
+class TMirrorCopy
+{
+public:
+    explicit TMirrorCopy(TBackUpJobThread& job) : mJob(job) {}
+
+    // Copies the files of S (and, with recurse, its sub-folders) that are missing in D or
+    // older there. `err` collects write failures by OR: 1 a file failed, 2 the destination
+    // is full or denied.
+    void CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
+                          const TCopyChangedOptions& options, const QString& D);
+
+    // Deletes from C (inside the destination root R) what has no counterpart below the
+    // source root.
+    void DeleteOrphans(int i, const QString& R, const QString& C, const QString& sourceRoot,
+                       const TDeleteOrphansOptions& options, unsigned v);
+
+    // The incremental copy or mirror of one folder P of the target tree, run by the walk.
+    void CopyFolder(int i, const QString& P);
+
+    // The mirror deletion of a backup, before the walk.
+    void DeleteMirrorOrphans(int i);
+
+private:
+    struct CopyRun;
+    struct DeleteRun;
+    bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v,
+                         const QString& D);
+    bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, const FolderEntry* dst,
+                     uint8_t& err, const QString& D);
+    bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
+                     unsigned v, const QString& name, bool isDestination);
+    void DeleteIn(DeleteRun& run, const QString& C, unsigned v);
+    void DeleteOneFile(const QString& C, const QString& n);
+    void RemoveFolder(const QString& C);
+
+    TBackUpJobThread& mJob;
+};
+
+} // namespace velv

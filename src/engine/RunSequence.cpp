@@ -1,0 +1,93 @@
+#include "engine/RunSequence.h"
+
+#include "engine/BackUpJobThread.h"
+#include "engine/MirrorCopy.h"
+#include "engine/RevisionCleanUp.h"
+#include "engine/SyncCopy.h"
+
+namespace velv {
+
+void TRunSequence::Execute()
+{
+    mJob.RecycleF = RecycleChk;
+    switch (mJob.FState) {
+    case TbackUpState::stManualSycCopy:
+        mJob.SyncResult = TSyncCopy(mJob).RunSyncCopy(mJob.FSycCopyParam);
+        break;
+    case TbackUpState::stFileMante:
+        RunMaintenance();
+        break;
+    default:
+        RunBackups();
+        break;
+    }
+}
+
+void TRunSequence::RunMaintenance()
+{
+    // Maintenance deletes for good: the user asked for exactly these folders to go.
+    mJob.RecycleF = false;
+    TDeleteFolderParam p = mJob.FDeleteFolderParam;
+    if (!p.dAlldelF) {
+        CleanRevisionFolders(mJob, p);
+        return;
+    }
+    for (int i = 0; i < DataRecList.count(); ++i) {
+        p.dTagetDir = p.dCurrentpath = GetDataRec(i).RevisionPath;
+        CleanRevisionFolders(mJob, p);
+    }
+}
+
+void TRunSequence::RunBackups()
+{
+    const int first = mJob.FAllF ? 0 : mJob.host().CurrentRecIndex();
+    const int last = mJob.FAllF ? DataRecList.count() - 1 : first;
+    for (int i = first; i <= last; ++i) {
+        if (mJob.StopRequested()) break;
+        if (RunOneBackup(i)) MarkBackUpDone(i);
+    }
+}
+
+bool TRunSequence::RunOneBackup(int i)
+{
+    const TDataRec r = GetDataRec(i);
+    mJob.DiskErr1 = mJob.DiskErr2 = 0;
+    TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
+    const bool rev = k.revisioncopyF && r.RevisionCopyF && mJob.CheckTargetPath(i);
+    const bool mir =
+        k.MirrorCopyF && r.MirroringF && mJob.CheckTargetPath(i) && mJob.CheckMirrorPath(i);
+    const bool s1 = k.SycCopy1F && r.subcopy1F;
+    const bool s2 = k.SycCopy2F && r.subcopy2F;
+
+    mJob.PostLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
+    const bool any = rev || mir || s1 || s2;
+    mJob.host().ClearFileList(i, false);
+
+    if (rev && r.AutodelF && !mJob.StopRequested()) {
+        mJob.PostLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
+                      false);
+        TDeleteFolderParam p;
+        p.dTagetDir = p.dCurrentpath = r.RevisionPath;
+        p.dDelTime = r.AutodelDay;
+        p.dRenamerejF = true;
+        CleanRevisionFolders(mJob, p);
+    }
+    if (mir && r.MirrorDelF && !mJob.StopRequested()) {
+        mJob.PostLine(r.MirrorPath + u" のﾐﾗｰﾘﾝｸﾞ削除をしています...", Vis::Always, false);
+        TMirrorCopy(mJob).DeleteMirrorOrphans(i);
+    }
+    mJob.host().ProgressStep();
+    if ((rev || mir) && !mJob.StopRequested()) {
+        mJob.PostLine(r.TagetDir + u" のﾊﾞｯｸｱｯﾌﾟをしています...", Vis::Always, true);
+        mJob.ScanTargetFolder(i, r.TagetDir, r.RejectPath, r.AllRejectPath, rev, mir,
+                              r.FoldertaisyoF ? 1 : 0);
+    }
+    mJob.host().ProgressStep();
+    if (s1) TSyncCopy(mJob).PrepareSyncCopy(mJob.FState, i, 1);
+    mJob.host().ProgressStep();
+    if (s2) TSyncCopy(mJob).PrepareSyncCopy(mJob.FState, i, 2);
+    mJob.host().ProgressStep();
+    return any;
+}
+
+} // namespace velv

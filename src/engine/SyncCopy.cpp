@@ -1,0 +1,141 @@
+#include "engine/SyncCopy.h"
+
+#include "engine/BackUpJobThread.h"
+#include "engine/MirrorCopy.h"
+#include "engine/SyncMarker.h"
+#include "platform/MessageBox.h"
+
+namespace velv {
+
+namespace {
+
+struct SyncSettings
+{
+    QString p1, p2, ext, list, deepList;
+    bool enabled, subFolders, extMode, folderMode, updateList;
+};
+
+SyncSettings SettingsOf(const TDataRec& r, int n)
+{
+    if (n == 1)
+        return {r.SubcopyPath1_1,     r.SubcopyPath1_2,     r.SubCopyExt1,
+                r.SubcopyRejPath1,    r.allSubcopyRejPath1, r.subcopy1F,
+                r.SubFoldercopyop1,   r.subcopy1ExttaisyoF, r.subcopy1FoldertaisyoF,
+                r.Subcopy1UpdateListF};
+    return {r.SubcopyPath2_1,        r.SubcopyPath2_2,     r.SubCopyExt2,      r.SubcopyRejPath2,
+            r.allSubcopyRejPath2,    r.subcopy2F,          r.SubFoldercopyop2, r.subcopy2ExttaisyoF,
+            r.subcopy2FoldertaisyoF, r.Subcopy2UpdateListF};
+}
+
+TCopyChangedOptions CopyOptions(const TSycCopyParam& p)
+{
+    TCopyChangedOptions o;
+    o.extMode = p.cExttaisyoF;
+    o.recurse = p.cSubFolderCopyF;
+    o.firstLevel = p.cRejpath;
+    o.deeperLevel = p.callRejpath;
+    o.extensions = p.cBackUpExt;
+    return o;
+}
+
+} // namespace
+
+void TSyncCopy::PrepareSyncCopy(TbackUpState state, int i, int n)
+{
+    if (mJob.StopRequested()) return;
+    const SyncSettings s = SettingsOf(GetDataRec(i), n);
+    if (s.p1.isEmpty() || s.p2.isEmpty() || !s.enabled) return;
+    if (!mJob.CheckSyncPaths(s.p1, s.p2)) return;
+
+    // At program close the markers are left alone, so that run is always two-way.
+    TSynchroMarker m1, m2;
+    if (state != TbackUpState::stClose) {
+        m1 = ReadSynchroData(s.p1, &mJob.JobEndDeleteList());
+        m2 = ReadSynchroData(s.p2, &mJob.JobEndDeleteList());
+    }
+    TSycCopyParam& p = mJob.FSycCopyParam;
+    p.cRecindex = i;
+    p.cOpcopyNo = n;
+    p.cBackUpExt = s.ext;
+    p.cRejpath = s.list;
+    p.callRejpath = s.deepList;
+    p.cSubFolderCopyF = s.subFolders;
+    p.cExttaisyoF = s.extMode;
+    p.cFolderTaisyoF = s.folderMode;
+    p.cUpdateListF = s.updateList;
+    const TSynchroMarker& parent = m1.present ? m1 : m2;
+    p.cPath1 = m1.present || !m2.present ? s.p1 : s.p2;
+    p.cPath2 = m1.present || !m2.present ? s.p2 : s.p1;
+    p.cOnewaycopyF = parent.present;
+    p.cDelFileF = parent.deleteF;
+    p.cDontNewWriteF = parent.keepNewerF;
+    RunSyncCopy(p);
+}
+
+bool TSyncCopy::RunSyncCopy(const TSycCopyParam& p)
+{
+    if (mJob.StopRequested()) return true;
+    const QString name = GetDataRec(p.cRecindex).BackUpName;
+    const unsigned v = p.cFolderTaisyoF ? 1 : 0;
+    if (p.cOnewaycopyF)
+        RunOneWay(p, name, v);
+    else
+        RunTwoWay(p, name, v);
+    return true;
+}
+
+void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned v)
+{
+    if (!mJob.YesToAllF) {
+        MessageBeep(BeepKind::Question);
+        const Answer answer =
+            mJob.AskOverwriteConfirm(OverwriteConfirmText(p.cPath1, p.cPath2, p.cDelFileF));
+        if (answer == Answer::All)
+            mJob.YesToAllF = true;
+        else if (answer != Answer::Yes)
+            return;
+    }
+    const QString T = name + u" の上書ｺﾋﾟｰ(" + QString::number(p.cOpcopyNo) + u')';
+    mJob.PostLine(T + u"をしています...", Vis::Always, false);
+    TMirrorCopy copy(mJob);
+    if (p.cDelFileF) {
+        mJob.PostLine(p.cPath2 + u" の親ﾌｫﾙﾀﾞに存在しないﾌｧｲﾙの削除を実行しています...",
+                      Vis::Status, false);
+        copy.DeleteOrphans(
+            p.cRecindex, p.cPath2, p.cPath2, p.cPath1,
+            {p.cRejpath, p.callRejpath, p.cBackUpExt, p.cSubFolderCopyF, p.cExttaisyoF}, v);
+    }
+    if (mJob.StopRequested()) return;
+    mJob.CopyDoneF = false;
+    uint8_t e = 0;
+    TCopyChangedOptions o = CopyOptions(p);
+    o.keepNewer = p.cDontNewWriteF;
+    o.copyIfNewer = true;
+    o.label = QStringLiteral("上書");
+    copy.CopyChangedFiles(p.cRecindex, p.cPath1, e, v, o, p.cPath2);
+    if (e == 2) mJob.PostLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
+    if (!mJob.CopyDoneF)
+        mJob.PostLine(T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", e == 0 ? Vis::Status : Vis::Hidden,
+                      false);
+}
+
+void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned v)
+{
+    mJob.CopyDoneF = false;
+    const QString T = name + u" の同期ｺﾋﾟｰ(" + QString::number(p.cOpcopyNo) + u')';
+    mJob.PostLine(T + u"をしています...", Vis::Always, true);
+    TCopyChangedOptions o = CopyOptions(p);
+    o.listMode = p.cUpdateListF ? 2 : 0;
+    o.label = QStringLiteral("同期");
+    TMirrorCopy copy(mJob);
+    uint8_t e1 = 0, e2 = 0;
+    if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath1, e1, v, o, p.cPath2);
+    o.forward = false;
+    if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath2, e2, v, o, p.cPath1);
+    if (e1 == 2 || e2 == 2) mJob.PostLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
+    if (!mJob.CopyDoneF)
+        mJob.PostLine(T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
+                      e1 + e2 == 0 ? Vis::Status : Vis::Hidden, false);
+}
+
+} // namespace velv

@@ -1,0 +1,37 @@
+#include "engine/SyncMarker.h"
+
+#include "platform/MessageBox.h"
+#include "platform/TextFile.h"
+
+#include <QFileInfo>
+
+namespace velv {
+
+TSynchroMarker ReadSynchroData(const QString& folder, QStringList* remember)
+{
+    const QString path = folder + kSynchroDataName;
+    if (!QFileInfo::exists(path)) return {};
+    QStringList lines;
+    bool ok = ReadTextLines(path, lines) == ReadResult::Ok && !lines.isEmpty();
+    const int value = ok ? lines.first().trimmed().toInt(&ok) : 0;
+    if (!ok) {
+        InfoBox(QStringLiteral("Error:SubCopy2"));
+        return {};
+    }
+    if (remember) remember->append(path);
+    return {true, (value & 1) != 0, (value & 2) != 0};
+}
+
+QString SynchroDataContent(bool deleteF, bool keepNewerF)
+{
+    return QString::number((keepNewerF ? 2 : 0) + (deleteF ? 1 : 0));
+}
+
+QString OverwriteConfirmText(const QString& p1, const QString& p2, bool deleteF)
+{
+    QString text = u"次の上書きｺﾋﾟｰを実行しますか？\r" + p1 + u" -> " + p2;
+    if (deleteF) text += u"\r\r注意! ｺﾋﾟｰ先にある関連のないﾌｧｲﾙはすべて削除されます。";
+    return text;
+}
+
+} // namespace velv

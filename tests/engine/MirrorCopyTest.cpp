@@ -1,0 +1,202 @@
+// Incremental copy and mirror on real trees.
+
+#include "JobRun.h"
+#include "TreeTools.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace velv::test {
+namespace {
+
+bool Exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+// One target tree and one out-of-date destination, run once as incremental copy and once
+// as mirror: what each leaves in the destination.
+struct MirrorCase
+{
+    const char* path;        // relative to the destination
+    const char* incremental; // expected content, nullptr = absent
+    const char* mirror;
+};
+
+const MirrorCase kMirrorCases[] = {
+    {"same.txt", "dest", "dest"},         // equal times never copy
+    {"older.txt", "target", "target"},    // out of date: copied
+    {"newer.txt", "dest", "dest"},        // newer destination left alone
+    {"new.txt", "target", "target"},      // missing: copied
+    {"orphan.txt", "dest", nullptr},      // no source: the mirror deletes it
+    {"orphan.log", "dest", "dest"},       // outside the extension rule: kept
+    {"gone/deep/z.txt", "dest", nullptr}, // folder without source: removed whole
+    {"gone/", "", nullptr},
+    {"sub/y.txt", "target", "target"},
+    {"sub/orphan2.txt", "dest", nullptr},
+    {"～tilde/x.txt", "target", "target"}, // a "～" folder is copied by this kind
+    {"BackUpData.dat", nullptr, nullptr},  // the record of the revision copy stays home
+};
+
+void MakeMirrorFixture(const QString& t, const QString& m)
+{
+    const QDateTime base = QDateTime::currentDateTime().addDays(-3);
+    WriteFile(t + u"same.txt", "target", base);
+    WriteFile(m + u"same.txt", "dest", base);
+    WriteFile(t + u"older.txt", "target", base.addSecs(60));
+    WriteFile(m + u"older.txt", "dest", base);
+    WriteFile(t + u"newer.txt", "target", base);
+    WriteFile(m + u"newer.txt", "dest", base.addSecs(60));
+    WriteFile(t + u"new.txt", "target", base);
+    WriteFile(m + u"orphan.txt", "dest", base);
+    WriteFile(m + u"orphan.log", "dest", base);
+    WriteFile(m + u"gone/deep/z.txt", "dest", base);
+    WriteFile(t + u"sub/y.txt", "target", base);
+    WriteFile(m + u"sub/orphan2.txt", "dest", base);
+    WriteFile(t + u"～tilde/x.txt", "target", base);
+}
+
+class MirrorKinds : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(MirrorKinds, DestinationAfterOneRun)
+{
+    const bool mirror = GetParam();
+    const QString t = MakeTempDir(QStringLiteral("target")),
+                  m = MakeTempDir(QStringLiteral("mirror"));
+    MakeMirrorFixture(t, m);
+    TDataRec rec = MirrorRecord(t, m, mirror);
+    rec.CopyExt = QStringLiteral(".txt");
+    SetRecords({rec});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    for (const MirrorCase& c : kMirrorCases) {
+        const QString path = m + QString::fromUtf8(c.path);
+        const char* expected = mirror ? c.mirror : c.incremental;
+        SCOPED_TRACE(c.path);
+        if (!expected) {
+            EXPECT_FALSE(Exists(path)) << out.dump().toStdString();
+        } else {
+            ASSERT_TRUE(Exists(path)) << out.dump().toStdString();
+            if (*expected) EXPECT_EQ(ReadFile(path), QByteArray(expected));
+        }
+    }
+    const QString label = mirror ? QStringLiteral("ﾐﾗｰ") : QStringLiteral("増分");
+    EXPECT_TRUE(out.has(u"   [" + label + u"ｺﾋﾟｰ] older.txt -> " + m + u" <OK>"))
+        << out.dump().toStdString();
+    EXPECT_EQ(out.copied, 4);
+    EXPECT_EQ(out.errors, 0);
+    EXPECT_EQ(out.deletedFiles, mirror ? 3 : 0);   // orphan.txt, sub/orphan2.txt, gone/deep/z.txt
+    EXPECT_EQ(out.deletedFolders, mirror ? 1 : 0); // gone/ as one folder deletion
+    EXPECT_EQ(out.progressSteps, 4);
+    EXPECT_FALSE(GetDataRec(0).LastBackUp.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(IncrementalAndMirror, MirrorKinds, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mirror" : "Incremental"; });
+
+QString TrashFiles()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash/files/";
+}
+
+TEST(MirrorDeletion, GoesToTrashOnlyWithRecycleChk)
+{
+    for (const bool recycle : {true, false}) {
+        SCOPED_TRACE(recycle);
+        QDir(TrashFiles()).removeRecursively();
+        const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+        WriteFile(m + u"orphan.txt", "old");
+        WriteFile(m + u"gone/z.txt", "old");
+        SetRecords({MirrorRecord(t, m, true)});
+
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP, .recycle = recycle});
+
+        EXPECT_FALSE(Exists(m + u"orphan.txt"));
+        EXPECT_FALSE(Exists(m + u"gone"));
+        EXPECT_EQ(Exists(TrashFiles() + u"orphan.txt"), recycle);
+        EXPECT_EQ(Exists(TrashFiles() + u"gone/z.txt"), recycle);
+        EXPECT_EQ(out.errors, 0) << out.dump().toStdString();
+    }
+}
+
+TEST(MirrorWalk, MirrorInsideItsTargetIsNotNested)
+{
+    const QString t = MakeTempDir(QStringLiteral("t"));
+    const QString m = t + u"mirror/";
+    WriteFile(t + u"a.txt", "a");
+    WriteFile(t + u"sub/b.txt", "b");
+    SetRecords({MirrorRecord(t, m, true)});
+
+    for (int run = 0; run < 2; ++run) {
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+        EXPECT_TRUE(out.has(u"   ** 対象から除外 ** " + m)) << out.dump().toStdString();
+        EXPECT_EQ(out.errors, 0);
+    }
+    EXPECT_TRUE(Exists(m + u"a.txt"));
+    EXPECT_TRUE(Exists(m + u"sub/b.txt"));
+    EXPECT_FALSE(Exists(m + u"mirror"));
+}
+
+TEST(MirrorWalk, TargetInsideItsMirrorIsNeverDeleted)
+{
+    const QString m = MakeTempDir(QStringLiteral("m"));
+    const QString t = m + u"work/";
+    WriteFile(t + u"a.txt", "a");
+    WriteFile(m + u"orphan.txt", "x");
+    SetRecords({MirrorRecord(t, m, true)});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    EXPECT_TRUE(Exists(t + u"a.txt")) << out.dump().toStdString();
+    EXPECT_TRUE(Exists(m + u"a.txt"));
+    EXPECT_FALSE(Exists(m + u"orphan.txt"));
+}
+
+TEST(MirrorWalk, CopiedFilesJoinTheFileListOnlyWithAddcopyUpdateF)
+{
+    for (const bool add : {true, false}) {
+        const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+        WriteFile(t + u"sub/b.txt", "b");
+        TDataRec rec = MirrorRecord(t, m, false);
+        rec.AddcopyUpdateF = add;
+        SetRecords({rec});
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+        EXPECT_EQ(out.added, add ? QStringList{QStringLiteral("0:sub/b.txt")} : QStringList{});
+    }
+}
+
+// rsync is the reference for what a mirror of a plain tree must look like.
+TEST(MirrorWalk, EqualsRsyncOfAGeneratedTree)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("rsync")).isEmpty())
+        GTEST_SKIP() << "rsync is not installed";
+    const QString t = MakeTempDir(QStringLiteral("t"));
+    const QString m = MakeTempDir(QStringLiteral("m")), r = MakeTempDir(QStringLiteral("r"));
+    GenerateTree(t, 7, 120);
+    const auto rsync = [&] {
+        return QProcess::execute(QStringLiteral("rsync"),
+                                 {QStringLiteral("-a"), QStringLiteral("--delete"), t, r});
+    };
+    ASSERT_EQ(rsync(), 0);
+    SetRecords({MirrorRecord(t, m, true)});
+    RunJob({.state = TbackUpState::stBackUP});
+    ASSERT_EQ(DescribeTree(ListTree(m)), DescribeTree(ListTree(r)));
+
+    ChangeTree(t, 11);
+    ASSERT_EQ(rsync(), 0);
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+    EXPECT_EQ(out.errors, 0) << out.dump().toStdString();
+    EXPECT_EQ(DescribeTree(ListTree(m)), DescribeTree(ListTree(r)));
+}
+
+} // namespace
+} // namespace velv::test

@@ -1,0 +1,157 @@
+// Faults produced for real: a full or read-only file system (a small tmpfs, root only),
+// an empty mount folder, a folder that vanishes between two steps.
+
+#include "JobRun.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace velv::test {
+namespace {
+
+// A tmpfs of `kib` KiB mounted on a fresh folder for the scope of a test.
+class ScopedTmpfs
+{
+public:
+    ScopedTmpfs(const QString& folder, int kib) : mFolder(folder)
+    {
+        QDir().mkpath(folder);
+        mMounted = geteuid() == 0 &&
+                   QProcess::execute(QStringLiteral("mount"),
+                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                      QStringLiteral("-o"), QStringLiteral("size=%1k").arg(kib),
+                                      QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~ScopedTmpfs()
+    {
+        if (mMounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mFolder});
+    }
+    bool mounted() const { return mMounted; }
+    bool makeReadOnly()
+    {
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-o"), QStringLiteral("remount,ro"), mFolder}) ==
+               0;
+    }
+
+private:
+    QString mFolder;
+    bool mMounted = false;
+};
+
+#define REQUIRE_TMPFS(fs)                                                                          \
+    if (!(fs).mounted()) GTEST_SKIP() << "needs root to mount a tmpfs"
+
+TEST(MirrorFaults, FullDestinationStopsTheBackupWithOneAbortLine)
+{
+    const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+    ScopedTmpfs fs(m, 256);
+    REQUIRE_TMPFS(fs);
+    WriteFile(t + u"a/big.txt", QByteArray(600 * 1024, 'x'));
+    WriteFile(t + u"a/small.txt", "s");
+    WriteFile(t + u"top.txt", "t");
+    TDataRec rec = MirrorRecord(t, m, false);
+    SetRecords({rec});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    // Sub-folders come first in the walk: once "a" hits the full disk, the target's own
+    // files are not tried.
+    EXPECT_EQ(out.countContaining(QStringLiteral("(001)")), 1) << out.dump().toStdString();
+    EXPECT_TRUE(out.has(t + u"a/ の増分ｺﾋﾟｰを中止しました。"));
+    EXPECT_FALSE(QFileInfo::exists(m + u"top.txt"));
+    EXPECT_FALSE(QFileInfo::exists(m + u"a/big.txt"));
+    EXPECT_EQ(out.errors, 1);
+}
+
+TEST(MirrorFaults, UndeletableFileAndFolderAreReportedAndTheRestGoesOn)
+{
+    const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+    const QDateTime when = QDateTime::currentDateTime().addDays(-1);
+    WriteFile(t + u"ro/keep.txt", "k", when);
+    WriteFile(m + u"orphan.txt", "o");
+    ScopedTmpfs fs(m + u"ro", 256);
+    REQUIRE_TMPFS(fs);
+    WriteFile(m + u"ro/keep.txt", "k", when);
+    WriteFile(m + u"ro/orphan.txt", "o");
+    ASSERT_TRUE(fs.makeReadOnly());
+    TDataRec rec = MirrorRecord(t, m, true);
+    SetRecords({rec});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    EXPECT_TRUE(out.has(u"   [削除] " + m + u"ro/orphan.txt <NG>")) << out.dump().toStdString();
+    EXPECT_TRUE(out.has(u"Error:" + m + u"ro/\r\nは削除できませんでした(007)"));
+    EXPECT_FALSE(QFileInfo::exists(m + u"orphan.txt"));
+    EXPECT_EQ(out.deletedFiles, 1);
+    EXPECT_EQ(out.errors, 1);
+}
+
+TEST(MirrorFaults, FolderWhoseSourceVanishesButStaysFullIsReported)
+{
+    const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+    WriteFile(t + u"sub/a.txt", "a");
+    WriteFile(m + u"sub/orphan.txt", "o");
+    SetRecords({MirrorRecord(t, m, true)});
+
+    // Between listing m/sub/ and removing it, the source folder goes away and someone
+    // drops a file into the mirror folder.
+    const JobOutcome out =
+        RunJob({.state = TbackUpState::stBackUP, .onLine = [&](const QString& line) {
+                    if (line == u"   [削除] " + m + u"sub/orphan.txt") {
+                        QDir(t + u"sub").removeRecursively();
+                        WriteFile(m + u"sub/late.txt", "l");
+                    }
+                }});
+
+    EXPECT_TRUE(out.has(u"   [削除] " + m + u"sub/ <NG>")) << out.dump().toStdString();
+    EXPECT_TRUE(out.has(u"Error:" + m + u"sub/\r\nﾌｫﾙﾀﾞは削除できませんでした(008)"));
+    EXPECT_TRUE(QFileInfo::exists(m + u"sub/late.txt"));
+    EXPECT_EQ(out.errors, 1);
+}
+
+// An empty mount folder under /mnt is a drive that is not ready: a mirror against it
+// would see a target without files and delete the whole copy.
+TEST(MirrorFaults, TargetOnAnUnmountedMountFolderDeletesNothing)
+{
+    const QString mount = QStringLiteral("/mnt/velv-test-%1/").arg(getpid());
+    if (!QDir().mkpath(mount)) GTEST_SKIP() << "cannot create " << mount.toStdString();
+    const QString m = MakeTempDir(QStringLiteral("m"));
+    WriteFile(m + u"precious.txt", "p");
+    SetRecords({MirrorRecord(mount, m, true)});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+    QDir().rmdir(mount);
+
+    EXPECT_TRUE(QFileInfo::exists(m + u"precious.txt")) << out.dump().toStdString();
+    EXPECT_EQ(out.deletedFiles, 0);
+    EXPECT_GE(out.errors, 1);
+}
+
+TEST(MirrorFaults, MirrorOnAnUnmountedMountFolderIsUnusable)
+{
+    const QString mount = QStringLiteral("/mnt/velv-test-m%1/").arg(getpid());
+    if (!QDir().mkpath(mount)) GTEST_SKIP() << "cannot create " << mount.toStdString();
+    const QString t = MakeTempDir(QStringLiteral("t"));
+    WriteFile(t + u"a.txt", "a");
+    TDataRec rec = MirrorRecord(t, mount, true);
+    rec.BackUpName = QStringLiteral("B");
+    SetRecords({rec});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+    const bool copied = QFileInfo::exists(mount + u"a.txt");
+    QDir(mount).removeRecursively();
+
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(
+        out.has(QStringLiteral("Error:B\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)")))
+        << out.dump().toStdString();
+    EXPECT_EQ(out.errors, 1);
+}
+
+} // namespace
+} // namespace velv::test

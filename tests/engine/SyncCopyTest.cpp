@@ -1,0 +1,206 @@
+// Sync copy: two-way newer-wins, the baton marker and its one-way runs, the folder checks.
+
+#include "JobRun.h"
+#include "common/TestSupport.h"
+#include "engine/SyncMarker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace velv::test {
+namespace {
+
+const QStringList kFiles = {QStringLiteral("newer.txt"), QStringLiteral("older.txt"),
+                            QStringLiteral("only1.txt"), QStringLiteral("only2.txt")};
+
+// newer.txt is newer in folder 1, older.txt newer in folder 2; each folder has a file of
+// its own. Contents name the folder they came from.
+void MakePair(const QString& p1, const QString& p2)
+{
+    const QDateTime t = QDateTime::currentDateTime().addDays(-2);
+    WriteFile(p1 + u"newer.txt", "1", t.addSecs(60));
+    WriteFile(p2 + u"newer.txt", "2", t);
+    WriteFile(p1 + u"older.txt", "1", t);
+    WriteFile(p2 + u"older.txt", "2", t.addSecs(60));
+    WriteFile(p1 + u"only1.txt", "1", t);
+    WriteFile(p2 + u"only2.txt", "2", t);
+}
+
+// "1 2 - 2": the origin of newer, older, only1 and only2 in a folder ("-" = absent).
+QString Origins(const QString& folder)
+{
+    QStringList out;
+    for (const QString& f : kFiles) {
+        const QString path = folder + f;
+        out.append(QFileInfo::exists(path) ? QString::fromUtf8(ReadFile(path))
+                                           : QStringLiteral("-"));
+    }
+    return out.join(u' ');
+}
+
+TEST(SyncTwoWay, NewerWinsInBothDirectionsAndNothingIsDeleted)
+{
+    const QString p1 = MakeTempDir(QStringLiteral("p1")), p2 = MakeTempDir(QStringLiteral("p2"));
+    MakePair(p1, p2);
+    WriteFile(p1 + u"sub/deep.txt", "1");
+    TDataRec rec = SyncRecord(p1, p2);
+    rec.SubFoldercopyop1 = true;
+    SetRecords({rec});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    EXPECT_EQ(Origins(p1), QStringLiteral("1 2 1 2")) << out.dump().toStdString();
+    EXPECT_EQ(Origins(p2), QStringLiteral("1 2 1 2"));
+    EXPECT_TRUE(QFileInfo::exists(p2 + u"sub/deep.txt"));
+    EXPECT_TRUE(out.has(u"   [同期ｺﾋﾟｰ] newer.txt -> " + p2 + u" <OK>"));
+    EXPECT_TRUE(out.has(u"   [同期ｺﾋﾟｰ] older.txt <- " + p2 + u" <OK>"));
+    EXPECT_EQ(out.copied, 5);
+    EXPECT_EQ(out.deletedFiles + out.errors, 0);
+    EXPECT_TRUE(out.questions.isEmpty());
+
+    const JobOutcome again = RunJob({.state = TbackUpState::stBackUP});
+    EXPECT_EQ(again.copied, 0);
+    EXPECT_TRUE(again.has(QStringLiteral("B1 の同期ｺﾋﾟｰ(1)にｺﾋﾟｰするﾌｧｲﾙはありませんでした。")));
+}
+
+struct MarkerCase
+{
+    const char* name;
+    const char* marker1; // content of SynchroData.dat in folder 1, nullptr = none
+    const char* marker2;
+    TbackUpState state;
+    Answer answer;
+    int question; // 0 none, 1 "folder 1 -> folder 2", 2 "folder 2 -> folder 1"
+    bool deleteWarning;
+    const char* after1; // Origins() of each folder after the job
+    const char* after2;
+    int markersToDelete; // 1 = folder 1's, 2 = folder 2's, 3 = both
+};
+
+const MarkerCase kMarkerCases[] = {
+    {"Marker1InFolder2", nullptr, "1", TbackUpState::stBackUP, Answer::Yes, 2, true, "2 2 - 2",
+     "2 2 - 2", 2},
+    {"MarkerAtCloseIsTwoWayAndStays", nullptr, "1", TbackUpState::stClose, Answer::Yes, 0, false,
+     "1 2 1 2", "1 2 1 2", 0},
+    {"NoStillConsumesTheMarker", nullptr, "1", TbackUpState::stBackUP, Answer::No, 2, true,
+     "1 1 1 -", "2 2 - 2", 2},
+    {"Marker2KeepsNewerFiles", nullptr, "2", TbackUpState::stBackUP, Answer::Yes, 2, false,
+     "1 2 1 2", "2 2 - 2", 2},
+    {"MarkersInBothFolders", "0", "3", TbackUpState::stTask, Answer::Yes, 1, false, "1 1 1 -",
+     "1 1 1 2", 3},
+    {"GarbageMarkerIsIgnored", nullptr, "two", TbackUpState::stBackUP, Answer::Yes, 0, false,
+     "1 2 1 2", "1 2 1 2", 0},
+};
+
+class SyncMarkers : public ::testing::TestWithParam<MarkerCase>
+{
+};
+
+TEST_P(SyncMarkers, DecideDirectionAndAreConsumed)
+{
+    const MarkerCase& c = GetParam();
+    const QString p1 = MakeTempDir(QStringLiteral("p1")), p2 = MakeTempDir(QStringLiteral("p2"));
+    MakePair(p1, p2);
+    if (c.marker1) WriteFile(p1 + kSynchroDataName, c.marker1);
+    if (c.marker2) WriteFile(p2 + kSynchroDataName, c.marker2);
+    SetRecords({SyncRecord(p1, p2)});
+    ScopedResponder boxes;
+
+    const JobOutcome out = RunJob({.state = c.state, .answers = {c.answer}});
+
+    QStringList questions;
+    if (c.question == 1) questions.append(OverwriteConfirmText(p1, p2, c.deleteWarning));
+    if (c.question == 2) questions.append(OverwriteConfirmText(p2, p1, c.deleteWarning));
+    EXPECT_EQ(out.questions, questions);
+    EXPECT_EQ(Origins(p1), QString::fromUtf8(c.after1)) << out.dump().toStdString();
+    EXPECT_EQ(Origins(p2), QString::fromUtf8(c.after2));
+    QStringList toDelete;
+    if (c.markersToDelete & 1) toDelete.append(p1 + kSynchroDataName);
+    if (c.markersToDelete & 2) toDelete.append(p2 + kSynchroDataName);
+    EXPECT_EQ(out.deleteAtEnd, toDelete);
+    // The marker itself never travels to the other folder.
+    EXPECT_EQ(QFileInfo::exists(p1 + kSynchroDataName), c.marker1 != nullptr);
+    const bool garbage = QByteArray(c.marker2 ? c.marker2 : "") == "two";
+    EXPECT_EQ(boxes.texts(),
+              garbage ? QStringList{QStringLiteral("Error:SubCopy2")} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncMarkers, ::testing::ValuesIn(kMarkerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SyncOneWay, YesToAllCarriesOverToLaterRunsOfTheJob)
+{
+    QList<TDataRec> recs;
+    QStringList seconds;
+    for (int i = 0; i < 2; ++i) {
+        const QString p1 = MakeTempDir(QStringLiteral("a%1").arg(i));
+        const QString p2 = MakeTempDir(QStringLiteral("b%1").arg(i));
+        WriteFile(p1 + u"x.txt", "old", QDateTime::currentDateTime().addDays(-1));
+        WriteFile(p2 + u"x.txt", "new");
+        WriteFile(p2 + kSynchroDataName, "0");
+        TDataRec rec = SyncRecord(p1, p2);
+        rec.BackUpName = QStringLiteral("B%1").arg(i);
+        recs.append(rec);
+        seconds.append(p1);
+    }
+    SetRecords(recs);
+
+    const JobOutcome out =
+        RunJob({.state = TbackUpState::stAllBackUP, .all = true, .answers = {Answer::All}});
+
+    EXPECT_EQ(out.questions.size(), 1);
+    for (const QString& p1 : seconds)
+        EXPECT_EQ(ReadFile(p1 + u"x.txt"), QByteArray("new"));
+    EXPECT_TRUE(out.has(QStringLiteral("B1 の上書ｺﾋﾟｰ(1)をしています...")));
+}
+
+TEST(SyncOneWay, ManualRunFromTheDialogDoesNotAskAgain)
+{
+    const QString p1 = MakeTempDir(QStringLiteral("p1")), p2 = MakeTempDir(QStringLiteral("p2"));
+    MakePair(p1, p2);
+    SetRecords({SyncRecord(p1, p2)});
+    TSycCopyParam p;
+    p.cPath1 = p1;
+    p.cPath2 = p2;
+    p.cOnewaycopyF = true;
+    p.cDelFileF = true;
+
+    const JobOutcome out =
+        RunJob({.state = TbackUpState::stManualSycCopy, .yesToAll = true, .sync = p});
+
+    EXPECT_TRUE(out.questions.isEmpty());
+    EXPECT_EQ(Origins(p2), QStringLiteral("1 1 1 -")) << out.dump().toStdString();
+    EXPECT_EQ(out.deletedFiles, 1);
+    EXPECT_TRUE(out.has(u"   [上書ｺﾋﾟｰ] older.txt -> " + p2 + u" <OK>"));
+}
+
+TEST(SyncChecks, MissingOrUncreatableFoldersSkipTheRun)
+{
+    const QString root = MakeTempDir(QStringLiteral("root"));
+    WriteFile(root + u"file", "f");
+    const QString missing = root + u"missing/", blocked = root + u"file/sub/";
+    const QString good = MakeTempDir(QStringLiteral("good"));
+    struct Case
+    {
+        QString p1, p2, line;
+        int errors;
+    };
+    const Case cases[] = {
+        {missing, good, missing + u"が見つかりません(020)", 1},
+        {good, blocked, blocked + u"が見つからないか、書き込みができません(021)", 1},
+        {missing, blocked, blocked + u"が見つからないか、書き込みができません(021)", 2},
+    };
+    for (const Case& c : cases) {
+        SetRecords({SyncRecord(c.p1, c.p2)});
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+        EXPECT_EQ(out.countContaining(QStringLiteral("Error:")), 1) << out.dump().toStdString();
+        EXPECT_TRUE(out.has(u"Error:" + c.line)) << out.dump().toStdString();
+        EXPECT_EQ(out.errors, c.errors);
+        EXPECT_EQ(out.copied, 0);
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + u"file"));
+}
+
+} // namespace
+} // namespace velv::test
