@@ -3,7 +3,7 @@
 #include "engine/BackUpJobThread.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
-#include "platform/FolderListing.h"
+#include "platform/FileSystem.h"
 
 #include <QHash>
 
@@ -30,6 +30,8 @@ SideIndex IndexFolder(const QString& folder)
     SideIndex index;
     QList<FolderEntry> list;
     index.status = ListFolder(folder, list);
+    // Names that are not valid UTF-8 are left out on both sides alike: none can match.
+    if (index.status == ListStatus::InvalidName) index.status = ListStatus::Ok;
     index.entries.reserve(list.size());
     for (FolderEntry& e : list)
         index.entries.insert(e.name, std::move(e));
@@ -86,17 +88,23 @@ bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, 
         err |= 1;
         return true;
     }
-    mJob.PostLine(u"   更新をﾁｪｯｸ... " + S, Vis::Status, false);
+    mJob.PostStatusLine(u"   更新をﾁｪｯｸ... " + S, Vis::Status, false);
     QList<FolderEntry> sources;
-    if (ListFolder(S, sources) != ListStatus::Ok) {
-        mJob.PostLine(u"Error:" + S + u" にアクセスできません", Vis::Error, true);
+    QStringList badNames;
+    const ListStatus listed = ListFolder(S, sources, &badNames);
+    if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
+        mJob.PostStatusLine(u"Error:" + S + u" にアクセスできません", Vis::Error, true);
         mJob.AddError();
         return true;
+    }
+    for (const QString& bad : std::as_const(badNames)) {
+        mJob.PostStatusLine(u"Error:" + S + bad + u" にアクセスできません", Vis::Error, true);
+        mJob.AddError();
     }
     const SideIndex dest = IndexFolder(D);
     if (dest.status != ListStatus::Ok) {
         // Without the destination's times every file would look missing; copy nothing.
-        mJob.PostLine(u"Error:" + D + u" にアクセスできません", Vis::Error, true);
+        mJob.PostStatusLine(u"Error:" + D + u" にアクセスできません", Vis::Error, true);
         mJob.AddError();
         err |= 1;
         return true;
@@ -108,7 +116,7 @@ bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, 
                 EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot)) {
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
-        } else if (!e.isLink && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
+        } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
             if (!CopyOneFile(run, S, e, dest.find(e.name), err, D)) return false;
         }
         if (mJob.StopRequested()) break;
@@ -126,10 +134,11 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
     if (!(c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer))) return true;
 
     const QString& n = src.name;
-    mJob.PostLine(u"   [" + o.label + u"ｺﾋﾟｰ] " + (o.forward ? n + u" -> " + D : n + u" <- " + S),
+    mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " + (o.forward ? n + u" -> " + D : n + u" <- " + S),
                   Vis::File, false);
-    if (CopyFileOverwrite(S + n, D + n)) {
-        mJob.AppendLine(QStringLiteral(" <OK>"), Vis::File);
+    int error = 0;
+    if (CopyFileOverwrite(S + n, D + n, &error)) {
+        mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
         ++mJob.counters().CopiedCount;
         const TFileEntry entry{n, src.size, src.mtime()};
         if (o.listMode == 1 && PathPrefixMatch(S, run.tagetDir, true))
@@ -139,15 +148,15 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
         mJob.CopyDoneF = true;
         return true;
     }
-    mJob.AppendLine(QStringLiteral(" <NG>"), Vis::File);
+    mJob.AppendStatusLine(QStringLiteral(" <NG>"), Vis::File);
     mJob.AddError();
-    err |= ClassifyCopyError(mJob, false);
+    err |= ClassifyCopyError(error);
     if (err == 2) {
-        mJob.PostLine(u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません(001) " + S + n, Vis::Error,
+        mJob.PostStatusLine(u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません(001) " + S + n, Vis::Error,
                       true);
         return false;
     }
-    mJob.PostLine(u"Error:" + S + n + u" が" + u"\r\n" + D + u" に書込できません(002)", Vis::Error,
+    mJob.PostStatusLine(u"Error:" + S + n + u" が" + u"\r\n" + D + u" に書込できません(002)", Vis::Error,
                   true);
     mJob.CopyDoneF = true;
     return true;
@@ -157,10 +166,13 @@ bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLe
                               const QString& parent, unsigned v, const QString& name,
                               bool isDestination)
 {
-    if (!isDestination) return MatchesFolderFilter(mJob, firstLevel, deeperLevel, parent, v, name);
+    if (!isDestination)
+        return MatchesFolderFilter(firstLevel, deeperLevel, parent, v, name, [this](const QString& line) {
+            mJob.PostStatusLine(line, Vis::Warning, false);
+        });
     // The folder being copied into lies inside the walked tree: entering it would nest
     // the copy one level deeper on every run.
-    mJob.PostLine(u"   ** 対象から除外 ** " + parent + name + u'/', Vis::Warning, false);
+    mJob.PostStatusLine(u"   ** 対象から除外 ** " + parent + name + u'/', Vis::Warning, false);
     return false;
 }
 
@@ -171,7 +183,7 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
     try {
         // An empty mount folder looks like a source without files: delete nothing then.
         if (!CheckDriveReady(sourceRoot, false)) {
-            mJob.PostLine(u"Error:" + sourceRoot + u"\r\n" +
+            mJob.PostStatusLine(u"Error:" + sourceRoot + u"\r\n" +
                               u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
                           Vis::Error, true);
             mJob.AddError();
@@ -191,12 +203,13 @@ void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
     int kept = 0;
     QList<FolderEntry> entries;
     const SideIndex source = IndexFolder(F);
-    if (ListFolder(C, entries) != ListStatus::Ok) {
-        mJob.PostLine(u"Error:" + C + u" にアクセスできません", Vis::Error, true);
+    const ListStatus listed = ListFolder(C, entries);
+    if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
+        mJob.PostStatusLine(u"Error:" + C + u" にアクセスできません", Vis::Error, true);
         mJob.AddError();
     } else if (source.status == ListStatus::Failed) {
         // A source that cannot be looked at keeps everything: nothing is deleted for it.
-        mJob.PostLine(u"Error:" + F + u" にアクセスできません", Vis::Error, true);
+        mJob.PostStatusLine(u"Error:" + F + u" にアクセスできません", Vis::Error, true);
         mJob.AddError();
         kept = 1;
         entries.clear();
@@ -225,27 +238,27 @@ void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
 
 void TMirrorCopy::DeleteOneFile(const QString& C, const QString& n)
 {
-    mJob.PostLine(u"   [削除] " + C + n, Vis::File, false);
+    mJob.PostStatusLine(u"   [削除] " + C + n, Vis::File, false);
     if (DeleteFileOrRecycle(C + n, mJob.RecycleF)) {
-        mJob.AppendLine(QStringLiteral(" <OK>"), Vis::File);
+        mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
         ++mJob.counters().DeletedFileCount;
         return;
     }
-    mJob.AppendLine(QStringLiteral(" <NG>"), Vis::File);
-    mJob.PostLine(u"Error:" + C + u"\r\n" + u"は削除できませんでした(007)", Vis::Error, true);
+    mJob.AppendStatusLine(QStringLiteral(" <NG>"), Vis::File);
+    mJob.PostStatusLine(u"Error:" + C + u"\r\n" + u"は削除できませんでした(007)", Vis::Error, true);
     mJob.AddError();
 }
 
 void TMirrorCopy::RemoveFolder(const QString& C)
 {
-    mJob.PostLine(u"   [削除] " + C, Vis::Status, false);
+    mJob.PostStatusLine(u"   [削除] " + C, Vis::Status, false);
     if (DeleteFolderOrRecycle(C, false)) {
-        mJob.AppendLine(QStringLiteral(" <OK>"), Vis::Status);
+        mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::Status);
         ++mJob.counters().DeletedFolderCount;
         return;
     }
-    mJob.AppendLine(QStringLiteral(" <NG>"), Vis::Status);
-    mJob.PostLine(u"Error:" + C + u"\r\n" + u"ﾌｫﾙﾀﾞは削除できませんでした(008)", Vis::Error, true);
+    mJob.AppendStatusLine(QStringLiteral(" <NG>"), Vis::Status);
+    mJob.PostStatusLine(u"Error:" + C + u"\r\n" + u"ﾌｫﾙﾀﾞは削除できませんでした(008)", Vis::Error, true);
     mJob.AddError();
 }
 
@@ -254,7 +267,7 @@ void TMirrorCopy::CopyFolder(int i, const QString& P)
     const TDataRec r = GetDataRec(i);
     mJob.CopyDoneF = false;
     const QString label = r.MirrorDelF ? QStringLiteral("ﾐﾗｰ") : QStringLiteral("増分");
-    mJob.PostLine(P + u" を" + label + u"ｺﾋﾟｰしています... ", Vis::Always, true);
+    mJob.PostStatusLine(P + u" を" + label + u"ｺﾋﾟｰしています... ", Vis::Always, true);
     TCopyChangedOptions o;
     o.listMode = r.AddcopyUpdateF ? 1 : 0;
     o.extMode = r.ExttaisyoF;
@@ -262,9 +275,9 @@ void TMirrorCopy::CopyFolder(int i, const QString& P)
     o.extensions = r.CopyExt;
     CopyChangedFiles(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir));
     if (mJob.DiskErr2 == 2)
-        mJob.PostLine(P + u" の" + label + u"ｺﾋﾟｰを中止しました。", Vis::Error, true);
+        mJob.PostStatusLine(P + u" の" + label + u"ｺﾋﾟｰを中止しました。", Vis::Error, true);
     else if (!mJob.CopyDoneF)
-        mJob.PostLine(u"   " + P + u" に" + label + u"ｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
+        mJob.PostStatusLine(u"   " + P + u" に" + label + u"ｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
                       Vis::Status, false);
 }
 

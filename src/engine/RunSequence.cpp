@@ -2,14 +2,13 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/MirrorCopy.h"
-#include "engine/RevisionCleanUp.h"
 #include "engine/SyncCopy.h"
 
 namespace velv {
 
 void TRunSequence::Execute()
 {
-    mJob.RecycleF = RecycleChk;
+    mJob.RecycleF = mJob.config().RecycleChk;
     switch (mJob.FState) {
     case TbackUpState::stManualSycCopy:
         mJob.SyncResult = TSyncCopy(mJob).RunSyncCopy(mJob.FSycCopyParam);
@@ -29,18 +28,18 @@ void TRunSequence::RunMaintenance()
     mJob.RecycleF = false;
     TDeleteFolderParam p = mJob.FDeleteFolderParam;
     if (!p.dAlldelF) {
-        CleanRevisionFolders(mJob, p);
+        mJob.CleanRevisionFolders(p);
         return;
     }
     for (int i = 0; i < DataRecList.count(); ++i) {
         p.dTagetDir = p.dCurrentpath = GetDataRec(i).RevisionPath;
-        CleanRevisionFolders(mJob, p);
+        mJob.CleanRevisionFolders(p);
     }
 }
 
 void TRunSequence::RunBackups()
 {
-    const int first = mJob.FAllF ? 0 : mJob.host().CurrentRecIndex();
+    const int first = mJob.FAllF ? 0 : mJob.config().CurrentRecIndex;
     const int last = mJob.FAllF ? DataRecList.count() - 1 : first;
     for (int i = first; i <= last; ++i) {
         if (mJob.StopRequested()) break;
@@ -59,26 +58,26 @@ bool TRunSequence::RunOneBackup(int i)
     const bool s1 = k.SycCopy1F && r.subcopy1F;
     const bool s2 = k.SycCopy2F && r.subcopy2F;
 
-    mJob.PostLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
+    mJob.PostStatusLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
     const bool any = rev || mir || s1 || s2;
     mJob.host().ClearFileList(i, false);
 
     if (rev && r.AutodelF && !mJob.StopRequested()) {
-        mJob.PostLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
+        mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
                       false);
         TDeleteFolderParam p;
         p.dTagetDir = p.dCurrentpath = r.RevisionPath;
         p.dDelTime = r.AutodelDay;
         p.dRenamerejF = true;
-        CleanRevisionFolders(mJob, p);
+        mJob.CleanRevisionFolders(p);
     }
     if (mir && r.MirrorDelF && !mJob.StopRequested()) {
-        mJob.PostLine(r.MirrorPath + u" のﾐﾗｰﾘﾝｸﾞ削除をしています...", Vis::Always, false);
+        mJob.PostStatusLine(r.MirrorPath + u" のﾐﾗｰﾘﾝｸﾞ削除をしています...", Vis::Always, false);
         TMirrorCopy(mJob).DeleteMirrorOrphans(i);
     }
     mJob.host().ProgressStep();
     if ((rev || mir) && !mJob.StopRequested()) {
-        mJob.PostLine(r.TagetDir + u" のﾊﾞｯｸｱｯﾌﾟをしています...", Vis::Always, true);
+        mJob.PostStatusLine(r.TagetDir + u" のﾊﾞｯｸｱｯﾌﾟをしています...", Vis::Always, true);
         mJob.ScanTargetFolder(i, r.TagetDir, r.RejectPath, r.AllRejectPath, rev, mir,
                               r.FoldertaisyoF ? 1 : 0);
     }

@@ -96,10 +96,10 @@ void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned 
             return;
     }
     const QString T = name + u" の上書ｺﾋﾟｰ(" + QString::number(p.cOpcopyNo) + u')';
-    mJob.PostLine(T + u"をしています...", Vis::Always, false);
+    mJob.PostStatusLine(T + u"をしています...", Vis::Always, false);
     TMirrorCopy copy(mJob);
     if (p.cDelFileF) {
-        mJob.PostLine(p.cPath2 + u" の親ﾌｫﾙﾀﾞに存在しないﾌｧｲﾙの削除を実行しています...",
+        mJob.PostStatusLine(p.cPath2 + u" の親ﾌｫﾙﾀﾞに存在しないﾌｧｲﾙの削除を実行しています...",
                       Vis::Status, false);
         copy.DeleteOrphans(
             p.cRecindex, p.cPath2, p.cPath2, p.cPath1,
@@ -113,17 +113,16 @@ void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned 
     o.copyIfNewer = true;
     o.label = QStringLiteral("上書");
     copy.CopyChangedFiles(p.cRecindex, p.cPath1, e, v, o, p.cPath2);
-    if (e == 2) mJob.PostLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
+    if (e == 2) mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
     if (!mJob.CopyDoneF)
-        mJob.PostLine(T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", e == 0 ? Vis::Status : Vis::Hidden,
-                      false);
+        mJob.PostStatusLineIf(e == 0, T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", Vis::Status, false);
 }
 
 void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned v)
 {
     mJob.CopyDoneF = false;
     const QString T = name + u" の同期ｺﾋﾟｰ(" + QString::number(p.cOpcopyNo) + u')';
-    mJob.PostLine(T + u"をしています...", Vis::Always, true);
+    mJob.PostStatusLine(T + u"をしています...", Vis::Always, true);
     TCopyChangedOptions o = CopyOptions(p);
     o.listMode = p.cUpdateListF ? 2 : 0;
     o.label = QStringLiteral("同期");
@@ -132,10 +131,10 @@ void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned 
     if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath1, e1, v, o, p.cPath2);
     o.forward = false;
     if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath2, e2, v, o, p.cPath1);
-    if (e1 == 2 || e2 == 2) mJob.PostLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
+    if (e1 == 2 || e2 == 2) mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
     if (!mJob.CopyDoneF)
-        mJob.PostLine(T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
-                      e1 + e2 == 0 ? Vis::Status : Vis::Hidden, false);
+        mJob.PostStatusLineIf(e1 + e2 == 0, T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", Vis::Status,
+                            false);
 }
 
 } // namespace velv

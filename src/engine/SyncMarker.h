@@ -3,12 +3,12 @@
 // one-way run. The file is one line, a number whose bit 0x1 asks to delete what the
 // parent lacks and whose bit 0x2 keeps files of the other folder that are newer.
 
+#include "engine/SelectionRules.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace velv {
-
-inline constexpr char16_t kSynchroDataName[] = u"SynchroData.dat";
 
 struct TSynchroMarker
 {
