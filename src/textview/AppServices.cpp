@@ -38,7 +38,8 @@ bool ReadFileVersionInfo(const QString& path, TMyFileVersionInfo& info)
 {
     info = {};
     const QString self = QCoreApplication::applicationFilePath();
-    if (self.isEmpty() || QFileInfo(path).canonicalFilePath() != QFileInfo(self).canonicalFilePath())
+    if (self.isEmpty() ||
+        QFileInfo(path).canonicalFilePath() != QFileInfo(self).canonicalFilePath())
         return false;
     info.CompanyName = QCoreApplication::organizationName();
     info.ProductName = QCoreApplication::applicationName();

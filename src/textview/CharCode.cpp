@@ -42,9 +42,9 @@ QString IcuDecode(const char* name, QByteArrayView bytes, bool* ok = nullptr)
     QString out(bytes.size() + 16, Qt::Uninitialized);
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode err = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(out.data()),
-                                        int32_t(out.size()), bytes.data(), int32_t(bytes.size()),
-                                        &err);
+        const int32_t n =
+            ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                          bytes.data(), int32_t(bytes.size()), &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(n + 1);
             ucnv_reset(cnv.get());
@@ -75,9 +75,9 @@ QByteArray IcuEncode(const char* name, QStringView text, bool stopOnLoss = false
     QByteArray out(text.size() * 4 + 16, Qt::Uninitialized);
     for (int attempt = 0; attempt < 2; ++attempt) {
         err = U_ZERO_ERROR;
-        const int32_t n =
-            ucnv_fromUChars(cnv.get(), out.data(), int32_t(out.size()),
-                            reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()), &err);
+        const int32_t n = ucnv_fromUChars(cnv.get(), out.data(), int32_t(out.size()),
+                                          reinterpret_cast<const UChar*>(text.data()),
+                                          int32_t(text.size()), &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(n + 1);
             ucnv_reset(cnv.get());
@@ -129,8 +129,8 @@ QByteArrayView UpToNul(QByteArrayView bytes)
 
 bool IsBase64Char(uchar b)
 {
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-           b == '+' || b == '/';
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' ||
+           b == '/';
 }
 
 int Base64Value(uchar b)
@@ -194,10 +194,9 @@ int IcuDetectorCodePage(QByteArrayView sample)
         const char* name;
         int codePage;
     } kNames[] = {
-        {"UTF-8", 65001},      {"UTF-16LE", 1200},    {"UTF-16BE", 1201},
-        {"Shift_JIS", 932},    {"EUC-JP", 20932},     {"ISO-2022-JP", 50220},
-        {"ISO-8859-1", 28591}, {"windows-1252", 1252}, {"EUC-KR", 51949},
-        {"GB18030", 54936},    {"Big5", 950},         {"UTF-32LE", 12000},
+        {"UTF-8", 65001},    {"UTF-16LE", 1200},     {"UTF-16BE", 1201},    {"Shift_JIS", 932},
+        {"EUC-JP", 20932},   {"ISO-2022-JP", 50220}, {"ISO-8859-1", 28591}, {"windows-1252", 1252},
+        {"EUC-KR", 51949},   {"GB18030", 54936},     {"Big5", 950},         {"UTF-32LE", 12000},
         {"UTF-32BE", 12001},
     };
     for (const auto& entry : kNames)
@@ -342,8 +341,8 @@ TCharCode CheckShiftJisBytes(QByteArrayView sample)
     bool hasNul = false;
     for (char c : sample) {
         const auto b = uchar(c);
-        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF) ||
-                          (b >= 0xFA && b <= 0xFC);
+        const bool lead =
+            (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF) || (b >= 0xFA && b <= 0xFC);
         if (lead) {
             pending = !pending;
             continue;
@@ -485,8 +484,8 @@ QString ReadTextFile(const QString& path, TCharCode& code, qint64& size)
             code = cdUTF_16BE_BOM;
             skip = 2;
         } else {
-            code = DetectCharCode(QByteArrayView(bytes).first(
-                std::min<qsizetype>(bytes.size(), kDetectSampleBytes)));
+            code = DetectCharCode(
+                QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), kDetectSampleBytes)));
         }
     } else if (code == cdUTF_16LE_BOM || code == cdUTF_16BE_BOM) {
         skip = 2;
@@ -525,15 +524,15 @@ QByteArray EncodeAnsiEx(QStringView text)
     QByteArray out;
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() &&
-                                      text[i + 1].isLowSurrogate()
-                                  ? 2
-                                  : 1;
+        const qsizetype len =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
         const QStringView ch = text.sliced(i, len);
         const QByteArray bytes = IcuEncode(kAnsiName, ch, true);
         if (bytes.isNull() || bytes == "$") {
-            for (QChar unit : ch) out += QByteArray("$") + QByteArray::number(unit.unicode(), 16)
-                                                               .rightJustified(4, '0');
+            for (QChar unit : ch)
+                out +=
+                    QByteArray("$") + QByteArray::number(unit.unicode(), 16).rightJustified(4, '0');
         } else {
             out += bytes;
         }

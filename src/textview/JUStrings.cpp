@@ -16,9 +16,8 @@ using CollatorPtr = std::unique_ptr<UCollator, decltype(&ucol_close)>;
 // One collator per strength and thread: opening one costs far more than a comparison.
 UCollator* Collator(UCollationStrength strength)
 {
-    thread_local CollatorPtr collators[3] = {{nullptr, &ucol_close},
-                                             {nullptr, &ucol_close},
-                                             {nullptr, &ucol_close}};
+    thread_local CollatorPtr collators[3] = {
+        {nullptr, &ucol_close}, {nullptr, &ucol_close}, {nullptr, &ucol_close}};
     const int slot = strength == UCOL_PRIMARY ? 0 : strength == UCOL_SECONDARY ? 1 : 2;
     if (!collators[slot]) {
         // Under the "C" locale ICU would pick a collation that sorts by code point and
@@ -64,9 +63,11 @@ struct NaturalParts
 NaturalParts SplitNatural(QStringView s)
 {
     qsizetype i = 0;
-    while (i < s.size() && !IsAsciiDigit(s[i])) ++i;
+    while (i < s.size() && !IsAsciiDigit(s[i]))
+        ++i;
     qsizetype j = i;
-    while (j < s.size() && IsAsciiDigit(s[j])) ++j;
+    while (j < s.size() && IsAsciiDigit(s[j]))
+        ++j;
     return {s.first(i), s.sliced(i, j - i), s.sliced(j)};
 }
 
@@ -86,8 +87,10 @@ QString TrimName(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
-    while (b < e && IsNameTrimmed(s[b])) ++b;
-    while (e > b && IsNameTrimmed(s[e - 1])) --e;
+    while (b < e && IsNameTrimmed(s[b]))
+        ++b;
+    while (e > b && IsNameTrimmed(s[e - 1]))
+        --e;
     return s.sliced(b, e - b).toString();
 }
 
@@ -306,7 +309,8 @@ void TJUStrings::DeleteRange(qsizetype i, qsizetype n)
     i = std::clamp<qsizetype>(i, 0, Count());
     n = std::clamp<qsizetype>(n, 0, Count() - i);
     if (n == 0) return;
-    for (qsizetype k = i; k < i + n; ++k) FreeObject(k);
+    for (qsizetype k = i; k < i + n; ++k)
+        FreeObject(k);
     FList->strings.remove(i, n);
     FList->objects.remove(i, n);
     Changed();
@@ -315,7 +319,8 @@ void TJUStrings::DeleteRange(qsizetype i, qsizetype n)
 void TJUStrings::Clear()
 {
     if (F_bObjectsFree)
-        for (qsizetype i = Count() - 1; i >= 0; --i) FreeObject(i);
+        for (qsizetype i = Count() - 1; i >= 0; --i)
+            FreeObject(i);
     FList->clear();
 }
 
@@ -338,7 +343,8 @@ void TJUStrings::Move(qsizetype from, qsizetype to)
 void TJUStrings::Reverse()
 {
     const qsizetype n = Count();
-    for (qsizetype k = 0; k < n / 2; ++k) Exchange(k, n - 1 - k);
+    for (qsizetype k = 0; k < n / 2; ++k)
+        Exchange(k, n - 1 - k);
 }
 
 void TJUStrings::Assign(const TStringList& other)
@@ -374,7 +380,8 @@ void TJUStrings::AddStrings(const TJUStrings& other)
     const QStringList copy = other.FList->strings; // `other` may be this list
     SetCapacity(Count() + copy.size() + 100);
     BeginUpdate();
-    for (const QString& s : copy) Add(s);
+    for (const QString& s : copy)
+        Add(s);
     EndUpdate();
 }
 
@@ -382,7 +389,8 @@ void TJUStrings::AddStrings(qsizetype n)
 {
     if (n <= 0) return;
     SetCapacity(Count() + n + 100);
-    for (qsizetype k = 0; k < n; ++k) FList->append(QString(), nullptr);
+    for (qsizetype k = 0; k < n; ++k)
+        FList->append(QString(), nullptr);
 }
 
 void TJUStrings::InsertStrings(qsizetype i, const TStringList& other)
@@ -398,7 +406,8 @@ void TJUStrings::InsertStrings(qsizetype i, const TJUStrings& other)
     i = std::clamp<qsizetype>(i, 0, Count());
     const QStringList copy = other.FList->strings;
     BeginUpdate();
-    for (qsizetype k = copy.size() - 1; k >= 0; --k) Insert(i, copy.at(k));
+    for (qsizetype k = copy.size() - 1; k >= 0; --k)
+        Insert(i, copy.at(k));
     EndUpdate();
 }
 
@@ -519,8 +528,9 @@ QString TJUStrings::F_GetValue(const QString& name) const
 
 void TJUStrings::F_SetValue(const QString& name, const QString& value)
 {
-    const QString item = TrimName(name) + u'=' + value;
-    const qsizetype i = IndexOfName(name);
+    const QString trimmed = TrimName(name);
+    const QString item = trimmed + u'=' + value;
+    const qsizetype i = IndexOfName(trimmed);
     if (i >= 0)
         Put(i, item);
     else
@@ -546,7 +556,8 @@ void TJUStrings::AddText(const QString& text)
     bool lastHadBreak = false;
     while (pos < n && text[pos] != kEndMark) {
         qsizetype end = pos;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n' && text[end] != kEndMark) ++end;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n' && text[end] != kEndMark)
+            ++end;
         const bool byBreak = end < n && text[end] != kEndMark;
         const qsizetype before = Count();
         Add(text.sliced(pos, end - pos) + (byBreak ? QStringLiteral("\r\n") : QString(kEndMark)));
@@ -602,7 +613,8 @@ void TJUStrings::SetTextStr2(qsizetype& index, const QString& text)
     bool first = true;
     while (pos < text.size()) {
         qsizetype end = pos;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
         if (end < text.size()) {
             if (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
             ++end;
@@ -659,34 +671,39 @@ void TJUStrings::AddFile(const QString& path)
 void TJUStrings::AddFile(const TJUStrings& paths)
 {
     const QStringList copy = paths.FList->strings;
-    for (const QString& path : copy) AddFile(path);
+    for (const QString& path : copy)
+        AddFile(path);
 }
 
 const QList<QByteArray>& TJUStrings::AnsiStrings()
 {
     F_slOut.clear();
-    for (const QString& s : FList->strings) F_slOut.append(EncodeAnsiEx(s));
+    for (const QString& s : FList->strings)
+        F_slOut.append(EncodeAnsiEx(s));
     return F_slOut;
 }
 
 const QList<QByteArray>& TJUStrings::AnsiExStrings()
 {
     F_slOut.clear();
-    for (const QString& s : FList->strings) F_slOut.append(velv::EncodeAnsiEx(s));
+    for (const QString& s : FList->strings)
+        F_slOut.append(velv::EncodeAnsiEx(s));
     return F_slOut;
 }
 
 const QList<QByteArray>& TJUStrings::Utf7Strings()
 {
     F_slOut.clear();
-    for (const QString& s : FList->strings) F_slOut.append(EncodeText(s, cdUTF_7));
+    for (const QString& s : FList->strings)
+        F_slOut.append(EncodeText(s, cdUTF_7));
     return F_slOut;
 }
 
 const QList<QByteArray>& TJUStrings::Utf8Strings()
 {
     F_slOut.clear();
-    for (const QString& s : FList->strings) F_slOut.append(s.toUtf8());
+    for (const QString& s : FList->strings)
+        F_slOut.append(s.toUtf8());
     return F_slOut;
 }
 
@@ -753,9 +770,12 @@ void TJUStrings::MergeSortIndexes(QList<qsizetype>& idx, qsizetype lo, qsizetype
     qsizetype b = mid;
     qsizetype out = lo;
     // Taking from the second half only on a positive comparison keeps equal items in order.
-    while (a < mid && b < hi) tmp[out++] = cmp(*this, idx[a], idx[b]) > 0 ? idx[b++] : idx[a++];
-    while (a < mid) tmp[out++] = idx[a++];
-    while (b < hi) tmp[out++] = idx[b++];
+    while (a < mid && b < hi)
+        tmp[out++] = cmp(*this, idx[a], idx[b]) > 0 ? idx[b++] : idx[a++];
+    while (a < mid)
+        tmp[out++] = idx[a++];
+    while (b < hi)
+        tmp[out++] = idx[b++];
     std::copy(tmp.begin() + lo, tmp.begin() + hi, idx.begin() + lo);
 }
 
@@ -767,13 +787,15 @@ void TJUStrings::MergeSort(qsizetype start, qsizetype end, const TMyWStringsSort
     end = std::min<qsizetype>(end, Count() - 1);
     if (end - start < 1) return;
     QList<qsizetype> idx(end - start + 1);
-    for (qsizetype k = 0; k < idx.size(); ++k) idx[k] = start + k;
+    for (qsizetype k = 0; k < idx.size(); ++k)
+        idx[k] = start + k;
     QList<qsizetype> tmp(idx.size());
     MergeSortIndexes(idx, 0, idx.size(), tmp, cmp);
     TStringList sorted;
     sorted.strings.reserve(idx.size());
     sorted.objects.reserve(idx.size());
-    for (qsizetype k : idx) sorted.append(FList->strings.at(k), FList->objects.at(k));
+    for (qsizetype k : idx)
+        sorted.append(FList->strings.at(k), FList->objects.at(k));
     for (qsizetype k = 0; k < idx.size(); ++k) {
         FList->strings[start + k] = sorted.strings.at(k);
         FList->objects[start + k] = sorted.objects.at(k);
@@ -796,8 +818,10 @@ void TJUStrings::QuickSortRange(qsizetype l, qsizetype r, const TMyWStringsSortC
         qsizetype j = r;
         qsizetype p = (l + r) / 2;
         do {
-            while (cmp(*this, i, p) < 0) ++i;
-            while (cmp(*this, j, p) > 0) --j;
+            while (cmp(*this, i, p) < 0)
+                ++i;
+            while (cmp(*this, j, p) > 0)
+                --j;
             if (i <= j) {
                 if (i != j) Exchange(i, j);
                 if (p == i)

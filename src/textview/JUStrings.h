@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <concepts>
 #include <functional>
 
 namespace velv {
@@ -65,7 +66,8 @@ class TJUStrings
 {
 public:
     using TMyWStringsSortCompare = std::function<int(TJUStrings& list, qsizetype i, qsizetype j)>;
-    using TJUStringsOnAdd = std::function<void(TJUStrings* sender, qsizetype iCount, qint64 iLength)>;
+    using TJUStringsOnAdd =
+        std::function<void(TJUStrings* sender, qsizetype iCount, qint64 iLength)>;
     using TNotifyEvent = std::function<void(TJUStrings* sender)>;
 
     TJUStrings();
@@ -149,7 +151,10 @@ public:
     void LoadFromFile(const QString& path, TCharCode& code);
     void LoadFromFile(const QString& path, TCharCode& code, qint64 size);
     bool SaveToFile(const QString& path) { return SaveToFile(path, F_cdCharCode, F_nlNewLine); }
-    bool SaveToFile(const QString& path, TCharCode code) { return SaveToFile(path, code, F_nlNewLine); }
+    bool SaveToFile(const QString& path, TCharCode code)
+    {
+        return SaveToFile(path, code, F_nlNewLine);
+    }
     bool SaveToFile(const QString& path, TCharCode code, TEOLCode eol);
 
     static int DefaultCompare(TJUStrings& list, qsizetype i, qsizetype j);
@@ -163,7 +168,11 @@ public:
     void MergeSort(const TMyWStringsSortCompare& cmp, bool unique);
     void QuickSort(const TMyWStringsSortCompare& cmp) { QuickSort(cmp, false); }
     void QuickSort(const TMyWStringsSortCompare& cmp, bool unique);
-    void InsertionSort(bool unique) { InsertionSort(DefaultCompare, unique); }
+    // Only a real bool picks this one: a comparison must never turn into "unique".
+    template <std::same_as<bool> B> void InsertionSort(B unique)
+    {
+        InsertionSort(DefaultCompare, unique);
+    }
     void InsertionSort(const TMyWStringsSortCompare& cmp) { InsertionSort(cmp, false); }
     void InsertionSort(const TMyWStringsSortCompare& cmp, bool unique);
     void FileSort() { FileSort(false); }
@@ -202,8 +211,8 @@ private:
     void Changed();
     void FreeObject(qsizetype i);
     bool InRange(qsizetype i) const { return i >= 0 && i < Count(); }
-    void MergeSortIndexes(QList<qsizetype>& idx, qsizetype lo, qsizetype hi,
-                          QList<qsizetype>& tmp, const TMyWStringsSortCompare& cmp);
+    void MergeSortIndexes(QList<qsizetype>& idx, qsizetype lo, qsizetype hi, QList<qsizetype>& tmp,
+                          const TMyWStringsSortCompare& cmp);
     void QuickSortRange(qsizetype l, qsizetype r, const TMyWStringsSortCompare& cmp);
     qsizetype SearchFrom(const QString& s, qsizetype start, bool headOnly) const;
 

@@ -30,30 +30,31 @@ struct Sample
 
 QList<Sample> Samples()
 {
-    const QByteArray sjis = Hex(
-        "836f8362834e83418362837682f08a4a8e6e82b582dc82b78142837483408343838b82f08352837381"
-        "5b82b582dc82b582bd81420d0a83478389815b82cd82a082e882dc82b982f18142");
-    const QByteArray euc = Hex(
-        "a5d0a5c3a5afa5a2a5c3a5d7a4f2b3abbbcfa4b7a4dea4b9a1a3a5d5a5a1a5a4a5eba4f2a5b3a5d4a1bc"
-        "a4b7a4dea4b7a4bfa1a30d0aa5a8a5e9a1bca4cfa4a2a4eaa4dea4bba4f3a1a3");
-    const QByteArray jis = Hex(
-        "1b244225502543252f2522254325572472332b3b4f2437245e24392123255525212524256b2472253325"
-        "54213c2437245e2437243f21231b28420d0a1b244225282569213c244f2422246a245e243b247321231b"
-        "2842");
+    const QByteArray sjis =
+        Hex("836f8362834e83418362837682f08a4a8e6e82b582dc82b78142837483408343838b82f08352837381"
+            "5b82b582dc82b582bd81420d0a83478389815b82cd82a082e882dc82b982f18142");
+    const QByteArray euc =
+        Hex("a5d0a5c3a5afa5a2a5c3a5d7a4f2b3abbbcfa4b7a4dea4b9a1a3a5d5a5a1a5a4a5eba4f2a5b3a5d4a1bc"
+            "a4b7a4dea4b7a4bfa1a30d0aa5a8a5e9a1bca4cfa4a2a4eaa4dea4bba4f3a1a3");
+    const QByteArray jis =
+        Hex("1b244225502543252f2522254325572472332b3b4f2437245e24392123255525212524256b2472253325"
+            "54213c2437245e2437243f21231b28420d0a1b244225282569213c244f2422246a245e243b247321231b"
+            "2842");
     const QByteArray utf8 = kJapanese.toUtf8();
-    const QByteArray le = Hex(
-        "d030c330af30a230c330d73092308b95cb5957307e3059300230d530a130a430eb309230b330d430fc30"
-        "57307e3057305f3002300d000a00a830e930fc306f3042308a307e305b3093300230");
-    const QByteArray be = Hex(
-        "30d030c330af30a230c330d73092958b59cb3057307e3059300230d530a130a430eb309230b330d430fc"
-        "3057307e3057305f3002000d000a30a830e930fc306f3042308a307e305b30933002");
+    const QByteArray le =
+        Hex("d030c330af30a230c330d73092308b95cb5957307e3059300230d530a130a430eb309230b330d430fc30"
+            "57307e3057305f3002300d000a00a830e930fc306f3042308a307e305b3093300230");
+    const QByteArray be =
+        Hex("30d030c330af30a230c330d73092958b59cb3057307e3059300230d530a130a430eb309230b330d430fc"
+            "3057307e3057305f3002000d000a30a830e930fc306f3042308a307e305b30933002");
     const QString ascii = QStringLiteral("Backup started.\r\nNo errors.");
     return {
         {"Shift_JIS", sjis, cdSJis, cdSJis, kJapanese},
         {"EUC-JP", euc, cdEUC, cdEUC, kJapanese},
         {"ISO-2022-JP", jis, cdJIS, cdJIS, kJapanese},
-        {"UTF-7", QByteArray("+MNAwwzCvMKIwwzDXMJKVi1nLMFcwfjBZMAIw1TChMKQw6zCSMLMw1DD8MFcwfjBXMF8wAg"
-                             "\r\n+MKgw6TD8MG8wQjCKMH4wWzCTMAI-"),
+        {"UTF-7",
+         QByteArray("+MNAwwzCvMKIwwzDXMJKVi1nLMFcwfjBZMAIw1TChMKQw6zCSMLMw1DD8MFcwfjBXMF8wAg"
+                    "\r\n+MKgw6TD8MG8wQjCKMH4wWzCTMAI-"),
          cdUTF_7, cdUTF_7, kJapanese},
         {"UTF-8", utf8, cdUTF_8, cdUTF_8, kJapanese},
         // The signature variant is only told apart by the reader.
@@ -92,9 +93,9 @@ TEST(CharCode, AmbiguousAndBinarySamples)
 {
     // UTF-16 text without kana and without a signature: our detector recognises it (the
     // kana share alone would call it binary).
-    const QByteArray en16 = Hex(
-        "4200610063006b0075007000200073007400610072007400650064002e000d000a004e006f0020006500"
-        "720072006f00720073002e00");
+    const QByteArray en16 =
+        Hex("4200610063006b0075007000200073007400610072007400650064002e000d000a004e006f0020006500"
+            "720072006f00720073002e00");
     EXPECT_EQ(DetectCharCode(en16), cdUTF_16LE);
     EXPECT_EQ(CheckShiftJisBytes(en16), cdBIN);
 
@@ -103,7 +104,7 @@ TEST(CharCode, AmbiguousAndBinarySamples)
                             "7f454c460201010000000000000000000300", "504b0304140000000800"})
         EXPECT_EQ(DetectCharCode(Hex(hex)), cdBIN) << hex;
     EXPECT_EQ(CheckShiftJisBytes(Hex("8140")), cdSJis);
-    EXPECT_EQ(CheckShiftJisBytes(Hex("8120")), cdBIN);  // control byte as a trail byte
+    EXPECT_EQ(CheckShiftJisBytes(Hex("8120")), cdBIN);   // control byte as a trail byte
     EXPECT_EQ(CheckShiftJisBytes(Hex("41a041")), cdBIN); // A0 is no single byte
     EXPECT_EQ(CodePageToCharCode(51932), cdEUC);
     EXPECT_EQ(CodePageToCharCode(50221), cdJIS);
@@ -126,8 +127,12 @@ TEST(CharCode, ControlBytesNearTheStartMakeShiftJisBinary)
         QByteArray bytes;
         TCharCode code;
     } cases[] = {
-        {"ab\x1A" "cd", cdBIN},                  // within the first 257 bytes
-        {"\x1A" "abcd", cdSJis},                 // the very first byte is not looked at
+        {"ab\x1A"
+         "cd",
+         cdBIN}, // within the first 257 bytes
+        {"\x1A"
+         "abcd",
+         cdSJis},                                // the very first byte is not looked at
         {QByteArray(300, 'a') + "\x1A", cdSJis}, // beyond the examined bytes
         {"a\tb\r\nc", cdSJis},                   // tab, CR and LF are text
     };
@@ -211,7 +216,8 @@ TEST(CharCode, MissingFileAndPartialRead)
 
 TEST(CharCode, WritingChoosesTheSignature)
 {
-    EXPECT_EQ(EncodeText(u"abc", cdUTF_8_BOM), QByteArray("\xEF\xBB\xBF" "abc"));
+    EXPECT_EQ(EncodeText(u"abc", cdUTF_8_BOM), QByteArray("\xEF\xBB\xBF"
+                                                          "abc"));
     EXPECT_EQ(EncodeText(u"abc", cdAuto), QByteArray("abc"));
     EXPECT_EQ(EncodeText(u"日本", cdAuto), Hex("93fa967b"));
     // A character outside CP932 makes the automatic choice UTF-8 with signature.
@@ -246,7 +252,8 @@ TEST(CharCode, AnsiExEscapesWhatCp932CannotHold)
     EXPECT_EQ(DecodeAnsiEx("a$00E9$"), u"a\u00E9$");
     const QString texts[] = {QStringLiteral("x$0041y"), QStringLiteral("表\u00E9\U0001F600$"),
                              QStringLiteral("\u2460①"), QString()};
-    for (const QString& t : texts) EXPECT_EQ(DecodeAnsiEx(EncodeAnsiEx(t)), t);
+    for (const QString& t : texts)
+        EXPECT_EQ(DecodeAnsiEx(EncodeAnsiEx(t)), t);
     EXPECT_EQ(AnsiByteLength(u"aあb", 2), 3);
     EXPECT_EQ(AnsiByteLength(u"aあb", 10), 4);
 }
