@@ -23,6 +23,11 @@ struct HandOverCase
     QString argument;
 };
 
+void PrintTo(const HandOverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HandOverTest : public ::testing::TestWithParam<HandOverCase>
 {
 };
@@ -40,7 +45,8 @@ TEST_P(HandOverTest, SecondStartReachesTheFirstAndEnds)
     ASSERT_TRUE(spy.wait(10000));
     EXPECT_EQ(spy.at(0).at(0).toBool(), GetParam().taskMode);
     EXPECT_EQ(spy.at(0).at(1).toString(), GetParam().argument);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    // It may have ended already while the spy's event loop ran.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 }

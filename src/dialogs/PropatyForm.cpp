@@ -1,0 +1,542 @@
+#include "dialogs/PropatyForm.h"
+
+#include "platform/MessageBox.h"
+#include "platform/StandardFolders.h"
+#include "ui_PropatyForm.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <exception>
+#include <utility>
+
+namespace velv {
+
+// ---------------------------------------------------------------------------------------
+// Path checks of the commit. They stand here only until the shared file operations of the
+// engine provide them; the dialog calls nothing else of the file system.
+namespace {
+
+bool IsUsableFolderPath(const QString& path, bool message)
+{
+    const QString q = path.toLower();
+    bool usable = !q.contains(u"/nethood") && !q.contains(u"/local settings") &&
+                  !q.contains(u"recycled") && q.indexOf(u"//", 1) < 0;
+    if (!usable && message) InfoBox(path + u"\nの指定が間違っています。");
+    return usable;
+}
+
+bool CheckFolderOfPath(const QString& path, bool message)
+{
+    const QString folder = path.left(path.lastIndexOf(u'/') + 1);
+    const bool found =
+        !folder.isEmpty() && QFileInfo(folder).isDir() && IsUsableFolderPath(folder, false);
+    if (!found && message)
+        InfoBox(QStringLiteral("対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"));
+    return found;
+}
+
+bool CreateFolderChecked(const QString& folder)
+{
+    if (!folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
+    InfoBox(folder + u"\nは作成できません。\nﾌｫﾙﾀﾞ名として使えない文字を使用しているか、\n"
+                     u"同名のﾌｧｲﾙが既に存在します。\n\nﾌｫﾙﾀﾞ名に次の文字は使えません。\n"
+                     u"( / ; * ? \" < > | およびTabなどの制御ｺｰﾄﾞ)");
+    return false;
+}
+
+bool PathPrefixMatch(const QString& a, const QString& b, bool common)
+{
+    const qsizetype n = common ? qMin(a.size(), b.size()) : a.size();
+    if (n < 1 || b.size() < n) return false;
+    return QStringView(a).left(n).compare(QStringView(b).left(n), Qt::CaseInsensitive) == 0;
+}
+
+bool PathUsedByOtherBackUp(const QString& path, int editedIndex)
+{
+    for (int i = 0; i < DataRecList.count(); ++i) {
+        const TDataRec& rec = DataRecList[i];
+        if (PathPrefixMatch(path, rec.TagetDir, false)) return true;
+        if (i != editedIndex && rec.MirroringF && PathPrefixMatch(path, rec.MirrorPath, true))
+            return true;
+    }
+    return false;
+}
+
+// The root of a "drive": the file-system root or a removable medium's mount folder. A
+// mirror there would delete everything on it that is not in the target folder.
+bool IsDriveRoot(const QString& path)
+{
+    static const QRegularExpression mountRoot(
+        QStringLiteral("^(/mnt/[^/]+|/media/[^/]+/[^/]+|/run/media/[^/]+/[^/]+)/?$"));
+    return path.size() <= 1 || mountRoot.match(path).hasMatch();
+}
+
+} // namespace
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+const QString kCaptionSuffix = QStringLiteral(" のプロパティ");
+const QString kInvalidValue = QStringLiteral("不正な値です。");
+
+// Names separated by "|", without empty names at either end or in between.
+QString CleanList(QString list)
+{
+    while (list.contains(u"||"))
+        list.replace(QStringLiteral("||"), QStringLiteral("|"));
+    if (list.startsWith(u'|')) list.remove(0, 1);
+    if (list.endsWith(u'|')) list.chop(1);
+    return list;
+}
+
+void SetChoice(QRadioButton* yes, QRadioButton* no, bool value)
+{
+    (value ? yes : no)->setChecked(true);
+}
+
+} // namespace
+
+TpropatyForm::TpropatyForm(int recIndex, const TpropatySettings& settings, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TpropatyForm>()), mSettings(settings)
+{
+    ui->setupUi(this);
+    buildBindings();
+    connectButtons();
+    load(recIndex);
+    ui->pagecontrol1->setCurrentIndex(TopPage);
+}
+
+TpropatyForm::~TpropatyForm() = default;
+
+void TpropatyForm::buildBindings()
+{
+    auto& u = *ui;
+    mChecks = {
+        {u.CopySubFolderChk, &TDataRec::SubFoldercopyF},
+        {u.RevCopyChk, &TDataRec::RevisionCopyF},
+        {u.UpdateListChk, &TDataRec::UpdateListF},
+        {u.AutodelChk, &TDataRec::AutodelF},
+        {u.AddcopyUpdateChk, &TDataRec::AddcopyUpdateF},
+        {u.AllSycChk_r, &TDataRec::AllSycF_r},
+        {u.BackUpSycChk_r, &TDataRec::BackUpSycF_r},
+        {u.OpenSycChk_r, &TDataRec::OpenSycF_r},
+        {u.CloseSycChk_r, &TDataRec::CloseSycF_r},
+        {u.TaskSycChk_r, &TDataRec::TaskSycF_r},
+        {u.MirrorCopyChk, &TDataRec::MirroringF},
+        {u.AllSycchk_m, &TDataRec::AllSycF_m},
+        {u.BackUpSycchk_m, &TDataRec::BackUpSycF_m},
+        {u.OpenSycchk_m, &TDataRec::OpenSycF_m},
+        {u.CloseSycchk_m, &TDataRec::CloseSycF_m},
+        {u.TaskSycchk_m, &TDataRec::TaskSycF_m},
+        {u.SubCopyChk1, &TDataRec::subcopy1F},
+        {u.SubCopy1UpdateListChk, &TDataRec::Subcopy1UpdateListF},
+        {u.CopySubFolderChk1, &TDataRec::SubFoldercopyop1},
+        {u.AllSycChk_C1, &TDataRec::AllSycF_C1},
+        {u.BackUpSycChk_C1, &TDataRec::BackUpSycF_C1},
+        {u.OpenSycChk_C1, &TDataRec::OpenSycF_C1},
+        {u.CloseSycChk_C1, &TDataRec::CloseSycF_C1},
+        {u.TaskSycChk_C1, &TDataRec::TaskSycF_C1},
+        {u.SubCopyChk2, &TDataRec::subcopy2F},
+        {u.SubCopy2UpdateListChk, &TDataRec::Subcopy2UpdateListF},
+        {u.CopySubFolderChk2, &TDataRec::SubFoldercopyop2},
+        {u.AllSycChk_C2, &TDataRec::AllSycF_C2},
+        {u.BackUpSycChk_C2, &TDataRec::BackUpSycF_C2},
+        {u.OpenSycChk_C2, &TDataRec::OpenSycF_C2},
+        {u.CloseSycChk_C2, &TDataRec::CloseSycF_C2},
+        {u.TaskSycChk_C2, &TDataRec::TaskSycF_C2},
+    };
+    mRadios = {
+        {u.taisyoChk_r, u.jyogaichk_r, &TDataRec::ExttaisyoF},
+        {u.taisyoChk2, u.jyogaichk2, &TDataRec::FoldertaisyoF},
+        {u.mirrorCopyGrpItem1, u.mirrorCopyGrpItem0, &TDataRec::MirrorDelF},
+        {u.taisyoChk1_1, u.jyogaiChk1_1, &TDataRec::subcopy1ExttaisyoF},
+        {u.taisyoChk1_2, u.jyogaiChk1_2, &TDataRec::subcopy1FoldertaisyoF},
+        {u.taisyoChk2_1, u.jyogaiChk2_1, &TDataRec::subcopy2ExttaisyoF},
+        {u.taisyoChk2_2, u.jyogaiChk2_2, &TDataRec::subcopy2FoldertaisyoF},
+    };
+    // The target, revision and mirror folders are read by the commit's checks instead.
+    mTexts = {
+        {u.BackUpExtBox_r, &TDataRec::CopyExt, TextKind::Extensions},
+        {u.rejFolderBox, &TDataRec::RejectPath, TextKind::List},
+        {u.allrejFolderBox, &TDataRec::AllRejectPath, TextKind::List},
+        {u.SycCopy1NameBox, &TDataRec::SycCopy1Name, TextKind::Plain},
+        {u.pathBox1_1, &TDataRec::SubcopyPath1_1, TextKind::Path},
+        {u.PathBox1_2, &TDataRec::SubcopyPath1_2, TextKind::Path},
+        {u.BackUpExtBox1, &TDataRec::SubCopyExt1, TextKind::Extensions},
+        {u.rejFolderBox1, &TDataRec::SubcopyRejPath1, TextKind::List},
+        {u.allrejfolderBox1, &TDataRec::allSubcopyRejPath1, TextKind::List},
+        {u.SycCopy2NameBox, &TDataRec::SycCopy2Name, TextKind::Plain},
+        {u.PathBox2_1, &TDataRec::SubcopyPath2_1, TextKind::Path},
+        {u.PathBox2_2, &TDataRec::SubcopyPath2_2, TextKind::Path},
+        {u.BackUpExtBox2, &TDataRec::SubCopyExt2, TextKind::Extensions},
+        {u.rejFolderBox2, &TDataRec::SubcopyRejPath2, TextKind::List},
+        {u.allrejfolderBox2, &TDataRec::allSubcopyRejPath2, TextKind::List},
+    };
+    mLinkage = {
+        {u.RevCopyChk, u.RevCopyChk2},
+        {u.UpdateListChk, u.UpdateListChk2},
+        {u.AllSycChk_r, u.AllSycChk_r2},
+        {u.BackUpSycChk_r, u.BackUpSycChk_r2},
+        {u.OpenSycChk_r, u.OpenSycChk_r2},
+        {u.CloseSycChk_r, u.CloseSycChk_r2},
+        {u.TaskSycChk_r, u.TaskSycChk_r2},
+        {u.MirrorCopyChk, u.MirrorCopyChk2},
+        {u.AddcopyUpdateChk, u.AddcopyUpdateChk2},
+        {u.AllSycchk_m, u.AllSycChk_m2},
+        {u.BackUpSycchk_m, u.BackUpSycChk_m2},
+        {u.OpenSycchk_m, u.OpenSycChk_m2},
+        {u.CloseSycchk_m, u.CloseSycChk_m2},
+        {u.TaskSycchk_m, u.TaskSycChk_m2},
+        {u.SubCopyChk1, u.SubCopyChk12},
+        {u.SubCopy1UpdateListChk, u.SubCopy1UpdateListChk2},
+        {u.AllSycChk_C1, u.AllSycChk_C12},
+        {u.BackUpSycChk_C1, u.BackUpSycChk_c12},
+        {u.OpenSycChk_C1, u.OpenSycChk_c12},
+        {u.CloseSycChk_C1, u.CloseSycChk_c12},
+        {u.TaskSycChk_C1, u.TaskSycChk_c12},
+        {u.SubCopyChk2, u.SubCopyChk22},
+        {u.SubCopy2UpdateListChk, u.SubCopy2UpdateListChk2},
+        {u.AllSycChk_C2, u.AllSycChk_C22},
+        {u.BackUpSycChk_C2, u.BackUpSycChk_c22},
+        {u.OpenSycChk_C2, u.OpenSycChk_c22},
+        {u.CloseSycChk_C2, u.CloseSycChk_c22},
+        {u.TaskSycChk_C2, u.TaskSycChk_c22},
+    };
+}
+
+void TpropatyForm::connectButtons()
+{
+    connect(ui->OKB, &QPushButton::clicked, this, &TpropatyForm::OKBClick);
+    connect(ui->CancelB, &QPushButton::clicked, this, &TpropatyForm::reject);
+    connect(ui->BackB, &QPushButton::clicked, this, &TpropatyForm::BackBClick);
+    connect(ui->NextB, &QPushButton::clicked, this, &TpropatyForm::NextBClick);
+    connect(ui->HelpB, &QPushButton::clicked, this, &TpropatyForm::HelpBClick);
+    connect(ui->pagecontrol1, &QTabWidget::currentChanged, this, &TpropatyForm::pageChanged);
+    connect(ui->BackUpNameBox, &QLineEdit::textChanged, this,
+            [this](const QString& name) { setWindowTitle(name + kCaptionSuffix); });
+    const QList<std::pair<QPushButton*, QLineEdit*>> folderButtons = {
+        {ui->FolderB, ui->TagetDirBox},    {ui->RevisionB, ui->RevisionPathBox},
+        {ui->FolderB2, ui->MirrorPathBox}, {ui->SFolderB1_1, ui->pathBox1_1},
+        {ui->SFolderB1_2, ui->PathBox1_2}, {ui->SFolderB2_1, ui->PathBox2_1},
+        {ui->SFolderB2_2, ui->PathBox2_2},
+    };
+    for (const auto& [button, box] : folderButtons)
+        connect(button, &QPushButton::clicked, this, [this, box] { chooseFolder(box); });
+}
+
+QList<QLineEdit*> TpropatyForm::colourBoxes() const
+{
+    return {ui->filtbox11, ui->filtbox12, ui->filtbox13, ui->filtbox21, ui->filtbox22,
+            ui->filtbox23, ui->filtbox31, ui->filtbox32, ui->filtbox33, ui->filtbox41,
+            ui->filtbox42, ui->filtbox43, ui->filtbox51, ui->filtbox52, ui->filtbox53,
+            ui->filtbox61, ui->filtbox62, ui->filtbox63, ui->filtbox71, ui->filtbox72,
+            ui->filtbox73};
+}
+
+// ---- load -----------------------------------------------------------------------------
+
+void TpropatyForm::load(int index)
+{
+    paraminitF = true;
+    mIndex = index;
+    const TDataRec rec = DataRecList.at(index);
+
+    setWindowTitle(rec.BackUpName + kCaptionSuffix);
+    ui->BackUpNameBox->setText(rec.BackUpName);
+    SbackUpbname = rec.BackUpName;
+    loadBindings(rec);
+    ui->TagetDirBox->setText(rec.TagetDir);
+    ui->DateBox->setText(QString::number(rec.AutodelDay > 0 ? rec.AutodelDay : 1));
+    ui->RevisionPathBox->setText(rec.RevisionPath);
+    // Both list updates cannot be on at once; the revision copy's one wins.
+    ui->AddcopyUpdateChk->setChecked(rec.AddcopyUpdateF && !(rec.RevisionCopyF && rec.UpdateListF));
+    ui->MirrorPathBox->setText(rec.MirrorPath);
+
+    sbackupname = rec.BackUpName;
+    stagetdir = rec.TagetDir;
+    sAutodelday = rec.AutodelDay;
+    sMirrorPath = rec.MirrorPath;
+    sRevisionpath = rec.RevisionPath;
+    // An empty folder counts as changed, so a new backup always has its folders tested.
+    ui->MirrorPathBox->setModified(rec.MirrorPath.isEmpty());
+    ui->TagetDirBox->setModified(rec.TagetDir.isEmpty());
+
+    ui->MaxPrintItemBox->setText(QString::number(rec.maxlistc));
+    sfilttext = rec.filttext;
+    const QList<QLineEdit*> colours = colourBoxes();
+    for (int k = 0; k < colours.size(); ++k)
+        colours[k]->setText(sfilttext[k / 3][k % 3]);
+
+    if (rec.SubcopyPath1_1.isEmpty()) ui->pathBox1_1->setText(rec.TagetDir);
+    if (rec.SubcopyPath2_1.isEmpty()) ui->PathBox2_1->setText(rec.TagetDir);
+    copyLinkageToSummary();
+    paraminitF = false;
+}
+
+void TpropatyForm::loadBindings(const TDataRec& rec)
+{
+    for (const CheckBinding& b : std::as_const(mChecks))
+        b.box->setChecked(rec.*b.field);
+    for (const RadioBinding& b : std::as_const(mRadios))
+        SetChoice(b.yes, b.no, rec.*b.field);
+    for (const TextBinding& b : std::as_const(mTexts))
+        b.box->setText(rec.*b.field);
+}
+
+// ---- commit ---------------------------------------------------------------------------
+
+bool TpropatyForm::commit()
+{
+    if (ui->pagecontrol1->currentIndex() == AutosetPage) copyLinkageFromSummary();
+    try {
+        return commitRecord();
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:PO002"));
+        return false;
+    }
+}
+
+// The record is built on a copy and written back only when every check has passed, so
+// a refused commit followed by Cancel leaves the backup exactly as it was loaded.
+bool TpropatyForm::commitRecord()
+{
+    TDataRec rec = DataRecList.at(mIndex);
+    if (!checkName(rec)) return false;
+
+    rec.TagetDir = WithSlash(ui->TagetDirBox->text());
+    rec.MirrorPath = WithSlash(ui->MirrorPathBox->text());
+    rec.RevisionPath = WithSlash(ui->RevisionPathBox->text());
+    if (rec.RevisionPath.isEmpty()) rec.RevisionPath = rec.TagetDir;
+    if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec))
+        return false;
+
+    writeBindings(rec);
+    if (rec.TagetDir.compare(stagetdir, Qt::CaseInsensitive) != 0) {
+        // The main window empties the file list on this marker at its next refresh.
+        rec.LastBackUp = QStringLiteral("clear");
+        rec.OldCurDir = rec.TagetDir;
+    }
+    rec.filttext = sfilttext;
+    if (!readListLength(rec)) return false;
+
+    DataRecList[mIndex] = rec;
+    emit backUpNameCommitted(mIndex, rec.BackUpName);
+    return true;
+}
+
+bool TpropatyForm::checkName(TDataRec& rec)
+{
+    rec.BackUpName = ui->BackUpNameBox->text();
+    if (rec.BackUpName != SbackUpbname && BackUpNameExists(mIndex, rec.BackUpName))
+        return fail(rec.BackUpName + u" は既に使われています。", TopPage, ui->BackUpNameBox);
+    return true;
+}
+
+bool TpropatyForm::checkTarget(const TDataRec& rec)
+{
+    if (!ui->TagetDirBox->isModified() || CheckFolderOfPath(rec.TagetDir, false)) return true;
+    // A missing target folder is created with its parents; a failure has shown its message.
+    if (CreateFolderChecked(rec.TagetDir)) return true;
+    return fail({}, TopPage, ui->TagetDirBox);
+}
+
+bool TpropatyForm::checkRevisionPath(const TDataRec& rec)
+{
+    if (!ui->RevisionPathBox->isModified() || IsUsableFolderPath(rec.RevisionPath, false))
+        return true;
+    return fail(QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。"), RevisionPage, ui->RevisionPathBox);
+}
+
+bool TpropatyForm::checkMirror(const TDataRec& rec)
+{
+    if (!ui->MirrorCopyChk->isChecked()) return true;
+    const bool modified = ui->MirrorPathBox->isModified();
+
+    // The check compares with every backup's target folder, this one's as just typed.
+    TDataRec& stored = DataRecList[mIndex];
+    const QString storedTarget = std::exchange(stored.TagetDir, rec.TagetDir);
+    const bool taken = PathUsedByOtherBackUp(rec.MirrorPath, mIndex);
+    stored.TagetDir = storedTarget;
+
+    if ((modified && !IsUsableFolderPath(rec.MirrorPath, false)) || taken)
+        return fail(QStringLiteral("ﾄﾞﾗｲﾌﾞが存在しないか、指定が間違っています。\n"
+                                   "ﾐﾗｰﾘﾝｸﾞのﾊﾟｽには制約があります。詳細はﾍﾙﾌﾟをご覧ください。"),
+                    MirrorPage, ui->MirrorPathBox);
+    if (ui->mirrorCopyGrpItem1->isChecked() && modified && IsDriveRoot(rec.MirrorPath))
+        InfoBox(QStringLiteral("ﾙｰﾄﾊﾟｽが同期されています。このドライブに存在する関連のないﾌｧｲﾙ"
+                               "はすべて削除されます。"));
+    return true;
+}
+
+bool TpropatyForm::readDays(TDataRec& rec)
+{
+    if (ui->DateBox->text().isEmpty()) ui->DateBox->setText(QStringLiteral("0"));
+    bool ok = false;
+    const int days = ui->DateBox->text().toInt(&ok);
+    // A negative keeping period has no meaning; it is refused like any other non-number.
+    if (!ok || days < 0) return fail(kInvalidValue, RevisionPage, ui->DateBox);
+    rec.AutodelDay = days;
+    return true;
+}
+
+bool TpropatyForm::readListLength(TDataRec& rec)
+{
+    if (ui->MaxPrintItemBox->text().isEmpty())
+        ui->MaxPrintItemBox->setText(QString::number(rec.maxlistc));
+    bool ok = false;
+    const int length = ui->MaxPrintItemBox->text().toInt(&ok);
+    if (!ok) return fail(kInvalidValue, ColourPage, ui->MaxPrintItemBox);
+    rec.maxlistc = qMax(length, 50);
+    return true;
+}
+
+void TpropatyForm::writeBindings(TDataRec& rec) const
+{
+    for (const CheckBinding& b : mChecks)
+        rec.*b.field = b.box->isChecked();
+    for (const RadioBinding& b : mRadios)
+        rec.*b.field = b.yes->isChecked();
+    for (const TextBinding& b : mTexts)
+        rec.*b.field = storedText(b.box->text(), b.kind);
+}
+
+QString TpropatyForm::storedText(const QString& text, TextKind kind)
+{
+    switch (kind) {
+    case TextKind::Path:
+        return WithSlash(text);
+    case TextKind::List:
+        return CleanList(text);
+    case TextKind::Extensions:
+        return text.toLower();
+    case TextKind::Plain:
+        break;
+    }
+    return text;
+}
+
+bool TpropatyForm::fail(const QString& message, Page page, QWidget* control)
+{
+    if (!message.isEmpty()) InfoBox(message);
+    ui->pagecontrol1->setCurrentIndex(page);
+    control->setFocus();
+    return false;
+}
+
+// ---- navigation and closing -----------------------------------------------------------
+
+void TpropatyForm::OKBClick()
+{
+    if (commit()) accept();
+}
+
+void TpropatyForm::BackBClick()
+{
+    if (mIndex > 0 && commit()) load(mIndex - 1);
+}
+
+void TpropatyForm::NextBClick()
+{
+    if (mIndex + 1 < DataRecList.count() && commit()) load(mIndex + 1);
+}
+
+void TpropatyForm::done(int result)
+{
+    if (result != Accepted) restoreRemembered();
+    QDialog::done(result);
+}
+
+void TpropatyForm::restoreRemembered()
+{
+    if (mIndex < 0 || mIndex >= DataRecList.count()) return;
+    TDataRec& rec = DataRecList[mIndex];
+    rec.MirrorPath = sMirrorPath;
+    rec.RevisionPath = sRevisionpath;
+    rec.AutodelDay = sAutodelday;
+    rec.BackUpName = sbackupname;
+    rec.TagetDir = stagetdir;
+}
+
+void TpropatyForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (std::exchange(mShownOnce, true)) return;
+    if (!mSettings.SetupDoneF)
+        InfoBox(QStringLiteral("最初に「ﾊﾞｯｸｱｯﾌﾟの名前」と、「対象ﾌｫﾙﾀﾞ」を入力してください。\n"
+                               "他の項目は必要に応じて設定してください。この設定は、後からも"
+                               "変更できます。"));
+    ui->BackUpNameBox->setFocus();
+}
+
+// ---- help -----------------------------------------------------------------------------
+
+int TpropatyForm::helpContext() const
+{
+    switch (ui->pagecontrol1->currentIndex()) {
+    case TopPage:
+        return mSettings.SetupDoneF ? 13 : 21;
+    case RevisionPage:
+        return 15;
+    case MirrorPage:
+        return 61;
+    case SubCopy1Page:
+    case SubCopy2Page:
+        return 14;
+    case ColourPage:
+        return 12;
+    default:
+        return 65;
+    }
+}
+
+void TpropatyForm::HelpBClick()
+{
+    emit helpRequested(helpContext());
+}
+
+void TpropatyForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        HelpBClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- linkage page and folder buttons --------------------------------------------------
+
+void TpropatyForm::copyLinkageToSummary()
+{
+    const bool wasLoading = std::exchange(paraminitF, true);
+    for (const LinkagePair& p : std::as_const(mLinkage))
+        p.summary->setChecked(p.main->isChecked());
+    paraminitF = wasLoading;
+}
+
+void TpropatyForm::copyLinkageFromSummary()
+{
+    const bool wasLoading = std::exchange(paraminitF, true);
+    for (const LinkagePair& p : std::as_const(mLinkage))
+        p.main->setChecked(p.summary->isChecked());
+    paraminitF = wasLoading;
+}
+
+void TpropatyForm::pageChanged(int index)
+{
+    if (mLastPage == AutosetPage) copyLinkageFromSummary();
+    if (index == AutosetPage) copyLinkageToSummary();
+    mLastPage = index;
+}
+
+void TpropatyForm::chooseFolder(QLineEdit* box)
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, {}, box->text());
+    if (folder.isEmpty()) return;
+    box->setText(WithSlash(folder));
+    box->setModified(true);
+}
+
+} // namespace velv

@@ -1,0 +1,634 @@
+#include "common/TestSupport.h"
+#include "dialogs/PropatyForm.h"
+#include "platform/StandardFolders.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <random>
+#include <stdexcept>
+
+using namespace velv;
+using velv::test::MakeTempDir;
+using velv::test::ScopedResponder;
+
+namespace {
+
+const QString kInvalid = QStringLiteral("不正な値です。");
+const QString kMirrorRefused =
+    QStringLiteral("ﾄﾞﾗｲﾌﾞが存在しないか、指定が間違っています。\n"
+                   "ﾐﾗｰﾘﾝｸﾞのﾊﾟｽには制約があります。詳細はﾍﾙﾌﾟをご覧ください。");
+const QString kRootWarning = QStringLiteral(
+    "ﾙｰﾄﾊﾟｽが同期されています。このドライブに存在する関連のないﾌｧｲﾙはすべて削除されます。");
+
+enum Page { TopPage, RevisionPage, MirrorPage, SubCopy1Page, SubCopy2Page, ColourPage, LinkPage };
+
+template <class T> T* Child(QObject* root, const char* name)
+{
+    T* child = root->findChild<T*>(QString::fromLatin1(name));
+    if (!child) throw std::runtime_error(std::string("no control named ") + name);
+    return child;
+}
+
+// Replaces the box's text the way a user does, which flags the box as modified.
+void Type(QLineEdit* box, const QString& text)
+{
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(box, text);
+}
+
+class PropertyDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DataRecList.clear(); }
+    void TearDown() override { DataRecList.clear(); }
+
+    // A backup with an existing target folder below the test's temporary folder.
+    int addBackUp(const QString& name, const QString& target = {})
+    {
+        const int index = DataRecList.count();
+        NewDataRec(index, name);
+        DataRecList[index].TagetDir = target.isEmpty() ? MakeTempDir(name) : target;
+        DataRecList[index].RevisionPath = DataRecList[index].TagetDir;
+        return index;
+    }
+
+    std::unique_ptr<TpropatyForm> open(int index, TpropatySettings settings = {})
+    {
+        auto dialog = std::make_unique<TpropatyForm>(index, settings);
+        dialog->show();
+        return dialog;
+    }
+
+    QLineEdit* box(TpropatyForm& d, const char* name) { return Child<QLineEdit>(&d, name); }
+    void click(TpropatyForm& d, const char* name) { Child<QAbstractButton>(&d, name)->click(); }
+    int page(TpropatyForm& d) { return Child<QTabWidget>(&d, "pagecontrol1")->currentIndex(); }
+};
+
+// ---- load and store ------------------------------------------------------------------
+
+TEST_F(PropertyDialogTest, LoadShowsTheRecordWithItsDisplayRules)
+{
+    const int i = addBackUp(QStringLiteral("Drawings"));
+    TDataRec& rec = DataRecList[i];
+    rec.AutodelDay = 0;
+    rec.AddcopyUpdateF = true; // hidden while the revision copy updates the list
+    rec.MirrorDelF = true;
+    rec.maxlistc = 321;
+
+    auto d = open(i);
+    EXPECT_EQ(d->windowTitle(), u"Drawings のプロパティ");
+    EXPECT_EQ(box(*d, "BackUpNameBox")->text(), u"Drawings");
+    EXPECT_EQ(box(*d, "DateBox")->text(), u"1");
+    EXPECT_FALSE(Child<QCheckBox>(d.get(), "AddcopyUpdateChk")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(d.get(), "mirrorCopyGrpItem1")->isChecked());
+    EXPECT_EQ(box(*d, "MaxPrintItemBox")->text(), u"321");
+    // The first folder of each sync copy starts from the target folder.
+    EXPECT_EQ(box(*d, "pathBox1_1")->text(), rec.TagetDir);
+    EXPECT_EQ(box(*d, "PathBox2_1")->text(), rec.TagetDir);
+    EXPECT_EQ(page(*d), TopPage);
+
+    Type(box(*d, "BackUpNameBox"), QStringLiteral("Parts"));
+    EXPECT_EQ(d->windowTitle(), u"Parts のプロパティ");
+}
+
+// Each flag is shown by the control of its name, and what the user sets there is stored;
+// random combinations make a control bound to the wrong field show up.
+TEST_F(PropertyDialogTest, EveryFlagHasItsControl)
+{
+    struct Binding
+    {
+        const char* control; // a check box, or the radio button that means true
+        const char* other;   // the radio button that means false
+        bool TDataRec::*field;
+    };
+    const QList<Binding> bindings = {
+        {"taisyoChk_r", "jyogaichk_r", &TDataRec::ExttaisyoF},
+        {"taisyoChk2", "jyogaichk2", &TDataRec::FoldertaisyoF},
+        {"mirrorCopyGrpItem1", "mirrorCopyGrpItem0", &TDataRec::MirrorDelF},
+        {"taisyoChk1_1", "jyogaiChk1_1", &TDataRec::subcopy1ExttaisyoF},
+        {"taisyoChk1_2", "jyogaiChk1_2", &TDataRec::subcopy1FoldertaisyoF},
+        {"taisyoChk2_1", "jyogaiChk2_1", &TDataRec::subcopy2ExttaisyoF},
+        {"taisyoChk2_2", "jyogaiChk2_2", &TDataRec::subcopy2FoldertaisyoF},
+        {"CopySubFolderChk", nullptr, &TDataRec::SubFoldercopyF},
+        {"RevCopyChk", nullptr, &TDataRec::RevisionCopyF},
+        {"UpdateListChk", nullptr, &TDataRec::UpdateListF},
+        {"AutodelChk", nullptr, &TDataRec::AutodelF},
+        {"AddcopyUpdateChk", nullptr, &TDataRec::AddcopyUpdateF},
+        {"AllSycChk_r", nullptr, &TDataRec::AllSycF_r},
+        {"BackUpSycChk_r", nullptr, &TDataRec::BackUpSycF_r},
+        {"OpenSycChk_r", nullptr, &TDataRec::OpenSycF_r},
+        {"CloseSycChk_r", nullptr, &TDataRec::CloseSycF_r},
+        {"TaskSycChk_r", nullptr, &TDataRec::TaskSycF_r},
+        {"MirrorCopyChk", nullptr, &TDataRec::MirroringF},
+        {"AllSycchk_m", nullptr, &TDataRec::AllSycF_m},
+        {"BackUpSycchk_m", nullptr, &TDataRec::BackUpSycF_m},
+        {"OpenSycchk_m", nullptr, &TDataRec::OpenSycF_m},
+        {"CloseSycchk_m", nullptr, &TDataRec::CloseSycF_m},
+        {"TaskSycchk_m", nullptr, &TDataRec::TaskSycF_m},
+        {"SubCopyChk1", nullptr, &TDataRec::subcopy1F},
+        {"SubCopy1UpdateListChk", nullptr, &TDataRec::Subcopy1UpdateListF},
+        {"CopySubFolderChk1", nullptr, &TDataRec::SubFoldercopyop1},
+        {"AllSycChk_C1", nullptr, &TDataRec::AllSycF_C1},
+        {"BackUpSycChk_C1", nullptr, &TDataRec::BackUpSycF_C1},
+        {"OpenSycChk_C1", nullptr, &TDataRec::OpenSycF_C1},
+        {"CloseSycChk_C1", nullptr, &TDataRec::CloseSycF_C1},
+        {"TaskSycChk_C1", nullptr, &TDataRec::TaskSycF_C1},
+        {"SubCopyChk2", nullptr, &TDataRec::subcopy2F},
+        {"SubCopy2UpdateListChk", nullptr, &TDataRec::Subcopy2UpdateListF},
+        {"CopySubFolderChk2", nullptr, &TDataRec::SubFoldercopyop2},
+        {"AllSycChk_C2", nullptr, &TDataRec::AllSycF_C2},
+        {"BackUpSycChk_C2", nullptr, &TDataRec::BackUpSycF_C2},
+        {"OpenSycChk_C2", nullptr, &TDataRec::OpenSycF_C2},
+        {"CloseSycChk_C2", nullptr, &TDataRec::CloseSycF_C2},
+        {"TaskSycChk_C2", nullptr, &TDataRec::TaskSycF_C2},
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        DataRecList.clear();
+        const int i = addBackUp(QStringLiteral("Flags"));
+        TDataRec& rec = DataRecList[i];
+        rec.MirrorPath = MakeTempDir(QStringLiteral("mirror"));
+        for (const Binding& b : bindings)
+            rec.*b.field = random() % 2;
+        if (rec.RevisionCopyF && rec.UpdateListF) rec.AddcopyUpdateF = false;
+        rec.DontNewWriteF_C1 = rec.DontNewWriteF_C2 = true;
+        const TDataRec before = rec;
+
+        auto d = open(i);
+        for (const Binding& b : bindings) {
+            auto* control = Child<QAbstractButton>(d.get(), b.control);
+            EXPECT_EQ(control->isChecked(), before.*b.field) << b.control << " round " << round;
+            if (b.other)
+                (control->isChecked() ? Child<QAbstractButton>(d.get(), b.other) : control)
+                    ->setChecked(true);
+            else
+                control->toggle();
+        }
+        ScopedResponder responder;
+        click(*d, "OKB");
+        ASSERT_EQ(d->result(), QDialog::Accepted) << responder.texts().join(u'|').toStdString();
+        for (const Binding& b : bindings)
+            EXPECT_EQ(DataRecList[i].*b.field, !(before.*b.field))
+                << b.control << " round " << round;
+        // Kept in the record only; the dialog has no control for them.
+        EXPECT_TRUE(DataRecList[i].DontNewWriteF_C1 && DataRecList[i].DontNewWriteF_C2);
+    }
+}
+
+TEST_F(PropertyDialogTest, TextsAreStoredCleaned)
+{
+    const int i = addBackUp(QStringLiteral("Texts"));
+    const QString target = DataRecList[i].TagetDir;
+    auto d = open(i);
+    struct Case
+    {
+        const char* box;
+        QString typed;
+        QString TDataRec::*field;
+        QString stored;
+    };
+    const QString sync = MakeTempDir(QStringLiteral("sync"));
+    const QList<Case> cases = {
+        {"BackUpExtBox_r", QStringLiteral(".TXT.Doc"), &TDataRec::CopyExt,
+         QStringLiteral(".txt.doc")},
+        {"rejFolderBox", QStringLiteral("||a|||b|"), &TDataRec::RejectPath, QStringLiteral("a|b")},
+        {"allrejFolderBox", QStringLiteral("|old|"), &TDataRec::AllRejectPath,
+         QStringLiteral("old")},
+        {"SycCopy1NameBox", QStringLiteral("USB"), &TDataRec::SycCopy1Name, QStringLiteral("USB")},
+        {"pathBox1_1", sync + u"a", &TDataRec::SubcopyPath1_1, sync + u"a/"},
+        {"PathBox1_2", sync + u"b/", &TDataRec::SubcopyPath1_2, sync + u"b/"},
+        {"BackUpExtBox1", QStringLiteral(".SLDPRT"), &TDataRec::SubCopyExt1,
+         QStringLiteral(".sldprt")},
+        {"rejFolderBox1", QStringLiteral("x||y"), &TDataRec::SubcopyRejPath1,
+         QStringLiteral("x|y")},
+        {"allrejfolderBox1", QStringLiteral("z|"), &TDataRec::allSubcopyRejPath1,
+         QStringLiteral("z")},
+        {"SycCopy2NameBox", QStringLiteral("NAS"), &TDataRec::SycCopy2Name, QStringLiteral("NAS")},
+        {"PathBox2_1", QString(), &TDataRec::SubcopyPath2_1, QString()},
+        {"PathBox2_2", sync + u"d", &TDataRec::SubcopyPath2_2, sync + u"d/"},
+        {"BackUpExtBox2", QStringLiteral(".XLS"), &TDataRec::SubCopyExt2, QStringLiteral(".xls")},
+        {"rejFolderBox2", QStringLiteral("|p"), &TDataRec::SubcopyRejPath2, QStringLiteral("p")},
+        {"allrejfolderBox2", QStringLiteral("q|||"), &TDataRec::allSubcopyRejPath2,
+         QStringLiteral("q")},
+        {"TagetDirBox", target.chopped(1), &TDataRec::TagetDir, target},
+        {"RevisionPathBox", QString(), &TDataRec::RevisionPath, target},
+    };
+    for (const Case& c : cases)
+        Type(box(*d, c.box), c.typed);
+
+    ScopedResponder responder;
+    click(*d, "OKB");
+    ASSERT_EQ(d->result(), QDialog::Accepted) << responder.texts().join(u'|').toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(DataRecList[i].*c.field, c.stored) << c.box;
+    // The folders sync copies use are never created by the dialog.
+    EXPECT_FALSE(QFileInfo::exists(sync + u"a"));
+}
+
+// ---- the commit's checks --------------------------------------------------------------
+
+TEST_F(PropertyDialogTest, NameTakenByAnotherBackUpInAnyCaseIsRefused)
+{
+    addBackUp(QStringLiteral("Work"));
+    const int i = addBackUp(QStringLiteral("Home"));
+    auto d = open(i);
+    Child<QTabWidget>(d.get(), "pagecontrol1")->setCurrentIndex(ColourPage);
+    Type(box(*d, "BackUpNameBox"), QStringLiteral("WORK"));
+    Type(box(*d, "DateBox"), QStringLiteral("30"));
+
+    ScopedResponder responder;
+    click(*d, "OKB");
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("WORK は既に使われています。")});
+    EXPECT_EQ(d->result(), 0);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(page(*d), TopPage);
+    EXPECT_EQ(d->focusWidget(), box(*d, "BackUpNameBox"));
+    // Nothing of the refused commit reached the record; what was typed is still there.
+    EXPECT_EQ(DataRecList[i].BackUpName, u"Home");
+    EXPECT_EQ(DataRecList[i].AutodelDay, 14);
+    EXPECT_EQ(box(*d, "DateBox")->text(), u"30");
+}
+
+TEST_F(PropertyDialogTest, LoadedNameIsKeptEvenWhenAnotherBackUpHasIt)
+{
+    addBackUp(QStringLiteral("Same"));
+    const int i = addBackUp(QStringLiteral("Other"));
+    DataRecList[i].BackUpName = QStringLiteral("SAME");
+    QStringList committed;
+    auto d = open(i);
+    QObject::connect(
+        d.get(), &TpropatyForm::backUpNameCommitted, d.get(),
+        [&](int index, const QString& name) { committed << QString::number(index) + name; });
+    ScopedResponder responder;
+    click(*d, "OKB");
+    EXPECT_TRUE(responder.texts().isEmpty());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(committed, QStringList{QStringLiteral("1SAME")});
+}
+
+TEST_F(PropertyDialogTest, NewBackUpGetsItsTargetFolderCreated)
+{
+    NewDataRec(0, QStringLiteral("BackUpList"));
+    const QString target = test::TestRoot() + u"/new/deep/work";
+    auto d = open(0);
+    Type(box(*d, "TagetDirBox"), target);
+
+    ScopedResponder responder;
+    click(*d, "OKB");
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    const TDataRec& rec = DataRecList[0];
+    EXPECT_EQ(rec.TagetDir, target + u"/");
+    EXPECT_EQ(rec.RevisionPath, target + u"/"); // an empty revision path is the target
+    EXPECT_EQ(rec.LastBackUp, u"clear");
+    EXPECT_EQ(rec.OldCurDir, target + u"/");
+}
+
+TEST_F(PropertyDialogTest, NewBackUpWithoutTargetFolderIsRefused)
+{
+    NewDataRec(0, QStringLiteral("BackUpList"));
+    auto d = open(0);
+    Child<QTabWidget>(d.get(), "pagecontrol1")->setCurrentIndex(MirrorPage);
+
+    ScopedResponder responder;
+    click(*d, "OKB");
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(responder.texts()[0].startsWith(u"\nは作成できません。"))
+        << responder.texts()[0].toStdString();
+    EXPECT_EQ(page(*d), TopPage);
+    EXPECT_EQ(d->focusWidget(), box(*d, "TagetDirBox"));
+    EXPECT_EQ(d->result(), 0);
+}
+
+TEST_F(PropertyDialogTest, UnchangedTargetIsNeitherTestedNorCleared)
+{
+    const int i = addBackUp(QStringLiteral("Gone"));
+    const QString target = DataRecList[i].TagetDir;
+    QDir(target).removeRecursively();
+    DataRecList[i].LastBackUp = QStringLiteral("2024年03月05日 10:00");
+    auto d = open(i);
+    ScopedResponder responder;
+    click(*d, "OKB");
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(QFileInfo::exists(target)); // the engine reports a missing target at run time
+    EXPECT_EQ(DataRecList[i].LastBackUp, u"2024年03月05日 10:00");
+}
+
+TEST_F(PropertyDialogTest, RevisionPathMustBeUsable)
+{
+    const int i = addBackUp(QStringLiteral("Rev"));
+    auto d = open(i);
+    Type(box(*d, "RevisionPathBox"), QStringLiteral("/data//revisions"));
+    ScopedResponder responder;
+    click(*d, "OKB");
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。")});
+    EXPECT_EQ(page(*d), RevisionPage);
+    EXPECT_EQ(d->focusWidget(), box(*d, "RevisionPathBox"));
+}
+
+TEST_F(PropertyDialogTest, NumberBoxes)
+{
+    struct Case
+    {
+        const char* box;
+        QString typed;
+        int stored; // -1: refused
+        int page;
+        QString shownAfter;
+    };
+    const QList<Case> cases = {
+        {"DateBox", QString(), 0, RevisionPage, QStringLiteral("0")},
+        {"DateBox", QStringLiteral("abc"), -1, RevisionPage, QStringLiteral("abc")},
+        {"DateBox", QStringLiteral("-5"), -1, RevisionPage, QStringLiteral("-5")},
+        {"DateBox", QStringLiteral("365"), 365, RevisionPage, QStringLiteral("365")},
+        {"MaxPrintItemBox", QStringLiteral("10"), 50, ColourPage, QStringLiteral("10")},
+        {"MaxPrintItemBox", QStringLiteral("9999"), 9999, ColourPage, QStringLiteral("9999")},
+        {"MaxPrintItemBox", QString(), 333, ColourPage, QStringLiteral("333")},
+        {"MaxPrintItemBox", QStringLiteral("x1"), -1, ColourPage, QStringLiteral("x1")},
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        const int i = addBackUp(QStringLiteral("Numbers"));
+        DataRecList[i].maxlistc = 333;
+        auto d = open(i);
+        Type(box(*d, c.box), c.typed);
+        ScopedResponder responder;
+        click(*d, "OKB");
+        const std::string what = std::string(c.box) + " '" + c.typed.toStdString() + "'";
+        EXPECT_EQ(box(*d, c.box)->text(), c.shownAfter) << what;
+        if (c.stored < 0) {
+            EXPECT_EQ(responder.texts(), QStringList{kInvalid}) << what;
+            EXPECT_EQ(page(*d), c.page) << what;
+            EXPECT_EQ(d->focusWidget(), box(*d, c.box)) << what;
+            continue;
+        }
+        EXPECT_EQ(d->result(), QDialog::Accepted) << what;
+        const TDataRec& rec = DataRecList[i];
+        EXPECT_EQ(c.page == RevisionPage ? rec.AutodelDay : rec.maxlistc, c.stored) << what;
+    }
+}
+
+// The mirror destination may be neither a target folder nor one of its ancestors, and two
+// mirrors may not lie inside each other; a mirror inside its own target is allowed.
+TEST_F(PropertyDialogTest, MirrorConstraint)
+{
+    const QString root = MakeTempDir(QStringLiteral("mirror"));
+    struct Case
+    {
+        const char* what;
+        QString target;      // typed into the edited backup
+        QString mirror;      // typed into the edited backup
+        QString otherMirror; // the other backup's mirror path
+        bool otherMirroring;
+        bool refused;
+    };
+    const QString work = root + u"work/";
+    const QList<Case> cases = {
+        {"ancestor of own target", work, root, {}, false, true},
+        {"own target itself, other case", work, root + u"WORK", {}, false, true},
+        {"inside own target", work, work + u"mirror/", {}, false, false},
+        {"ancestor of the other target", work, root + u"other", {}, false, true},
+        {"contains the other mirror", work, root + u"m/", root + u"m/sub/", true, true},
+        {"inside the other mirror", work, root + u"m/sub/", root + u"m/", true, true},
+        {"other mirror switched off", work, root + u"m/sub/", root + u"m/", false, false},
+        {"beside the other mirror", work, root + u"m2/", root + u"m/", true, false},
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        const int other = addBackUp(QStringLiteral("Other"), root + u"other/target/");
+        DataRecList[other].MirroringF = c.otherMirroring;
+        DataRecList[other].MirrorPath = c.otherMirror;
+        const int i = addBackUp(QStringLiteral("Edited"));
+        auto d = open(i);
+        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
+        Type(box(*d, "TagetDirBox"), c.target);
+        Type(box(*d, "MirrorPathBox"), c.mirror);
+        ScopedResponder responder;
+        click(*d, "OKB");
+        if (c.refused) {
+            EXPECT_EQ(responder.texts(), QStringList{kMirrorRefused}) << c.what;
+            EXPECT_EQ(page(*d), MirrorPage) << c.what;
+            EXPECT_EQ(d->focusWidget(), box(*d, "MirrorPathBox")) << c.what;
+        } else {
+            EXPECT_TRUE(responder.texts().isEmpty()) << c.what;
+            EXPECT_EQ(d->result(), QDialog::Accepted) << c.what;
+            EXPECT_EQ(DataRecList[i].MirrorPath, WithSlash(c.mirror)) << c.what;
+        }
+    }
+}
+
+TEST_F(PropertyDialogTest, MirrorPathIsNotCheckedWhileMirroringIsOff)
+{
+    const int i = addBackUp(QStringLiteral("Off"));
+    auto d = open(i);
+    Type(box(*d, "MirrorPathBox"), DataRecList[i].TagetDir);
+    ScopedResponder responder;
+    click(*d, "OKB");
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+TEST_F(PropertyDialogTest, MirroringIntoADriveRootWarnsAndGoesOn)
+{
+    struct Case
+    {
+        const char* what;
+        QString mirror; // null: leave the loaded (empty) box as it is
+        bool mirroring;
+        bool typed;
+        bool warned;
+    };
+    const QList<Case> cases = {
+        {"medium's mount folder", QStringLiteral("/mnt/backupdisk/"), true, true, true},
+        {"empty box of a new mirror", QString(), true, false, true},
+        {"incremental copy", QStringLiteral("/mnt/backupdisk/"), false, true, false},
+        {"folder on the medium", QStringLiteral("/mnt/backupdisk/cad/"), true, true, false},
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        const int i = addBackUp(QStringLiteral("Root"));
+        auto d = open(i);
+        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
+        Child<QRadioButton>(d.get(), c.mirroring ? "mirrorCopyGrpItem1" : "mirrorCopyGrpItem0")
+            ->setChecked(true);
+        if (c.typed) Type(box(*d, "MirrorPathBox"), c.mirror);
+        ScopedResponder responder;
+        click(*d, "OKB");
+        EXPECT_EQ(responder.texts(), c.warned ? QStringList{kRootWarning} : QStringList{})
+            << c.what;
+        EXPECT_EQ(d->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(DataRecList[i].MirrorDelF, c.mirroring) << c.what;
+    }
+
+    // A root path loaded unchanged is not warned about again.
+    DataRecList[0].MirrorPath = QStringLiteral("/mnt/backupdisk/");
+    auto d = open(0);
+    ScopedResponder responder;
+    click(*d, "OKB");
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+// ---- navigation and closing -----------------------------------------------------------
+
+TEST_F(PropertyDialogTest, NavigationCommitsAndStopsOnAFailingCommit)
+{
+    for (const char* name : {"First", "Second", "Third"})
+        addBackUp(QString::fromLatin1(name));
+    auto d = open(1);
+    auto* back = Child<QPushButton>(d.get(), "BackB");
+    auto* next = Child<QPushButton>(d.get(), "NextB");
+
+    Type(box(*d, "DateBox"), QStringLiteral("abc"));
+    ScopedResponder responder;
+    next->click();
+    back->click();
+    EXPECT_EQ(responder.texts(), (QStringList{kInvalid, kInvalid}));
+    EXPECT_EQ(d->propertyActiveindex(), 1);
+    EXPECT_EQ(box(*d, "BackUpNameBox")->text(), u"Second");
+
+    Type(box(*d, "DateBox"), QStringLiteral("7"));
+    next->click();
+    EXPECT_EQ(d->propertyActiveindex(), 2);
+    EXPECT_EQ(DataRecList[1].AutodelDay, 7);
+    EXPECT_EQ(box(*d, "BackUpNameBox")->text(), u"Third");
+    EXPECT_EQ(d->windowTitle(), u"Third のプロパティ");
+
+    next->click(); // already on the last backup
+    EXPECT_EQ(d->propertyActiveindex(), 2);
+    back->click();
+    back->click();
+    EXPECT_EQ(d->propertyActiveindex(), 0);
+    back->click();
+    EXPECT_EQ(d->propertyActiveindex(), 0);
+    EXPECT_EQ(responder.texts().size(), 2);
+    EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(PropertyDialogTest, CancelKeepsCommittedNeighboursAndRestoresTheBackUpOnShow)
+{
+    addBackUp(QStringLiteral("Kept"));
+    const int i = addBackUp(QStringLiteral("Edited"));
+    const TDataRec before = DataRecList[i];
+    auto d = open(0);
+    Type(box(*d, "BackUpNameBox"), QStringLiteral("Kept2"));
+    click(*d, "NextB");
+    ASSERT_EQ(d->propertyActiveindex(), i);
+
+    Type(box(*d, "BackUpNameBox"), QStringLiteral("Renamed"));
+    Type(box(*d, "TagetDirBox"), MakeTempDir(QStringLiteral("elsewhere")));
+    Type(box(*d, "RevisionPathBox"), MakeTempDir(QStringLiteral("revisions")));
+    Type(box(*d, "MirrorPathBox"), MakeTempDir(QStringLiteral("mirror")));
+    Type(box(*d, "DateBox"), QStringLiteral("99"));
+    Child<QCheckBox>(d.get(), "RevCopyChk")->setChecked(false);
+    Type(box(*d, "MaxPrintItemBox"), QStringLiteral("many"));
+    ScopedResponder responder;
+    click(*d, "OKB"); // refused at the last step
+    EXPECT_EQ(responder.texts(), QStringList{kInvalid});
+    click(*d, "CancelB");
+
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_EQ(DataRecList[0].BackUpName, u"Kept2");
+    const TDataRec& rec = DataRecList[i];
+    EXPECT_EQ(rec.BackUpName, before.BackUpName);
+    EXPECT_EQ(rec.TagetDir, before.TagetDir);
+    EXPECT_EQ(rec.RevisionPath, before.RevisionPath);
+    EXPECT_EQ(rec.MirrorPath, before.MirrorPath);
+    EXPECT_EQ(rec.AutodelDay, before.AutodelDay);
+    // Cancel means no change: the refused commit wrote nothing else either.
+    EXPECT_TRUE(rec.RevisionCopyF);
+    EXPECT_EQ(rec.LastBackUp, before.LastBackUp);
+}
+
+TEST_F(PropertyDialogTest, LinkagePageEditsTheSameFlags)
+{
+    const int i = addBackUp(QStringLiteral("Links"));
+    DataRecList[i].CloseSycF_C2 = false;
+    auto d = open(i);
+    auto* tabs = Child<QTabWidget>(d.get(), "pagecontrol1");
+    EXPECT_FALSE(Child<QCheckBox>(d.get(), "CloseSycChk_c22")->isChecked());
+
+    // Leaving the page hands the ticks back...
+    tabs->setCurrentIndex(LinkPage);
+    Child<QCheckBox>(d.get(), "TaskSycChk_r2")->setChecked(false);
+    tabs->setCurrentIndex(RevisionPage);
+    EXPECT_FALSE(Child<QCheckBox>(d.get(), "TaskSycChk_r")->isChecked());
+    // ...and so does OK pressed on it.
+    tabs->setCurrentIndex(LinkPage);
+    Child<QCheckBox>(d.get(), "CloseSycChk_c22")->setChecked(true);
+    Child<QCheckBox>(d.get(), "AllSycChk_m2")->setChecked(false);
+    click(*d, "OKB");
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(DataRecList[i].CloseSycF_C2);
+    EXPECT_FALSE(DataRecList[i].AllSycF_m);
+    EXPECT_FALSE(DataRecList[i].TaskSycF_r);
+}
+
+// ---- help and first showing -----------------------------------------------------------
+
+TEST_F(PropertyDialogTest, HelpTopicFollowsThePage)
+{
+    const int i = addBackUp(QStringLiteral("Help"));
+    const QList<int> expected = {13, 15, 61, 14, 14, 12, 65};
+    auto d = open(i);
+    QSignalSpy spy(d.get(), &TpropatyForm::helpRequested);
+    auto* tabs = Child<QTabWidget>(d.get(), "pagecontrol1");
+    for (int p = 0; p < expected.size(); ++p) {
+        tabs->setCurrentIndex(p);
+        click(*d, "HelpB");
+        EXPECT_EQ(spy.takeFirst().at(0).toInt(), expected[p]) << "page " << p;
+    }
+    QTest::keyClick(d.get(), Qt::Key_F1);
+    EXPECT_EQ(spy.takeFirst().at(0).toInt(), 65);
+
+    ScopedResponder responder;
+    auto first = open(i, {.SetupDoneF = false});
+    EXPECT_EQ(first->property("helpContext").toInt(), 21);
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(responder.texts()[0].startsWith(u"最初に「ﾊﾞｯｸｱｯﾌﾟの名前」と、「対象ﾌｫﾙﾀﾞ」"));
+    EXPECT_EQ(first->focusWidget(), box(*first, "BackUpNameBox"));
+}
+
+// ---- the form -------------------------------------------------------------------------
+
+TEST_F(PropertyDialogTest, BoxesAcceptNoMoreThanTheirMaximum)
+{
+    const int i = addBackUp(QStringLiteral("Form"));
+    auto d = open(i);
+    const QList<std::pair<const char*, int>> limits = {
+        {"BackUpNameBox", 40},    {"TagetDirBox", 200},       {"BackUpExtBox_r", 1000},
+        {"rejFolderBox", 1000},   {"allrejFolderBox", 1000},  {"DateBox", 3},
+        {"RevisionPathBox", 200}, {"MirrorPathBox", 200},     {"SycCopy1NameBox", 40},
+        {"pathBox1_1", 200},      {"PathBox1_2", 200},        {"BackUpExtBox1", 1000},
+        {"rejFolderBox1", 1000},  {"allrejfolderBox1", 1000}, {"SycCopy2NameBox", 40},
+        {"PathBox2_1", 200},      {"PathBox2_2", 200},        {"BackUpExtBox2", 1000},
+        {"rejFolderBox2", 1000},  {"allrejfolderBox2", 1000}, {"filtbox11", 100},
+        {"filtbox73", 100},       {"MaxPrintItemBox", 4},
+    };
+    for (const auto& [name, limit] : limits)
+        EXPECT_EQ(box(*d, name)->maxLength(), limit) << name;
+
+    const auto tabs = Child<QTabWidget>(d.get(), "pagecontrol1");
+    const QStringList pages = {QStringLiteral("TopSheet"),       QStringLiteral("RivisionSheet"),
+                               QStringLiteral("MirrorTabSheet"), QStringLiteral("SubCopy1Seet"),
+                               QStringLiteral("SubCopy2Seet"),   QStringLiteral("colorSetSeet"),
+                               QStringLiteral("AutosetSeet")};
+    for (int p = 0; p < pages.size(); ++p)
+        EXPECT_EQ(tabs->widget(p)->objectName(), pages[p]);
+    EXPECT_TRUE(Child<QPushButton>(d.get(), "OKB")->isDefault());
+    EXPECT_EQ(Child<QPushButton>(d.get(), "BackB")->text(), u"<<前(&B)");
+    EXPECT_EQ(Child<QPushButton>(d.get(), "NextB")->text(), u">>次(&F)");
+}
+
+} // namespace
