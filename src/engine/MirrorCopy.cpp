@@ -134,8 +134,9 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
     if (!(c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer))) return true;
 
     const QString& n = src.name;
-    mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " + (o.forward ? n + u" -> " + D : n + u" <- " + S),
-                  Vis::File, false);
+    mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " +
+                            (o.forward ? n + u" -> " + D : n + u" <- " + S),
+                        Vis::File, false);
     int error = 0;
     if (CopyFileOverwrite(S + n, D + n, &error)) {
         mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
@@ -152,12 +153,12 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
     mJob.AddError();
     err |= ClassifyCopyError(error);
     if (err == 2) {
-        mJob.PostStatusLine(u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません(001) " + S + n, Vis::Error,
-                      true);
+        mJob.PostStatusLine(u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません(001) " + S + n,
+                            Vis::Error, true);
         return false;
     }
-    mJob.PostStatusLine(u"Error:" + S + n + u" が" + u"\r\n" + D + u" に書込できません(002)", Vis::Error,
-                  true);
+    mJob.PostStatusLine(u"Error:" + S + n + u" が" + u"\r\n" + D + u" に書込できません(002)",
+                        Vis::Error, true);
     mJob.CopyDoneF = true;
     return true;
 }
@@ -167,9 +168,9 @@ bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLe
                               bool isDestination)
 {
     if (!isDestination)
-        return MatchesFolderFilter(firstLevel, deeperLevel, parent, v, name, [this](const QString& line) {
-            mJob.PostStatusLine(line, Vis::Warning, false);
-        });
+        return MatchesFolderFilter(
+            firstLevel, deeperLevel, parent, v, name,
+            [this](const QString& line) { mJob.PostStatusLine(line, Vis::Warning, false); });
     // The folder being copied into lies inside the walked tree: entering it would nest
     // the copy one level deeper on every run.
     mJob.PostStatusLine(u"   ** 対象から除外 ** " + parent + name + u'/', Vis::Warning, false);
@@ -184,8 +185,8 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         // An empty mount folder looks like a source without files: delete nothing then.
         if (!CheckDriveReady(sourceRoot, false)) {
             mJob.PostStatusLine(u"Error:" + sourceRoot + u"\r\n" +
-                              u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
-                          Vis::Error, true);
+                                    u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
+                                Vis::Error, true);
             mJob.AddError();
             return;
         }
@@ -258,7 +259,8 @@ void TMirrorCopy::RemoveFolder(const QString& C)
         return;
     }
     mJob.AppendStatusLine(QStringLiteral(" <NG>"), Vis::Status);
-    mJob.PostStatusLine(u"Error:" + C + u"\r\n" + u"ﾌｫﾙﾀﾞは削除できませんでした(008)", Vis::Error, true);
+    mJob.PostStatusLine(u"Error:" + C + u"\r\n" + u"ﾌｫﾙﾀﾞは削除できませんでした(008)", Vis::Error,
+                        true);
     mJob.AddError();
 }
 
@@ -278,7 +280,7 @@ void TMirrorCopy::CopyFolder(int i, const QString& P)
         mJob.PostStatusLine(P + u" の" + label + u"ｺﾋﾟｰを中止しました。", Vis::Error, true);
     else if (!mJob.CopyDoneF)
         mJob.PostStatusLine(u"   " + P + u" に" + label + u"ｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
-                      Vis::Status, false);
+                            Vis::Status, false);
 }
 
 void TMirrorCopy::DeleteMirrorOrphans(int i)

@@ -64,7 +64,7 @@ bool TRunSequence::RunOneBackup(int i)
 
     if (rev && r.AutodelF && !mJob.StopRequested()) {
         mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
-                      false);
+                            false);
         TDeleteFolderParam p;
         p.dTagetDir = p.dCurrentpath = r.RevisionPath;
         p.dDelTime = r.AutodelDay;

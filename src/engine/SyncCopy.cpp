@@ -100,7 +100,7 @@ void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned 
     TMirrorCopy copy(mJob);
     if (p.cDelFileF) {
         mJob.PostStatusLine(p.cPath2 + u" の親ﾌｫﾙﾀﾞに存在しないﾌｧｲﾙの削除を実行しています...",
-                      Vis::Status, false);
+                            Vis::Status, false);
         copy.DeleteOrphans(
             p.cRecindex, p.cPath2, p.cPath2, p.cPath1,
             {p.cRejpath, p.callRejpath, p.cBackUpExt, p.cSubFolderCopyF, p.cExttaisyoF}, v);
@@ -115,7 +115,8 @@ void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned 
     copy.CopyChangedFiles(p.cRecindex, p.cPath1, e, v, o, p.cPath2);
     if (e == 2) mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
     if (!mJob.CopyDoneF)
-        mJob.PostStatusLineIf(e == 0, T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", Vis::Status, false);
+        mJob.PostStatusLineIf(e == 0, T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", Vis::Status,
+                              false);
 }
 
 void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned v)
@@ -131,10 +132,11 @@ void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned 
     if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath1, e1, v, o, p.cPath2);
     o.forward = false;
     if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath2, e2, v, o, p.cPath1);
-    if (e1 == 2 || e2 == 2) mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
+    if (e1 == 2 || e2 == 2)
+        mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
     if (!mJob.CopyDoneF)
         mJob.PostStatusLineIf(e1 + e2 == 0, T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", Vis::Status,
-                            false);
+                              false);
 }
 
 } // namespace velv

@@ -5,43 +5,21 @@
 #include "common/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace velv::test {
 namespace {
 
-// A tmpfs of `kib` KiB mounted on a fresh folder for the scope of a test.
-class ScopedTmpfs
+// Turns a mounted tmpfs read-only once it holds what the test needs.
+bool RemountReadOnly(const QString& folder)
 {
-public:
-    ScopedTmpfs(const QString& folder, int kib) : mFolder(folder)
-    {
-        QDir().mkpath(folder);
-        mMounted = geteuid() == 0 &&
-                   QProcess::execute(QStringLiteral("mount"),
-                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                      QStringLiteral("-o"), QStringLiteral("size=%1k").arg(kib),
-                                      QStringLiteral("tmpfs"), folder}) == 0;
-    }
-    ~ScopedTmpfs()
-    {
-        if (mMounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mFolder});
-    }
-    bool mounted() const { return mMounted; }
-    bool makeReadOnly()
-    {
-        return QProcess::execute(QStringLiteral("mount"),
-                                 {QStringLiteral("-o"), QStringLiteral("remount,ro"), mFolder}) ==
-               0;
-    }
-
-private:
-    QString mFolder;
-    bool mMounted = false;
-};
+    return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                   nullptr) == 0;
+}
 
 #define REQUIRE_TMPFS(fs)                                                                          \
     if (!(fs).mounted()) GTEST_SKIP() << "needs root to mount a tmpfs"
@@ -49,7 +27,7 @@ private:
 TEST(MirrorFaults, FullDestinationStopsTheBackupWithOneAbortLine)
 {
     const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
-    ScopedTmpfs fs(m, 256);
+    ScopedTmpfs fs(m, "size=256k");
     REQUIRE_TMPFS(fs);
     WriteFile(t + u"a/big.txt", QByteArray(600 * 1024, 'x'));
     WriteFile(t + u"a/small.txt", "s");
@@ -74,11 +52,11 @@ TEST(MirrorFaults, UndeletableFileAndFolderAreReportedAndTheRestGoesOn)
     const QDateTime when = QDateTime::currentDateTime().addDays(-1);
     WriteFile(t + u"ro/keep.txt", "k", when);
     WriteFile(m + u"orphan.txt", "o");
-    ScopedTmpfs fs(m + u"ro", 256);
+    ScopedTmpfs fs(m + u"ro", "size=256k");
     REQUIRE_TMPFS(fs);
     WriteFile(m + u"ro/keep.txt", "k", when);
     WriteFile(m + u"ro/orphan.txt", "o");
-    ASSERT_TRUE(fs.makeReadOnly());
+    ASSERT_TRUE(RemountReadOnly(m + u"ro"));
     TDataRec rec = MirrorRecord(t, m, true);
     SetRecords({rec});
 

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -69,9 +68,9 @@ void ExpectNewerEverywhere(const QString& p1, const QString& p2,
     for (int k = 0; k < kFiles; ++k) {
         const Version& newer = versions[k][k % 2];
         for (const QString& folder : {p1, p2}) {
-            EXPECT_EQ(ReadFile(folder + FileName(k)), newer.content)
-                << (folder + FileName(k)).toStdString();
-            EXPECT_EQ(MtimeNs(folder + FileName(k)), newer.mtimeNs);
+            const QString path = folder + FileName(k);
+            EXPECT_EQ(ReadFile(path), newer.content) << path.toStdString();
+            EXPECT_EQ(MtimeNs(path), newer.mtimeNs);
         }
     }
 }
@@ -85,7 +84,21 @@ TEST(SyncKill, ChildJob)
     RunJob({.state = TbackUpState::stBackUP});
 }
 
-qint64 RunChild(const QString& p1, const QString& p2, int killAfterMs)
+// How many of the files in both folders no longer have the time they started with.
+int ChangedFiles(const QString& p1, const QString& p2, const QList<std::array<Version, 2>>& start)
+{
+    int changed = 0;
+    for (int k = 0; k < kFiles; ++k) {
+        changed += MtimeNs(p1 + FileName(k)) != start[k][0].mtimeNs ? 1 : 0;
+        changed += MtimeNs(p2 + FileName(k)) != start[k][1].mtimeNs ? 1 : 0;
+    }
+    return changed;
+}
+
+// Runs the child job; with `killAfter` >= 0 kills it as soon as that many files have
+// changed, which lands the kill inside the copy of the next one.
+void RunChild(const QString& p1, const QString& p2, const QList<std::array<Version, 2>>& start,
+              int killAfter)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -93,16 +106,16 @@ qint64 RunChild(const QString& p1, const QString& p2, int killAfterMs)
     child.setProcessEnvironment(env);
     child.setProgram(QCoreApplication::applicationFilePath());
     child.setArguments({QStringLiteral("--gtest_filter=SyncKill.ChildJob")});
-    QElapsedTimer timer;
-    timer.start();
     child.start();
-    if (!child.waitForStarted()) return -1;
-    if (killAfterMs >= 0) {
-        QThread::msleep(killAfterMs);
-        child.kill();
+    ASSERT_TRUE(child.waitForStarted());
+    while (killAfter >= 0 && !child.waitForFinished(0)) {
+        if (ChangedFiles(p1, p2, start) >= killAfter) {
+            child.kill();
+            break;
+        }
+        QThread::usleep(50);
     }
     child.waitForFinished(60000);
-    return timer.elapsed();
 }
 
 TEST(SyncKill, InterruptedRunsLeaveOnlyWholeFiles)
@@ -111,16 +124,19 @@ TEST(SyncKill, InterruptedRunsLeaveOnlyWholeFiles)
     const QString p1 = MakeTempDir(QStringLiteral("p1")), p2 = MakeTempDir(QStringLiteral("p2"));
 
     auto versions = MakeFolders(p1, p2);
-    const qint64 whole = RunChild(p1, p2, -1);
+    RunChild(p1, p2, versions, -1);
     ExpectNewerEverywhere(p1, p2, versions);
 
     QRandomGenerator rng(20261212);
-    for (int round = 0; round < 6; ++round) {
+    int interrupted = 0;
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         versions = MakeFolders(p1, p2);
-        RunChild(p1, p2, rng.bounded(int(whole) + 1));
+        RunChild(p1, p2, versions, rng.bounded(kFiles));
         ExpectOnlyWholeVersions(p1, versions);
         ExpectOnlyWholeVersions(p2, versions);
+        const int changed = ChangedFiles(p1, p2, versions);
+        interrupted += changed > 0 && changed < kFiles ? 1 : 0;
 
         // Whatever the kill left behind, a complete run ends with the newer file on both sides.
         SetRecords({SyncRecord(p1, p2)});
@@ -128,6 +144,7 @@ TEST(SyncKill, InterruptedRunsLeaveOnlyWholeFiles)
         EXPECT_EQ(out.errors, 0) << out.dump().toStdString();
         ExpectNewerEverywhere(p1, p2, versions);
     }
+    EXPECT_GT(interrupted, 0) << "no kill landed inside the copy";
 }
 
 } // namespace
