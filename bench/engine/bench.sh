@@ -116,26 +116,25 @@ sides() {
     rm -rf "$UNISON" && cp -a "$dir/unison-base" "$UNISON"
 }
 
-ours() { "$engine" "$@"; }
 echo "preset $preset, $runs runs each, page cache: $cold; trees in $dir"
 
 if wants a; then
     echo "(a) first mirror into an empty destination"
-    [ -n "$engine" ] && measure a ours cold fresh_dst -- ours mirror "$src" "$dst"
+    [ -n "$engine" ] && measure a ours cold fresh_dst -- "$engine" mirror "$src" "$dst"
     measure a "cp -a" cold fresh_dst -- cp -a "$src/." "$dst/"
     measure a "rsync" cold fresh_dst -- rsync -a --delete "$src/" "$dst/"
 fi
 if wants b; then
     echo "(b) rescan of a mirror with nothing changed"
     for mode in cold warm; do
-        [ -n "$engine" ] && measure b ours $mode synced_dst -- ours mirror "$src" "$dst"
+        [ -n "$engine" ] && measure b ours $mode synced_dst -- "$engine" mirror "$src" "$dst"
         measure b rsync $mode synced_dst -- rsync -a --delete "$src/" "$dst/"
         measure b find $mode synced_dst -- find "$src" "$dst" -printf '%T@ %s\n'
     done
 fi
 if wants c; then
     echo "(c) mirror after the 1 % mutation"
-    [ -n "$engine" ] && measure c ours cold old_dst -- ours mirror "$dir/mut" "$dst"
+    [ -n "$engine" ] && measure c ours cold old_dst -- "$engine" mirror "$dir/mut" "$dst"
     measure c rsync cold old_dst -- rsync -a --delete "$dir/mut/" "$dst/"
 fi
 if wants d; then
@@ -144,8 +143,8 @@ if wants d; then
     # copy of its own so that the other scenarios' trees stay clean.
     mirror_of "$src" "$dir/revtree"
     if [ -n "$engine" ]; then
-        measure d1 ours cold fresh_rev -- ours revision "$dir/revtree" "$dir/revout"
-        measure d2 ours cold nothing -- ours revision "$dir/revtree" "$dir/revout"
+        measure d1 ours cold fresh_rev -- "$engine" revision "$dir/revtree" "$dir/revout"
+        measure d2 ours cold nothing -- "$engine" revision "$dir/revtree" "$dir/revout"
     fi
     measure d1 "cp -a" cold fresh_dst -- cp -a "$src/." "$dst/"
     measure d2 find cold nothing -- find "$dir/revtree" -printf '%T@ %s\n'
@@ -159,7 +158,7 @@ if wants e; then
         unison "$dir/s1" "$dir/s2" -batch -times -perms 0 -silent >/dev/null
         cp -a "$UNISON" "$dir/unison-base"
     fi
-    [ -n "$engine" ] && measure e ours cold sides -- ours sync "$dir/s1" "$dir/s2"
+    [ -n "$engine" ] && measure e ours cold sides -- "$engine" sync "$dir/s1" "$dir/s2"
     measure e unison cold sides -- unison "$dir/s1" "$dir/s2" -batch -times -perms 0 -silent
     measure e "rsync -au x2" cold sides -- sh -c "rsync -au '$dir/s1/' '$dir/s2/' && rsync -au '$dir/s2/' '$dir/s1/'"
 fi

@@ -4,6 +4,8 @@
 #include "engine/MirrorCopy.h"
 #include "engine/SyncCopy.h"
 
+#include <algorithm>
+
 namespace velv {
 
 void TRunSequence::Execute()
@@ -39,9 +41,10 @@ void TRunSequence::RunMaintenance()
 
 void TRunSequence::RunBackups()
 {
+    const int count = DataRecList.count();
     const int first = mJob.FAllF ? 0 : mJob.config().CurrentRecIndex;
-    const int last = mJob.FAllF ? DataRecList.count() - 1 : first;
-    for (int i = first; i <= last; ++i) {
+    const int last = mJob.FAllF ? count - 1 : first;
+    for (int i = std::max(first, 0); i <= last && i < count; ++i) {
         if (mJob.StopRequested()) break;
         if (RunOneBackup(i)) MarkBackUpDone(i);
     }

@@ -1,26 +1,155 @@
 #pragma once
+// The main window: one tab per backup, the file list of the current backup, the command
+// layout with its menus and tool bars, the tray icon and the global hot key.
+
+#include "mainwindow/FileListModel.h"
 
 #include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
 
 namespace velv {
 
-// The main window. It receives the hand-over of a second start.
+class GlobalHotKey;
+
+enum class Ttrayopenmode { disable, jyotyu, Normal };
+
 class TVelvMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TVelvMainForm(QWidget* parent = nullptr);
+    // Stands in for the backup property dialog of the record at CurrentRecIndex (tests):
+    // answers true for OK, false for Cancel; an exception means the dialog failed. An
+    // empty runner shows the real dialog.
+    using PropertyDialogRunner = std::function<bool(QWidget* parent)>;
+    // Replaces the runner (tests answer the dialog without showing it); returns the old one.
+    static PropertyDialogRunner SetPropertyDialogRunner(PropertyDialogRunner runner);
 
+    explicit TVelvMainForm(QWidget* parent = nullptr);
+    ~TVelvMainForm() override;
+
+    // --- Backup tabs and file list -------------------------------------------------------
+    // One tab per record, in list order (the first-start tab when there is none yet).
+    void BuildTabs();
+    bool CreateNewTab(bool FirstF);
+    void ShowBackUp(int index);
+    // Worker calls: the job-control side brings them to the GUI thread.
+    void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath);
+    void ClearFileList(int recindex, bool AlldelF);
+    void ChgFileList(const QString& path1, const QString& path2, Tchgstate Action);
+    void updateFileList(int recindex, Tsorttype2 LSorttype);
+    void SelectList(int recindex, int Index);
+    void FillFileListView(int recindex, bool FolderF, bool IconF);
+    void UpdateWindowCaption(int recindex);
+    void EnableListActions(bool on);
+    // A column header click: choose or reverse the order, keep the selected row.
+    void BackUpListColumnClick(int column);
+    // A tab dropped at `pos` (tab bar coordinates) after a drag of the selected tab.
+    void TabControl1DragDrop(const QPoint& pos);
+
+    // --- Command state (filled further by job control) ----------------------------------
+    void EnableMainActions(bool on);
+    void UpdateCopyButtons(int index);
+
+    // --- Tray, hot key, window shell ------------------------------------------------------
+    void TrayEnable(Ttrayopenmode openmode);
+    void ShowMainWindow();
+    void ForceForeground(QWidget* handle);
+    void HotKeySet();
+    void Preview(int recindex);
     // A second start of the program handed over its command line.
     void TrayOpenMessage(bool taskMode, const QString& argument);
+    // Opens the help page of a context number.
+    void ShowHelp(int context);
 
-    bool taskRequested() const { return mTaskRequested; }
+    QAction* action(const QString& objectName) const;
+
+    // Index of the backup shown.
+    int CurrentRecIndex = -1;
+    Tsorttype2 sorttype = Tsorttype2::timesort;
+    bool sortFlipF = false;
+    bool AddlistF = true;
+    bool editf = false;
+    // Job state (owned by job control once it exists).
+    bool JobRunningF = false;
+    bool AllModeF = false;
+    bool ActionsEnabledF = false;
+    int ErrorCount = 0;
+    // Settings used here.
+    bool SetupDoneF = false;
+    bool TrayModeF = false;
+    bool HelpBlockMenuF = false;
+    bool AppOpenAutoExecF = false;
+    bool AppCloseAutoExecF = false;
+    QString HotKeyText = QStringLiteral("Ctrl+Alt+A");
 
 signals:
-    void taskModeRequested();
+    // A scheduled-task copy was handed over; `afterClose`: the window was hidden before.
+    void taskModeRequested(bool afterClose);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool mTaskRequested = false;
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateCentralWidgets();
+    void CreateTray();
+    void FirstShow();
+    void StoreViewState();
+    void PlacePreview();
+    void NotAvailableYet();
+    bool RunPropertyDialog();
+    bool ValidIndex(int recindex) const;
+    int FirstSelectedRow() const;
+
+    void CreateNewBackUpAction();
+    void DeleteBackUpItemAction();
+    void CopyBackUpItemAction();
+    void BackUpPropertyAction();
+    void HelpBlockAcAction();
+    void VersionAction();
+    void TabSeetDragTimerTimer();
+
+    QHash<QString, QAction*> mActions;
+    QTabBar* TabControl1 = nullptr;
+    QTreeWidget* BackUpList = nullptr;
+    QLabel* TagetDirLabel = nullptr;
+    QLabel* EndBackUpImage = nullptr;
+    QCheckBox* AddListChk = nullptr;
+    QFrame* previewpanel = nullptr;
+    QLabel* Image1 = nullptr;
+    QPlainTextEdit* DEVeza1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QToolBar* BackUPButtonBar = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* TabPopupMenu = nullptr;
+    QMenu* IconPopUp = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QTimer* TabSeetDragTimer = nullptr;
+    QTimer* IconPreviewTimer = nullptr;
+    GlobalHotKey* mHotKey = nullptr;
+    bool mFirstShowDone = false;
+    QPoint mTabPressPos;
+    bool mTabPressed = false;
 };
 
 } // namespace velv

@@ -1,0 +1,142 @@
+// Console front end of the engine benchmark: runs one job through the engine on its worker
+// thread, with a host that only counts what the job reports, so that what is timed is the
+// engine and the file system, not a window or a log view.
+//
+//   velv_bench_engine [-v] mirror SOURCE MIRROR
+//   velv_bench_engine [-v] revision TARGET REVISIONS
+//   velv_bench_engine [-v] sync FOLDER1 FOLDER2
+//
+// -v prints every status line on standard output. The counters go to standard error; the
+// exit code is 1 when the job counted errors, 2 for a usage error.
+
+#include "engine/BackUpJobThread.h"
+#include "engine/JobHost.h"
+#include "settings/DataRec.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+#include <cstdio>
+
+using namespace velv;
+
+namespace {
+
+class CountingHost final : public JobHost
+{
+public:
+    explicit CountingHost(bool print) : mPrint(print) {}
+
+    void StatusLine(TStatusLine line) override
+    {
+        if (line.Kind == LineKind::Append)
+            ++mAppended;
+        else
+            ++mLines;
+        if (!mPrint) return;
+        if (line.Kind != LineKind::Append && mLines > 1) std::fputc('\n', stdout);
+        std::fputs(line.Text.toUtf8().constData(), stdout);
+    }
+    void ClearFileList(int, bool) override {}
+    void Additem(int, const TFileEntry&, const QString&) override { ++mAdded; }
+    void ProgressStep() override {}
+    // Nobody sits at a benchmark: every question gets the safe answer.
+    Answer AskOverwriteConfirm(const QString&) override
+    {
+        ++mQuestions;
+        return Answer::No;
+    }
+
+    long mLines = 0, mAppended = 0, mAdded = 0, mQuestions = 0;
+
+private:
+    bool mPrint;
+};
+
+QString FolderArg(const char* arg)
+{
+    QString path = QDir(QString::fromLocal8Bit(arg)).absolutePath();
+    if (!path.endsWith(u'/')) path += u'/';
+    return path;
+}
+
+int Usage()
+{
+    std::fputs("usage: velv_bench_engine [-v] mirror SOURCE MIRROR\n"
+               "       velv_bench_engine [-v] revision TARGET REVISIONS\n"
+               "       velv_bench_engine [-v] sync FOLDER1 FOLDER2\n",
+               stderr);
+    return 2;
+}
+
+// One backup with nothing selected but what the scenario needs, every file and sub-folder
+// taken.
+TDataRec BenchRecord(const QString& target)
+{
+    TDataRec r;
+    r.BackUpName = QStringLiteral("bench");
+    r.TagetDir = target;
+    r.RevisionPath = target;
+    r.SubFoldercopyF = true;
+    r.RevisionCopyF = false;
+    r.MirroringF = false;
+    r.UpdateListF = false;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int a = 1;
+    const bool print = a < argc && qstrcmp(argv[a], "-v") == 0;
+    if (print) ++a;
+    if (argc - a != 3) return Usage();
+    const QByteArray kind = argv[a];
+    const QString p1 = FolderArg(argv[a + 1]), p2 = FolderArg(argv[a + 2]);
+
+    TDataRec r = BenchRecord(p1);
+    TbackUpState state;
+    bool all = false;
+    if (kind == "mirror") {
+        r.MirroringF = true;
+        r.MirrorDelF = true;
+        r.MirrorPath = p2;
+        state = TbackUpState::stManualMirrCopy;
+    } else if (kind == "revision") {
+        r.RevisionCopyF = true;
+        r.RevisionPath = p2;
+        // A real revision run puts every changed file on the backup's list.
+        r.UpdateListF = true;
+        state = TbackUpState::stManualRevCopy;
+    } else if (kind == "sync") {
+        r.subcopy1F = true;
+        r.SubcopyPath1_1 = p1;
+        r.SubcopyPath1_2 = p2;
+        r.SubFoldercopyop1 = true;
+        state = TbackUpState::stAllManualSyc1Copy;
+        all = true;
+    } else {
+        return Usage();
+    }
+    DataRecList.clear();
+    DataRecList.insert(0, r);
+
+    CountingHost host(print);
+    TJobConfig config; // every line shown, deletions for good (as rsync --delete)
+    config.RecycleChk = false;
+    TBackUpJobThread job(state, all, false, TSycCopyParam{}, TDeleteFolderParam{}, host, config);
+    job.start();
+    job.wait();
+    if (print) std::fputc('\n', stdout);
+
+    const TJobCounters& c = job.counters();
+    std::fprintf(stderr,
+                 "%s: %ld lines (+%ld appended), %d copied, %d files and %d folders deleted, "
+                 "%ld list additions, %ld questions, %d errors\n",
+                 kind.constData(), host.mLines, host.mAppended, c.CopiedCount.load(),
+                 c.DeletedFileCount.load(), c.DeletedFolderCount.load(), host.mAdded,
+                 host.mQuestions, c.ErrorCount.load());
+    return c.ErrorCount.load() == 0 ? 0 : 1;
+}

@@ -1,0 +1,154 @@
+#include "mainwindow/GlobalHotKey.h"
+
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+namespace velv {
+
+namespace {
+
+xcb_connection_t* Connection()
+{
+    if (QGuiApplication::platformName() != u"xcb") return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The X keysym of a Qt key, for the keys a hot key is made of.
+quint32 KeySymOf(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 0x61 + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x30 + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return 0xFFBE + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_Home:
+        return 0xFF50;
+    case Qt::Key_Left:
+        return 0xFF51;
+    case Qt::Key_Up:
+        return 0xFF52;
+    case Qt::Key_Right:
+        return 0xFF53;
+    case Qt::Key_Down:
+        return 0xFF54;
+    case Qt::Key_PageUp:
+        return 0xFF55;
+    case Qt::Key_PageDown:
+        return 0xFF56;
+    case Qt::Key_End:
+        return 0xFF57;
+    case Qt::Key_Insert:
+        return 0xFF63;
+    case Qt::Key_Delete:
+        return 0xFFFF;
+    case Qt::Key_Pause:
+        return 0xFF13;
+    default:
+        return 0;
+    }
+}
+
+quint8 KeyCodeOf(xcb_connection_t* c, quint32 keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const quint8 first = setup->min_keycode;
+    const quint8 count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* reply =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+    if (!reply) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    const int perCode = reply->keysyms_per_keycode;
+    quint8 found = 0;
+    for (int i = 0; i < count && !found; ++i)
+        for (int j = 0; j < perCode; ++j)
+            if (syms[i * perCode + j] == keysym) {
+                found = static_cast<quint8>(first + i);
+                break;
+            }
+    free(reply);
+    return found;
+}
+
+quint16 ModifiersOf(Qt::KeyboardModifiers m)
+{
+    quint16 mods = 0;
+    if (m & Qt::ShiftModifier) mods |= XCB_MOD_MASK_SHIFT;
+    if (m & Qt::ControlModifier) mods |= XCB_MOD_MASK_CONTROL;
+    if (m & Qt::AltModifier) mods |= XCB_MOD_MASK_1;
+    if (m & Qt::MetaModifier) mods |= XCB_MOD_MASK_4;
+    return mods;
+}
+
+// Caps Lock and Num Lock must not stop the key from working.
+constexpr quint16 kLockMasks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                  XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+
+} // namespace
+
+GlobalHotKey::GlobalHotKey(QObject* parent) : QObject(parent)
+{
+    if (Supported()) qApp->installNativeEventFilter(this);
+}
+
+GlobalHotKey::~GlobalHotKey()
+{
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    qApp->removeNativeEventFilter(this);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (const Grab& g : mGrabs)
+        for (quint16 lock : kLockMasks)
+            xcb_ungrab_key(c, g.keycode, root, g.modifiers | lock);
+    xcb_flush(c);
+}
+
+bool GlobalHotKey::Supported()
+{
+    return Connection() != nullptr;
+}
+
+QKeySequence GlobalHotKey::ParseKey(const QString& text)
+{
+    const QKeySequence seq = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown) return {};
+    return seq;
+}
+
+bool GlobalHotKey::Register(const QKeySequence& key)
+{
+    if (key.isEmpty()) return false;
+    xcb_connection_t* c = Connection();
+    if (!c) return true;
+    const quint32 keysym = KeySymOf(key[0].key());
+    const quint8 keycode = keysym ? KeyCodeOf(c, keysym) : 0;
+    if (!keycode) return false;
+    const Grab grab{keycode, ModifiersOf(key[0].keyboardModifiers())};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // A key another program holds already is not reported: the grab just does not fire.
+    for (quint16 lock : kLockMasks)
+        xcb_grab_key(c, 1, root, grab.modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC,
+                     XCB_GRAB_MODE_ASYNC);
+    xcb_flush(c);
+    mGrabs.append(grab);
+    return true;
+}
+
+bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_KEY_PRESS) return false;
+    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
+    const quint16 relevant =
+        XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+    for (const Grab& g : mGrabs)
+        if (g.keycode == press->detail && g.modifiers == (press->state & relevant)) {
+            emit activated();
+            return true;
+        }
+    return false;
+}
+
+} // namespace velv

@@ -1,0 +1,60 @@
+#include "mainwindow/VersionForm.h"
+
+#include "mainwindow/ImageList.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velv {
+
+namespace {
+// The version of the stored data formats, shown as the program's version.
+const QString kDataVersion = QStringLiteral("1.47");
+} // namespace
+
+QString TverForm::HomePage()
+{
+    return QStringLiteral("https://velvane.example.org/");
+}
+
+TverForm::TverForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TverForm"));
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("ProgramIcon"));
+    icon->setPixmap(VelvIcon(QStringLiteral("velvane")).pixmap(48, 48));
+    auto* title = new QLabel(QStringLiteral("Velvane Ver") + kDataVersion);
+    title->setObjectName(QStringLiteral("TitleLabel"));
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    f.setBold(true);
+    title->setFont(f);
+    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(HomePage()));
+    link->setObjectName(QStringLiteral("LinkLabel"));
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(link, &QLabel::linkActivated, this, [this](const QString& url) {
+        QDesktopServices::openUrl(QUrl(url));
+        accept();
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* text = new QVBoxLayout;
+    text->addWidget(title);
+    text->addWidget(link);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(text, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+}
+
+} // namespace velv
