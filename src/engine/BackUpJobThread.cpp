@@ -1,7 +1,8 @@
 #include "engine/BackUpJobThread.h"
 
-#include "engine/PendingFileOps.h"
+#include "engine/FileOps.h"
 #include "engine/MirrorCopy.h"
+#include "engine/PendingFileOps.h"
 #include "engine/RunSequence.h"
 
 #include <QDeadlineTimer>
@@ -86,7 +87,7 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
     const QString& m = r.MirrorPath;
     // An empty path would name the current folder: it is no mirror.
     const bool ok =
-        !m.isEmpty() && (QFileInfo(m).isDir() || QDir().mkpath(m)) && pending::CanWriteFolder(m);
+        !m.isEmpty() && (QFileInfo(m).isDir() || QDir().mkpath(m)) && CanWriteFolder(m, false);
     if (ok) return true;
     PostStatusLine(u"Error:" + r.BackUpName + u"\r\n" +
                        u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)",

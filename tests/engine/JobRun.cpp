@@ -1,52 +1,15 @@
 #include "JobRun.h"
 
+#include "RecordingHost.h"
 #include "engine/BackUpJobThread.h"
 
-#include <QMutex>
 #include <atomic>
 
 namespace velv::test {
 
 namespace {
 
-std::atomic<TBackUpJobThread*> gRunning{nullptr};
-
-// Keeps every shown line, answers the overwrite question from a script, counts the rest.
-class RecordingHost : public JobHost
-{
-public:
-    RecordingHost(const JobSetup& setup, JobOutcome& out) : mSetup(setup), mOut(out)
-    {
-        mAnswers = setup.answers;
-    }
-
-    void StatusLine(TStatusLine line) override
-    {
-        if (!line.Shown) return;
-        if (line.Kind == LineKind::Append && !mOut.lines.isEmpty()) {
-            mOut.lines.last() += line.Text;
-            return;
-        }
-        mOut.lines.append(line.Text);
-        if (mSetup.onLine) mSetup.onLine(line.Text);
-    }
-    void ClearFileList(int, bool) override {}
-    void Additem(int recindex, const TFileEntry& entry, const QString& addpath) override
-    {
-        mOut.added.append(QString::number(recindex) + u':' + addpath + entry.Name);
-    }
-    void ProgressStep() override { ++mOut.progressSteps; }
-    Answer AskOverwriteConfirm(const QString& text) override
-    {
-        mOut.questions.append(text);
-        return mAnswers.isEmpty() ? Answer::No : mAnswers.takeFirst();
-    }
-
-private:
-    const JobSetup& mSetup;
-    JobOutcome& mOut;
-    QList<Answer> mAnswers;
-};
+std::atomic<RecordingHost*> gHost{nullptr};
 
 } // namespace
 
@@ -60,19 +23,31 @@ int JobOutcome::countContaining(const QString& part) const
 
 JobOutcome RunJob(const JobSetup& setup)
 {
-    JobOutcome out;
-    RecordingHost host(setup, out);
+    RecordingHost host;
+    host.answers = setup.answers;
+    if (setup.onLine)
+        host.onLine = [&](const TStatusLine& line) {
+            if (line.Kind != LineKind::Append) setup.onLine(line.Text);
+        };
     TJobConfig config;
     config.RecycleChk = setup.recycle;
     config.YesToAllF = setup.yesToAll;
     config.CurrentRecIndex = setup.current;
     TBackUpJobThread job(setup.state, setup.all, setup.all, setup.sync, setup.clean, host, config);
-    gRunning = &job;
+    host.job = &job;
+    gHost = &host;
     job.start();
     job.wait();
-    gRunning = nullptr;
+    gHost = nullptr;
+    host.job = nullptr;
+
+    JobOutcome out;
+    out.lines = host.View();
     out.logged = job.JobLogList();
+    out.questions = host.questions;
+    out.added = host.added;
     out.deleteAtEnd = job.JobEndDeleteList();
+    out.progressSteps = host.progressSteps;
     out.errors = job.counters().ErrorCount;
     out.copied = job.counters().CopiedCount;
     out.deletedFiles = job.counters().DeletedFileCount;
@@ -82,14 +57,12 @@ JobOutcome RunJob(const JobSetup& setup)
 
 void RequestStop()
 {
-    if (TBackUpJobThread* job = gRunning) job->RequestStop();
+    if (RecordingHost* host = gHost) host->RequestStop();
 }
 
 void SetRecords(const QList<TDataRec>& records)
 {
-    DataRecList.clear();
-    for (int i = 0; i < records.size(); ++i)
-        DataRecList.insert(i, records[i]);
+    PutRecords(records);
 }
 
 TDataRec MirrorRecord(const QString& target, const QString& mirror, bool mirrorDel)

@@ -189,6 +189,9 @@ TEST(Maintenance, NeverUsesTheTrashWhateverRecycleChkSays)
         recs.append(rec);
     }
     SetRecords(recs);
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash/files/";
+    QDir(trash).removeRecursively();
     TDeleteFolderParam p;
     p.dDelTime = 0;
     p.dAlldelF = true;
@@ -196,8 +199,6 @@ TEST(Maintenance, NeverUsesTheTrashWhateverRecycleChkSays)
     const JobOutcome out =
         RunJob({.state = TbackUpState::stFileMante, .recycle = true, .clean = p});
 
-    const QString trash =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash/files/";
     EXPECT_FALSE(QFileInfo::exists(trash) && !QDir(trash).isEmpty()) << out.dump().toStdString();
     for (const TDataRec& r : recs)
         EXPECT_FALSE(QFileInfo::exists(r.TagetDir + u"BackUp 2024_01_01"));
