@@ -3,7 +3,6 @@
 #include "engine/BackUpJobThread.h"
 #include "engine/MirrorCopy.h"
 #include "engine/SyncMarker.h"
-#include "platform/MessageBox.h"
 
 namespace velv {
 
@@ -40,6 +39,15 @@ TCopyChangedOptions CopyOptions(const TSycCopyParam& p)
 
 } // namespace
 
+TSynchroMarker TSyncCopy::ReadMarker(const QString& folder)
+{
+    const TSynchroMarker m = ReadSynchroData(folder, &mJob.JobEndDeleteList());
+    // The box of a worker reaches no one in the window; the log says it too.
+    if (m.unreadable)
+        mJob.PostStatusLine(u"Error:SubCopy2 " + folder + kSynchroDataName, Vis::Error, true);
+    return m;
+}
+
 void TSyncCopy::PrepareSyncCopy(TbackUpState state, int i, int n)
 {
     if (mJob.StopRequested()) return;
@@ -50,8 +58,8 @@ void TSyncCopy::PrepareSyncCopy(TbackUpState state, int i, int n)
     // At program close the markers are left alone, so that run is always two-way.
     TSynchroMarker m1, m2;
     if (state != TbackUpState::stClose) {
-        m1 = ReadSynchroData(s.p1, &mJob.JobEndDeleteList());
-        m2 = ReadSynchroData(s.p2, &mJob.JobEndDeleteList());
+        m1 = ReadMarker(s.p1);
+        m2 = ReadMarker(s.p2);
     }
     TSycCopyParam& p = mJob.FSycCopyParam;
     p.cRecindex = i;
@@ -87,7 +95,7 @@ bool TSyncCopy::RunSyncCopy(const TSycCopyParam& p)
 void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned v)
 {
     if (!mJob.YesToAllF) {
-        MessageBeep(BeepKind::Question);
+        // The host's question sounds the question beep on its own thread.
         const Answer answer =
             mJob.AskOverwriteConfirm(OverwriteConfirmText(p.cPath1, p.cPath2, p.cDelFileF));
         if (answer == Answer::All)

@@ -2,6 +2,7 @@
 // Sync copy: two folders kept equal in both directions (newer file wins, nothing is
 // deleted), or a one-way overwrite copy from the folder that holds the baton marker.
 
+#include "engine/SyncMarker.h"
 #include "settings/DataRec.h"
 
 namespace velv {
@@ -21,6 +22,7 @@ public:
     bool RunSyncCopy(const TSycCopyParam& p);
 
 private:
+    TSynchroMarker ReadMarker(const QString& folder);
     void RunOneWay(const TSycCopyParam& p, const QString& name, unsigned v);
     void RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned v);
 

@@ -16,7 +16,7 @@ TSynchroMarker ReadSynchroData(const QString& folder, QStringList* remember)
     const int value = ok ? lines.first().trimmed().toInt(&ok) : 0;
     if (!ok) {
         InfoBox(QStringLiteral("Error:SubCopy2"));
-        return {};
+        return {.unreadable = true};
     }
     if (remember) remember->append(path);
     return {true, (value & 1) != 0, (value & 2) != 0};

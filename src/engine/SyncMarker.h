@@ -15,6 +15,7 @@ struct TSynchroMarker
     bool present = false;
     bool deleteF = false;
     bool keepNewerF = false;
+    bool unreadable = false; // there is a marker, but no number could be read from it
 };
 
 // Reads folder + "SynchroData.dat". A marker that cannot be read or holds no number shows

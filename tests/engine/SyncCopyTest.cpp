@@ -124,6 +124,8 @@ TEST_P(SyncMarkers, DecideDirectionAndAreConsumed)
     const bool garbage = QByteArray(c.marker2 ? c.marker2 : "") == "two";
     EXPECT_EQ(boxes.texts(),
               garbage ? QStringList{QStringLiteral("Error:SubCopy2")} : QStringList{});
+    EXPECT_EQ(out.has(u"Error:SubCopy2 " + p2 + kSynchroDataName), garbage);
+    EXPECT_EQ(out.errors, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncMarkers, ::testing::ValuesIn(kMarkerCases),
