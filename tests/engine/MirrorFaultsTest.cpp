@@ -46,6 +46,30 @@ TEST(MirrorFaults, FullDestinationStopsTheBackupWithOneAbortLine)
     EXPECT_EQ(out.errors, 1);
 }
 
+// The error byte is combined by OR: an ordinary failure (1) before the full disk (2) makes
+// 3, which is neither "= 2" (abort line) nor "< 2" (further copying).
+TEST(MirrorFaults, OrdinaryFailureBeforeAFullDiskGivesNoAbortLine)
+{
+    const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+    ScopedTmpfs fs(m, "size=256k");
+    REQUIRE_TMPFS(fs);
+    WriteFile(t + u"a/vanishing.txt", "v");
+    WriteFile(t + u"big.txt", QByteArray(600 * 1024, 'x'));
+    SetRecords({MirrorRecord(t, m, false)});
+
+    // The source file goes away between the listing and its copy: an ordinary failure.
+    const JobOutcome out =
+        RunJob({.state = TbackUpState::stBackUP, .onLine = [&](const QString& line) {
+                    if (line.startsWith(u"   [増分ｺﾋﾟｰ] vanishing.txt"))
+                        QFile::remove(t + u"a/vanishing.txt");
+                }});
+
+    EXPECT_EQ(out.countContaining(QStringLiteral("(002)")), 2) << out.dump().toStdString();
+    EXPECT_EQ(out.countContaining(QStringLiteral("(001)")), 0);
+    EXPECT_EQ(out.countContaining(QStringLiteral("ｺﾋﾟｰを中止しました。")), 0);
+    EXPECT_EQ(out.errors, 2);
+}
+
 TEST(MirrorFaults, UndeletableFileAndFolderAreReportedAndTheRestGoesOn)
 {
     const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
