@@ -53,7 +53,9 @@ void TSyncCopy::PrepareSyncCopy(TbackUpState state, int i, int n)
     if (mJob.StopRequested()) return;
     const SyncSettings s = SettingsOf(GetDataRec(i), n);
     if (s.p1.isEmpty() || s.p2.isEmpty() || !s.enabled) return;
-    if (!mJob.CheckSyncPaths(s.p1, s.p2)) return;
+    // Checked before CheckSyncPaths, which would create the second folder on the disk
+    // beneath an empty mount folder.
+    if (!DrivesReady(s.p1, s.p2) || !mJob.CheckSyncPaths(s.p1, s.p2)) return;
 
     // At program close the markers are left alone, so that run is always two-way.
     TSynchroMarker m1, m2;
@@ -80,9 +82,16 @@ void TSyncCopy::PrepareSyncCopy(TbackUpState state, int i, int n)
     RunSyncCopy(p);
 }
 
+bool TSyncCopy::DrivesReady(const QString& p1, const QString& p2)
+{
+    TMirrorCopy copy(mJob);
+    const bool ready1 = copy.DriveReady(p1);
+    return copy.DriveReady(p2) && ready1;
+}
+
 bool TSyncCopy::RunSyncCopy(const TSycCopyParam& p)
 {
-    if (mJob.StopRequested()) return true;
+    if (mJob.StopRequested() || !DrivesReady(p.cPath1, p.cPath2)) return true;
     const QString name = GetDataRec(p.cRecindex).BackUpName;
     const unsigned v = p.cFolderTaisyoF ? 1 : 0;
     if (p.cOnewaycopyF)

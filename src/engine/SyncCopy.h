@@ -23,6 +23,7 @@ public:
 
 private:
     TSynchroMarker ReadMarker(const QString& folder);
+    bool DrivesReady(const QString& p1, const QString& p2);
     void RunOneWay(const TSycCopyParam& p, const QString& name, unsigned v);
     void RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned v);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace velv::test {
 namespace {
@@ -202,6 +203,28 @@ TEST(SyncChecks, MissingOrUncreatableFoldersSkipTheRun)
         EXPECT_EQ(out.copied, 0);
     }
     EXPECT_TRUE(QFileInfo::exists(root + u"file"));
+}
+
+// A sync folder on a removable disk that is not plugged in: nothing is created on the disk
+// beneath the empty mount folder, and nothing is copied.
+TEST(SyncChecks, FolderOnAnUnmountedMountFolderIsNotTouched)
+{
+    const QString mount = QStringLiteral("/mnt/velv-test-s%1/").arg(getpid());
+    if (!QDir().mkpath(mount)) GTEST_SKIP() << "cannot create " << mount.toStdString();
+    const QString p1 = MakeTempDir(QStringLiteral("p1"));
+    WriteFile(p1 + u"a.txt", "a");
+    SetRecords({SyncRecord(p1, mount + u"work/")});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+    const QStringList left = QDir(mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QDir(mount).removeRecursively();
+
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    EXPECT_TRUE(out.has(u"Error:" + mount + u"work/\r\n" +
+                        u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"))
+        << out.dump().toStdString();
+    EXPECT_EQ(out.errors, 1);
+    EXPECT_EQ(out.copied, 0);
 }
 
 } // namespace
