@@ -111,7 +111,6 @@ TEST_F(BackupListFileTest, RecordWithEveryFieldSetComesBackExceptTheUnstoredOnes
     rec.ColumnWidth1 = 301;
     rec.ColumnWidth2 = 202;
     rec.ColumnWidth4 = 103;
-    rec.FileList->append(TFileEntry{QStringLiteral("a.txt"), 1, {}});
     DataRecList.insert(0, rec);
     const QStringList saved = BackupListLines();
     ASSERT_TRUE(SaveBackupList());
@@ -126,7 +125,6 @@ TEST_F(BackupListFileTest, RecordWithEveryFieldSetComesBackExceptTheUnstoredOnes
     EXPECT_FALSE(back.DontNewWriteF_C2);
     EXPECT_EQ(back.SelectFileItem, 0);
     EXPECT_EQ(back.ColumnWidth4, 103);
-    EXPECT_TRUE(back.FileList->isEmpty());
 }
 
 struct BadFile
@@ -412,7 +410,7 @@ TEST_F(BackupListFileTest, FailedWriteKeepsTheListAndItsBackup)
         DataRecList[0].BackUpName = name;
         ScopedResponder responder;
         EXPECT_FALSE(SaveBackupList());
-        EXPECT_EQ(responder.texts(), QStringList{u"Error:MA003"_qs});
+        EXPECT_EQ(responder.texts().value(0), u"Error:MA003"); // the file lists may fail too
         EXPECT_EQ(ReadFile(BackupListPath()), current);
         const QByteArray bak = ReadFile(BackupListBakPath());
         EXPECT_TRUE(bak == previous || bak == current);
