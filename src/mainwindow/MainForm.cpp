@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -129,6 +130,13 @@ TVelvMainForm::PropertyDialogRunner& Runner()
     return runner;
 }
 
+QIcon BlankIcon()
+{
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
 int Scaled(int pixels)
 {
     return static_cast<int>(std::lround(pixels * DpiScaleX));
@@ -201,6 +209,7 @@ void TVelvMainForm::CreateActions()
           u"DellistAction", u"DelFileAction"})
         action(QString::fromUtf16(name))->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action(QStringLiteral("ALLBackUpAction"))->setCheckable(true);
+    action(QStringLiteral("StopAction"))->setEnabled(false); // only while a job runs
     action(QStringLiteral("StopAction"))
         ->setToolTip(QStringLiteral("作業を中止します。効きにくい場合はESCｷｰで中止できます。"));
 
@@ -309,13 +318,16 @@ void TVelvMainForm::CreateToolBars()
         }
         return tb;
     };
+    // Two rows, so a window of the stored default width shows every button: files and
+    // settings above, the copy buttons below.
     bar(QStringLiteral("ﾌｧｲﾙとﾌｫﾙﾀﾞ"), QStringLiteral("FileToolBar"),
         {u"FolderOpenAction", u"OpenExplolerAction"});
+    bar(QStringLiteral("設定"), QStringLiteral("SettingToolBar"),
+        {u"StopAction", u"BackUpPropertyAction", nullptr, u"OpenHelpAction"});
+    addToolBarBreak();
     BackUPButtonBar = bar(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ"), QStringLiteral("BackUPButtonBar"),
                           {u"ALLBackUpAction", u"BackUpAction", nullptr, u"RevisionCopyAction",
                            u"MirrorCopyAction", u"OptionCopy1Action", u"OptionCopy2Action"});
-    bar(QStringLiteral("設定"), QStringLiteral("SettingToolBar"),
-        {u"StopAction", u"BackUpPropertyAction", nullptr, u"OpenHelpAction"});
     // The copy buttons carry their own names: their captions follow the current backup.
     const std::pair<const char16_t*, const char16_t*> buttons[] = {
         {u"BackUpAction", u"BackUPB"},           {u"RevisionCopyAction", u"TBItem12"},
@@ -773,8 +785,11 @@ void TVelvMainForm::FillFileListView(int recindex, bool FolderF, bool IconF)
         item->setText(3, FormatEntrySize(e.Size));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (IconF) {
+            // A row without a category keeps a blank mark, so its name lines up.
             const int icon = CategoryIcon(rec.filttext, fileName);
-            if (icon) item->setIcon(0, VelvIcon(QStringLiteral("bit%1").arg(icon)));
+            const QString image = icon ? QStringLiteral("bit%1").arg(icon) : QString();
+            item->setIcon(0, icon ? VelvIcon(image) : BlankIcon());
+            item->setData(0, Qt::UserRole, image);
         }
         items.append(item);
     }
@@ -998,7 +1013,12 @@ void TVelvMainForm::Preview(int recindex)
     }
     const QString path = ResolvePath(rec.TagetDir, rec.FileList->at(row).Name);
     static QFileIconProvider provider;
-    Image1->setPixmap(provider.icon(QFileInfo(path)).pixmap(48, 48));
+    const QIcon icon = QFileInfo::exists(path) ? provider.icon(QFileInfo(path)) : QIcon();
+    if (icon.isNull()) { // a file gone since it was listed has nothing to show
+        previewpanel->hide();
+        return;
+    }
+    Image1->setPixmap(icon.pixmap(48, 48));
     Image1->setProperty("previewPath", path);
     PlacePreview();
     previewpanel->show();

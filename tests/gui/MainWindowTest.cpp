@@ -339,8 +339,9 @@ TEST_F(MainWindowTest, ViewShowsAtMost300RowsWithFolderAndColourMarks)
     EXPECT_EQ(view->topLevelItem(0)->text(1), u"plan");
     EXPECT_EQ(view->topLevelItem(0)->text(2), u"24/06/01 12:00");
     EXPECT_EQ(view->topLevelItem(0)->text(3).trimmed(), QLocale().toString(1234567));
-    EXPECT_FALSE(view->topLevelItem(0)->icon(0).isNull()); // ".dwg": a colour mark
-    EXPECT_TRUE(view->topLevelItem(1)->icon(0).isNull());  // ".txt": none
+    EXPECT_EQ(view->topLevelItem(0)->data(0, Qt::UserRole), u"bit6"_qs); // ".dwg": blue
+    EXPECT_EQ(view->topLevelItem(1)->data(0, Qt::UserRole), QString());  // ".txt": none
+    EXPECT_EQ(view->topLevelItem(2)->data(0, Qt::UserRole), u"bit3"_qs); // ".doc": red
     EXPECT_EQ(view->topLevelItem(1)->text(1), QString());
     EXPECT_EQ(view->headerItem()->text(3), u"サイズ[byte]");
 }
