@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -425,6 +426,39 @@ TEST_F(MainWindowTest, ListActionsNeedRowsASelectionAndNoJob)
     form->ShowBackUp(1);
     EXPECT_FALSE(open->isEnabled());
     EXPECT_FALSE(form->action(u"DelFileAction"_qs)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ArrowKeysMoveBetweenTabsAndListAndThePreviewFollowsLater)
+{
+    const int i = AddBackUp(u"Work"_qs);
+    const QString dir = DataRecList.at(i).TagetDir;
+    test::WriteFile(dir + u"a.txt"_qs, "a");
+    test::WriteFile(dir + u"b.txt"_qs, "b");
+    const QDateTime t = QDateTime::currentDateTime();
+    *DataRecList[i].FileList = {{u"a.txt"_qs, 1, t}, {u"b.txt"_qs, 1, t}};
+    auto form = Open(0);
+    QWidget* preview = Child<QWidget>(form.get(), u"previewpanel"_qs);
+    QLabel* image = Child<QLabel>(form.get(), u"Image1"_qs);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(image->property("previewPath"), QVariant(dir + u"a.txt"_qs));
+
+    QTest::keyClick(List(*form), Qt::Key_Down);
+    EXPECT_EQ(List(*form)->currentIndex().row(), 1);
+    EXPECT_TRUE(Child<QTimer>(form.get(), u"IconPreviewTimer"_qs)->isActive());
+    EXPECT_EQ(image->property("previewPath"), QVariant(dir + u"a.txt"_qs)); // not yet
+    FireTimer(form.get(), u"IconPreviewTimer"_qs);
+    EXPECT_EQ(image->property("previewPath"), QVariant(dir + u"b.txt"_qs));
+
+    List(*form)->setCurrentItem(List(*form)->topLevelItem(0));
+    List(*form)->setFocus();
+    QTest::keyClick(List(*form), Qt::Key_Up);
+    EXPECT_TRUE(Tabs(*form)->hasFocus());
+    QTest::keyClick(Tabs(*form), Qt::Key_Down);
+    EXPECT_TRUE(List(*form)->hasFocus());
+
+    QFile::remove(dir + u"a.txt"_qs); // gone since it was listed: nothing to preview
+    form->SelectList(0, 0);
+    EXPECT_FALSE(preview->isVisible());
 }
 
 // ---- captions ---------------------------------------------------------------------------
