@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -155,7 +156,8 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("VelvMainForm"));
     setWindowTitle(kTitle);
     setWindowIcon(VelvIcon(QStringLiteral("velvane")));
-    resize(Scaled(700), static_cast<int>(std::lround(560 * DpiScaleY)));
+    setGeometry(SystemSettings.WindowLeft, SystemSettings.WindowTop, SystemSettings.WindowWidth,
+                SystemSettings.WindowHeight);
 
     TabSeetDragTimer = new QTimer(this);
     TabSeetDragTimer->setObjectName(QStringLiteral("TabSeetDragTimer"));
@@ -164,6 +166,7 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     IconPreviewTimer = new QTimer(this);
     IconPreviewTimer->setObjectName(QStringLiteral("IconPreviewTimer"));
     IconPreviewTimer->setInterval(600);
+    IconPreviewTimer->setSingleShot(true);
     connect(IconPreviewTimer, &QTimer::timeout, this, [this] { Preview(CurrentRecIndex); });
 
     CreateActions();
@@ -172,14 +175,17 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     CreateCentralWidgets();
     CreateTray();
 
-    SetupDoneF = DataRecList.count() > 0;
-    if (CurrentRecIndex < 0 && SetupDoneF) CurrentRecIndex = 0;
+    if (CurrentRecIndex < 0 && DataRecList.count() > 0) CurrentRecIndex = 0;
     BuildTabs();
+    Splitter1->setSizes({std::max(height() - SystemSettings.SplitterPos, Scaled(175)),
+                         std::max(SystemSettings.SplitterPos, 0)});
     action(QStringLiteral("ALLBackUpAction"))->setChecked(AllModeF);
     EnableMainActions(false);
     HotKeySet();
-    action(QStringLiteral("HelpBlockAcAction"))->setVisible(HelpBlockMenuF);
-    TrayEnable(Ttrayopenmode::Normal);
+    // Both take effect from the next start: the item shows as the flag was read.
+    action(QStringLiteral("HelpBlockAcAction"))->setVisible(SystemSettings.HelpBlockMenuF);
+    if (SystemSettings.StartCount > 100) SystemSettings.HelpBlockMenuF = false;
+    TrayEnable(SystemSettings.StartVisible ? Ttrayopenmode::Normal : Ttrayopenmode::jyotyu);
 }
 
 TVelvMainForm::~TVelvMainForm() = default;
@@ -494,7 +500,7 @@ void TVelvMainForm::CreateTray()
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) ShowMainWindow();
             });
-    if (TrayModeF && QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+    if (SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
 }
 
 void TVelvMainForm::BuildTabs()
@@ -569,9 +575,9 @@ bool TVelvMainForm::RunPropertyDialog()
 {
     if (Runner()) return Runner()(this);
     TpropatySettings settings;
-    settings.SetupDoneF = SetupDoneF;
-    settings.AppOpenAutoExecF = AppOpenAutoExecF;
-    settings.AppCloseAutoExecF = AppCloseAutoExecF;
+    settings.SetupDoneF = SystemSettings.SetupDoneF;
+    settings.AppOpenAutoExecF = SystemSettings.AppOpenAutoExecF;
+    settings.AppCloseAutoExecF = SystemSettings.AppCloseAutoExecF;
     TpropatyForm dialog(CurrentRecIndex, settings, this);
     connect(&dialog, &TpropatyForm::backUpNameCommitted, this,
             [this](int index, const QString& name) {
@@ -982,8 +988,8 @@ void TVelvMainForm::ForceForeground(QWidget* handle)
 void TVelvMainForm::HotKeySet()
 {
     QAction* open = action(QStringLiteral("JpopOpen"));
-    if (HotKeyText.isEmpty()) return;
-    const QKeySequence key = GlobalHotKey::ParseKey(HotKeyText);
+    if (SystemSettings.HotKeyText.isEmpty()) return;
+    const QKeySequence key = GlobalHotKey::ParseKey(SystemSettings.HotKeyText);
     if (!mHotKey) {
         mHotKey = new GlobalHotKey(this);
         connect(mHotKey, &GlobalHotKey::activated, this, &TVelvMainForm::ShowMainWindow);
@@ -1050,7 +1056,7 @@ void TVelvMainForm::HelpBlockAcAction()
     // Help pages carry no blocking mark here; the folder that holds them is the closest
     // thing to the file's properties.
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpDir()));
-    HelpBlockMenuF = false;
+    SystemSettings.HelpBlockMenuF = false;
 }
 
 void TVelvMainForm::VersionAction()
@@ -1088,9 +1094,10 @@ void TVelvMainForm::showEvent(QShowEvent* event)
 
 void TVelvMainForm::FirstShow()
 {
-    if (!SetupDoneF) {
-        SetupDoneF = CreateNewTab(true);
-        if (!SetupDoneF) {
+    // A backup list that came back empty counts as no backup set up yet.
+    if (!SystemSettings.SetupDoneF || DataRecList.count() == 0) {
+        SystemSettings.SetupDoneF = CreateNewTab(true);
+        if (!SystemSettings.SetupDoneF) {
             QCoreApplication::exit(0);
             return;
         }
@@ -1106,18 +1113,30 @@ void TVelvMainForm::FirstShow()
 
 void TVelvMainForm::closeEvent(QCloseEvent* event)
 {
-    if (JobRunningF || !SetupDoneF) {
+    if (!SystemSettings.SetupDoneF || JobRunningF) {
         event->ignore();
         return;
     }
-    if (TrayModeF && !QuitRequestedF) {
-        hide();
-        AppHiddenF = true;
+    const bool proceed = !SystemSettings.TrayModeF || QuitRequestedF;
+    hide();
+    // Saved when the window first hides and again when the program ends.
+    if (!AppHiddenF || proceed) SaveSettings();
+    AppHiddenF = true;
+    if (SystemSettings.TrayModeF) {
         TrayEnable(Ttrayopenmode::jyotyu);
-        event->ignore();
-        return;
+        TaskModeF = false;
     }
-    event->accept();
+    if (proceed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TVelvMainForm::SaveSettings()
+{
+    StoreViewState();
+    const QRect screenArea = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1280, 900);
+    SaveSystemSettings(normalGeometry(), screenArea);
 }
 
 void TVelvMainForm::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "mainwindow/MainForm.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,9 +76,13 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(ResolveFolders()); // saving on close writes into the test's own folder
         DataRecList.clear();
+        SystemSettings = TSystemSettings{};
+        SystemSettings.SetupDoneF = true;
         AppHiddenF = false;
         QuitRequestedF = false;
+        TaskModeF = false;
     }
     void TearDown() override { DataRecList.clear(); }
 
@@ -94,6 +99,8 @@ protected:
             rec.FileList->append({QStringLiteral("sub/f%1.txt").arg(k), k, t0.addSecs(-k)});
         return i;
     }
+
+    static int CurrentIndexAsStored() { return SystemSettings.CurrentRecIndex; }
 
     // A window as the start leaves it once shown for the first time.
     std::unique_ptr<TVelvMainForm> Open(int current = 0)
@@ -128,6 +135,7 @@ protected:
 
 TEST_F(MainWindowTest, FirstStartCreatesTheFirstBackupThroughTheRealDialog)
 {
+    SystemSettings.SetupDoneF = false;
     ScopedResponder responder; // the dialog's first-start notice
     const QString target = MakeTempDir(u"Drawings"_qs);
     WhenDialogShows([&](QDialog* dialog) {
@@ -149,12 +157,13 @@ TEST_F(MainWindowTest, FirstStartCreatesTheFirstBackupThroughTheRealDialog)
     EXPECT_EQ(TabTexts(*form), QStringList{u"図面"_qs});
     ASSERT_EQ(DataRecList.count(), 1);
     EXPECT_EQ(DataRecList.at(0).TagetDir, target);
-    EXPECT_TRUE(form->SetupDoneF);
+    EXPECT_TRUE(SystemSettings.SetupDoneF);
     EXPECT_EQ(form->windowTitle(), u"Velvane ＞ BackUP:[ "_qs + target + u" ]"_qs);
 }
 
 TEST_F(MainWindowTest, FirstStartCancelledEndsTheProgram)
 {
+    SystemSettings.SetupDoneF = false;
     ScopedResponder responder;
     WhenDialogShows([](QDialog* dialog) { dialog->reject(); });
     // The first showing runs inside the event loop; cancelling ends that loop.
@@ -166,7 +175,7 @@ TEST_F(MainWindowTest, FirstStartCancelledEndsTheProgram)
     guard.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(DataRecList.count(), 0);
-    EXPECT_FALSE(form.SetupDoneF);
+    EXPECT_FALSE(SystemSettings.SetupDoneF);
 }
 
 TEST_F(MainWindowTest, NewBackupGoesAfterTheCurrentOneOrIsDroppedOnCancel)
@@ -320,6 +329,34 @@ TEST_F(MainWindowTest, ShowBackUpEmptiesAListMarkedClear)
     EXPECT_TRUE(DataRecList.at(1).LastBackUp.isEmpty());
     EXPECT_EQ(DataRecList.at(1).LastBackUp2, -1);
     EXPECT_EQ(Child<QLabel>(form.get(), u"EndBackUpImage"_qs)->property("imageName"), u"bit3"_qs);
+}
+
+TEST_F(MainWindowTest, ClosingSavesAndTheNextStartRestoresBackupsListsAndTab)
+{
+    AddBackUp(u"図面"_qs, 3);
+    AddBackUp(u"Parts"_qs, 120);
+    {
+        auto form = Open(0);
+        Tabs(*form)->setCurrentIndex(1);
+        FireTimer(form.get(), u"TabSeetDragTimer"_qs);
+        form->SelectList(1, 7);
+        ScopedResponder responder;
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
+    }
+    const TFileList parts = *DataRecList.at(1).FileList;
+    DataRecList.clear();
+    SystemSettings = TSystemSettings{};
+
+    ScopedResponder responder;
+    ASSERT_TRUE(LoadSystemSettings());
+    auto form = Open(CurrentIndexAsStored());
+    EXPECT_EQ(TabTexts(*form), (QStringList{u"図面"_qs, u"Parts"_qs}));
+    EXPECT_EQ(form->CurrentRecIndex, 1);
+    EXPECT_EQ(*DataRecList.at(1).FileList, parts);
+    EXPECT_EQ(List(*form)->topLevelItemCount(), 120);
+    EXPECT_EQ(List(*form)->currentIndex().row(), 0); // the stored row is always 0
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
 }
 
 // ---- file list --------------------------------------------------------------------------
@@ -573,7 +610,7 @@ TEST_F(MainWindowTest, TrayModeHidesAndEveryWayBackShowsTheWindow)
 {
     AddBackUp(u"Work"_qs);
     auto form = Open(0);
-    form->TrayModeF = true;
+    SystemSettings.TrayModeF = true;
     const auto hideIntoTray = [&] {
         form->close();
         ASSERT_FALSE(form->isVisible());
@@ -621,7 +658,7 @@ TEST_F(MainWindowTest, HotKeyText)
     };
     for (const Case& c : cases) {
         open->setShortcut({});
-        form->HotKeyText = c.text;
+        SystemSettings.HotKeyText = c.text;
         ScopedResponder responder;
         form->HotKeySet();
         EXPECT_EQ(responder.texts(), c.messages) << c.text.toStdString();
