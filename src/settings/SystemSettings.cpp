@@ -47,6 +47,16 @@ int NotNegative(int value)
     return std::max(value, 0);
 }
 
+int Coordinate(int value)
+{
+    return std::clamp(value, -kMaxWindowCoordinate, kMaxWindowCoordinate);
+}
+
+int Size(int value)
+{
+    return std::clamp(value, 0, kMaxWindowCoordinate);
+}
+
 void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
 {
     s.SettingsVersion = ini.readInteger(kSystem, QStringLiteral("Version"), s.SettingsVersion);
@@ -79,13 +89,13 @@ void ReadDialogSections(const IniFile& ini, TSystemSettings& s)
     s.RenameFolderDelRejF =
         ini.readBool(kMente, QStringLiteral("RenameFolderDelRejF"), s.RenameFolderDelRejF);
 
-    s.FileOpenTop = ini.readInteger(kFileOpen, QStringLiteral("top"), s.WindowTop);
-    s.FileOpenLeft = ini.readInteger(kFileOpen, QStringLiteral("left"), s.WindowLeft);
+    s.FileOpenTop = Coordinate(ini.readInteger(kFileOpen, QStringLiteral("top"), s.WindowTop));
+    s.FileOpenLeft = Coordinate(ini.readInteger(kFileOpen, QStringLiteral("left"), s.WindowLeft));
     auto scaled = [&ini](const char16_t* key, int def, double factor) {
         return ToScreenPixels(ini.readInteger(kFileOpen, QString::fromUtf16(key), def), factor);
     };
-    s.FileOpenWidth = scaled(u"width", s.FileOpenWidth, DpiScaleX);
-    s.FileOpenHeight = scaled(u"height", s.FileOpenHeight, DpiScaleY);
+    s.FileOpenWidth = Size(scaled(u"width", s.FileOpenWidth, DpiScaleX));
+    s.FileOpenHeight = Size(scaled(u"height", s.FileOpenHeight, DpiScaleY));
     s.FileOpenColumWidth1 = scaled(u"ColumWidth1", s.FileOpenColumWidth1, DpiScaleX);
     s.FileOpenColumWidth2 = scaled(u"ColumWidth2", s.FileOpenColumWidth2, DpiScaleX);
     s.FileOpenColumWidth3 = scaled(u"ColumWidth3", s.FileOpenColumWidth3, DpiScaleX);

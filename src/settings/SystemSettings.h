@@ -17,6 +17,10 @@ inline constexpr int kSettingsFormatVersion = 1400;
 // "Config1" of a fresh installation: help item, recycle bin and all four display levels.
 inline constexpr int kDefaultConfig1 = 20352;
 
+// Window positions and sizes read from the file are kept within this many pixels (Qt's
+// largest widget size), so that a damaged value can never overflow a rectangle.
+inline constexpr int kMaxWindowCoordinate = 16777215;
+
 struct TSystemSettings
 {
     // Section "System".
