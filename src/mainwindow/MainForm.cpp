@@ -406,6 +406,7 @@ void TVelvMainForm::CreateCentralWidgets()
     BackUpList->header()->setSortIndicatorShown(false);
     BackUpList->setColumnWidth(2, Scaled(110));
     BackUpList->installEventFilter(this);
+    BackUpList->viewport()->installEventFilter(this);
     // The selection stays visible when the list loses the focus.
     QPalette pal = BackUpList->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -500,7 +501,12 @@ void TVelvMainForm::CreateTray()
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) ShowMainWindow();
             });
-    if (SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+    TrayIconSet();
+}
+
+void TVelvMainForm::TrayIconSet()
+{
+    TrayIcon1->setVisible(SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void TVelvMainForm::BuildTabs()
@@ -1039,12 +1045,17 @@ void TVelvMainForm::PlacePreview()
 
 void TVelvMainForm::ShowHelp(int context)
 {
-    const QString page = HelpDir() + HelpPage(context);
-    if (!QFileInfo::exists(page)) {
-        InfoBox(page + QStringLiteral("\rが見つかりません。"));
+    OpenHelpPage(HelpPage(context));
+}
+
+void TVelvMainForm::OpenHelpPage(const QString& page)
+{
+    const QString path = HelpDir() + page;
+    if (!QFileInfo::exists(path)) {
+        InfoBox(path + QStringLiteral("\rが見つかりません。"));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void TVelvMainForm::HelpBlockAcAction()
@@ -1135,6 +1146,7 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
 void TVelvMainForm::SaveSettings()
 {
     StoreViewState();
+    SystemSettings.SplitterPos = Splitter1->sizes().value(1, SystemSettings.SplitterPos);
     const QRect screenArea = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1280, 900);
     SaveSystemSettings(normalGeometry(), screenArea);
 }
@@ -1156,6 +1168,12 @@ bool TVelvMainForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         IconPreviewTimer->start();
+    } else if (BackUpList && watched == BackUpList->viewport() &&
+               event->type() == QEvent::MouseButtonRelease) {
+        // A click beside the rows still shows where the keyboard will start.
+        if (BackUpList->topLevelItemCount() > 0 && BackUpList->selectedItems().isEmpty())
+            BackUpList->selectionModel()->setCurrentIndex(BackUpList->model()->index(0, 0),
+                                                          QItemSelectionModel::NoUpdate);
     } else if (watched == TabControl1) {
         switch (event->type()) {
         case QEvent::KeyPress:

@@ -77,6 +77,8 @@ public:
     void TrayOpenMessage(bool taskMode, const QString& argument);
     // Opens the help page of a context number.
     void ShowHelp(int context);
+    // The tray icon shows exactly while "TrayModeF" is on (again after the settings dialog).
+    void TrayIconSet();
 
     QAction* action(const QString& objectName) const;
 
@@ -115,6 +117,7 @@ private:
     void PlacePreview();
     void NotAvailableYet();
     bool RunPropertyDialog();
+    void OpenHelpPage(const QString& page);
     bool ValidIndex(int recindex) const;
     int FirstSelectedRow() const;
 

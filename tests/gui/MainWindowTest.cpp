@@ -694,6 +694,53 @@ TEST_F(MainWindowTest, HelpOpensThePageOfItsContext)
         EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
 }
 
+TEST_F(MainWindowTest, HelpBlockItemFollowsTheFlagAsReadAndEndsAfter100Starts)
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(u"file"_qs, &recorder, "open");
+    AddBackUp(u"Work"_qs);
+    SystemSettings.HelpBlockMenuF = true;
+    SystemSettings.StartCount = 101;
+    auto form = Open(0);
+    QAction* item = form->action(u"HelpBlockAcAction"_qs);
+    EXPECT_TRUE(item->isVisible()); // this start still shows it
+    EXPECT_FALSE(SystemSettings.HelpBlockMenuF);
+
+    SystemSettings.HelpBlockMenuF = true;
+    ScopedResponder responder;
+    item->trigger();
+    QDesktopServices::unsetUrlHandler(u"file"_qs);
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(
+        responder.texts().at(0).startsWith(u"ﾍﾙﾌﾟﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨを開きます。\r下の方にある\r"_qs));
+    EXPECT_FALSE(SystemSettings.HelpBlockMenuF);
+    EXPECT_EQ(recorder.urls.size(), 1);
+
+    SystemSettings.StartCount = 5;
+    SystemSettings.HelpBlockMenuF = false;
+    auto next = std::make_unique<TVelvMainForm>();
+    EXPECT_FALSE(next->action(u"HelpBlockAcAction"_qs)->isVisible());
+}
+
+TEST_F(MainWindowTest, VersionBox)
+{
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    QString title, caption;
+    bool trayDisabled = false;
+    WhenDialogShows([&](QDialog* box) {
+        caption = box->windowTitle();
+        title = Child<QLabel>(box, u"TitleLabel"_qs)->text();
+        trayDisabled = !form->action(u"JpopClose"_qs)->isEnabled();
+        Child<QPushButton>(box, u"OKButton"_qs)->click();
+    });
+    form->action(u"VersionAction"_qs)->trigger();
+    EXPECT_EQ(caption, u"バージョン情報");
+    EXPECT_EQ(title, u"Velvane Ver1.47");
+    EXPECT_TRUE(trayDisabled);
+    EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
+}
+
 } // namespace
 
 #include "MainWindowTest.moc"
