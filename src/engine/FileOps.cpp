@@ -1,0 +1,315 @@
+#include "engine/FileOps.h"
+
+#include "engine/Pcre.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/Trash.h"
+
+#include <QMutexLocker>
+#include <QThread>
+#include <cerrno>
+
+namespace velv {
+
+namespace {
+
+thread_local int gLastError = 0;
+
+bool Remember(int err)
+{
+    gLastError = err;
+    return err == 0;
+}
+
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QByteArray Utf8BomLines(const QStringList& list)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    for (const QString& line : list) {
+        out += line.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+// "*" and "?" as in a search pattern, case ignored; "*.*" takes names without a period too.
+bool MatchesMask(QStringView name, QStringView mask)
+{
+    if (mask == u"*.*") mask = u"*";
+    qsizetype n = 0, m = 0, starMask = -1, starName = 0;
+    const auto same = [](QChar a, QChar b) { return a.toCaseFolded() == b.toCaseFolded(); };
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == u'?' || same(mask[m], name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == u'*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask >= 0) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+} // namespace
+
+int LastFileError()
+{
+    return gLastError;
+}
+
+bool CopyFileOverwrite(const QString& source, const QString& destination, int* errorCode)
+{
+    int err = CopyFileReplacing(source, destination);
+    if (err && ProbePath(destination) == Existence::Exists) {
+        AddOwnerWrite(destination);
+        err = CopyFileReplacing(source, destination);
+    }
+    if (errorCode) *errorCode = err;
+    return Remember(err);
+}
+
+int ClassifyCopyError(int errorCode)
+{
+    switch (errorCode) {
+    case ENOSPC:
+    case EDQUOT:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+QString CopyErrorLine(int errorCode)
+{
+    return u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません。(code:" + QString::number(errorCode) +
+           u')';
+}
+
+int ClassifyCopyError(int errorCode, bool report, const StatusSink& post)
+{
+    if (report && post) post(CopyErrorLine(errorCode));
+    return ClassifyCopyError(errorCode);
+}
+
+bool DeleteFileOrRecycle(const QString& path, bool toRecycleBin)
+{
+    if (EncodedLength(path) >= PathLimitBytes()) return Remember(ENAMETOOLONG);
+    FolderEntry e;
+    if (const int err = StatPath(path, e)) return Remember(err);
+    if (e.isDir) return Remember(EISDIR);
+    AddOwnerWrite(path);
+    return toRecycleBin ? SendToRecycleBin(path) : Remember(RemoveFile(path));
+}
+
+bool DeleteFolderOrRecycle(const QString& folder, bool toRecycleBin)
+{
+    const QString path = WithoutTrailingSlash(folder);
+    if (toRecycleBin) return SendToRecycleBin(path);
+    FolderEntry e;
+    if (const int err = StatPath(path, e)) return Remember(err);
+    return Remember(e.isLink ? RemoveFile(path) : RemoveEmptyFolder(path));
+}
+
+bool SendToRecycleBin(const QString& path)
+{
+    return Remember(MoveToTrash(WithoutTrailingSlash(path)));
+}
+
+bool SaveListUtf8(const QStringList& list, const QString& path, const JobErrorReport* job)
+{
+    const int err = WriteFileReplacing(path, Utf8BomLines(list));
+    if (Remember(err)) return true;
+    if (job) {
+        if (job->countError) job->countError();
+        ClassifyCopyError(err, true, job->postError);
+    } else {
+        InfoBox(path + u"の書き込みに失敗しました。");
+    }
+    return false;
+}
+
+bool SaveFilterListUtf8(const QStringList& list, const QString& path)
+{
+    if (Remember(WriteFileReplacing(path, Utf8BomLines(list)))) return true;
+    InfoBox(path + u'\n' + u"の書き込みに失敗しました。");
+    return false;
+}
+
+bool WaitForFile(const QString& path, bool showMessage)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0) QThread::msleep(200);
+        if (ProbePath(path) == Existence::Exists) return true;
+    }
+    if (showMessage) InfoBox(path + u'\n' + u"の作成に失敗しました。");
+    return false;
+}
+
+QString WithTrailingBackslash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(u'/')) return path;
+    return path + u'/';
+}
+
+bool CheckDriveReady(const QString& path, bool showMessage)
+{
+    const QString drive = DriveFolderOf(path);
+    const bool ready = drive == u"/" || (!drive.isEmpty() && IsMountPoint(drive));
+    if (!ready && showMessage)
+        InfoBox(QStringLiteral("記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"));
+    return ready;
+}
+
+bool CanWriteFolder(const QString& folder, bool showMessage)
+{
+    if (!CheckDriveReady(folder, false)) return false;
+    if (Remember(ProbeWrite(WithTrailingBackslash(folder) + kWriteTestName))) return true;
+    if (showMessage) InfoBox(folder + u'\n' + u"は設定できないか、書き込み禁止です。");
+    return false;
+}
+
+bool IsUsableFolderPath(const QString& path, bool showMessage)
+{
+    const QString q = path.toLower();
+    bool usable = false;
+    if (!q.contains(u"/nethood") && !q.contains(u"/local settings") && !q.contains(u"recycled"))
+        usable = q.indexOf(u"//", 1) < 0;
+    if (!usable && showMessage) InfoBox(path + u'\n' + u"の指定が間違っています。");
+    return usable;
+}
+
+bool CheckFolderOfPath(const QString& path, bool showMessage)
+{
+    const QString folder = path.left(path.lastIndexOf(u'/') + 1);
+    const bool ok = FolderExists(folder) && IsUsableFolderPath(folder, false);
+    if (!ok && showMessage)
+        InfoBox(QStringLiteral("対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"));
+    return ok;
+}
+
+bool IsValidFolderName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (QStringView(u"\\/:*?\"<>|\t").contains(c)) return false;
+    }
+    return true;
+}
+
+QString RelativePath(const QString& path, const QString& root)
+{
+    if (path.startsWith(root, Qt::CaseInsensitive)) return path.mid(root.size());
+    return path;
+}
+
+bool PathPrefixMatch(const QString& a, const QString& b, bool commonLength)
+{
+    const qsizetype n = commonLength ? qMin(a.size(), b.size()) : a.size();
+    if (n < 1 || b.size() < n) return false;
+    return QStringView(a).left(n).compare(QStringView(b).left(n), Qt::CaseInsensitive) == 0;
+}
+
+bool PathUsedByOtherBackUp(const QString& path, int editedIndex)
+{
+    QMutexLocker lock(&DataRecList.mutex());
+    for (int i = 0; i < DataRecList.count(); ++i) {
+        const TDataRec rec = DataRecList.at(i);
+        if (PathPrefixMatch(path, rec.TagetDir, false)) return true;
+        if (i != editedIndex && rec.MirroringF && PathPrefixMatch(path, rec.MirrorPath, true))
+            return true;
+    }
+    return false;
+}
+
+bool IsSolidWorksModel(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) return false;
+    const QString ext = name.mid(dot).toLower();
+    return ext == u".sldprt" || ext == u".sldasm";
+}
+
+bool CreateFolderChecked(const QString& folder)
+{
+    if (!folder.isEmpty() && Remember(MakeFolderPath(folder)) && FolderExists(folder)) return true;
+    InfoBox(folder + u'\n' + u"は作成できません。" + u'\n' +
+            u"ﾌｫﾙﾀﾞ名として使えない文字を使用しているか、" + u'\n' +
+            u"同名のﾌｧｲﾙが既に存在します。" + u'\n' + u'\n' + u"ﾌｫﾙﾀﾞ名に次の文字は使えません。" +
+            u'\n' + u"( / ; * ? \" < > | およびTabなどの制御ｺｰﾄﾞ)");
+    return false;
+}
+
+bool EnsureFolderInteractive(const QString& folderIn, QString& folderOut)
+{
+    folderOut = folderIn;
+    const QString folder = WithTrailingBackslash(folderIn);
+    if (!FolderExists(folder)) {
+        const QString question = folder + u'\n' + u"ﾌｫﾙﾀﾞは存在しません。新しく作成しますか？";
+        if (AskYesNo(question) != Answer::Yes) return false;
+        if (!CreateFolderChecked(folder)) return false;
+    }
+    if (!CanWriteFolder(folder, true)) return false;
+    folderOut = folder;
+    return true;
+}
+
+bool IsTempFileName(const QString& name, bool tempNames, bool numberedCopies)
+{
+    static const Regex kBoth(QStringLiteral("~\\([0-9]+\\)|tmp$|xlk$|wbk$|bak$|\\.\\$|~$"), true);
+    static const Regex kTemp(QStringLiteral("tmp$|xlk$|wbk$|bak$|\\.\\$|~$"), true);
+    static const Regex kNumbered(QStringLiteral("~\\([0-9]+\\)"), true);
+    if (tempNames && numberedCopies) return kBoth.matches(name);
+    if (tempNames) return kTemp.matches(name);
+    if (numberedCopies) return kNumbered.matches(name);
+    return false;
+}
+
+bool ListFolderFiles(const QString& pattern, TFileList& list, bool excludeTempNames,
+                     const QString& filter, bool excludeNumberedCopies)
+{
+    if (!CheckDriveReady(pattern, false)) return false;
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    const QString folder = pattern.left(slash + 1);
+    const QString mask = pattern.mid(slash + 1);
+    const Regex filterExpression(filter, true);
+    const auto fail = [] {
+        InfoBox(QStringLiteral("Error:SL008"));
+        return false;
+    };
+    if (!filter.isEmpty() && !filterExpression.isValid()) return fail();
+
+    QList<FolderEntry> entries;
+    const ListStatus status = ListFolder(folder, entries);
+    if (status == ListStatus::Missing) return true;
+    if (status == ListStatus::Failed) return fail();
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (!e.isFile || e.hidden || !MatchesMask(e.name, mask)) continue;
+        if (IsTempFileName(e.name, excludeTempNames, excludeNumberedCopies)) continue;
+        if (!filter.isEmpty()) {
+            const Regex::Match m = filterExpression.match(e.name);
+            if (m == Regex::Match::Failed) return fail(); // the expression ran into its limit
+            if (m == Regex::Match::No) continue;
+        }
+        list.append(TFileEntry{e.name, e.size, e.mtime()});
+    }
+    // Names that are not valid UTF-8 cannot be shown or opened: say so.
+    if (status == ListStatus::InvalidName) return fail();
+    return true;
+}
+
+} // namespace velv

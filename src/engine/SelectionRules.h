@@ -1,0 +1,48 @@
+#pragma once
+// Which files a walk takes and which sub-folders it enters. Every walk (revision copy,
+// incremental copy and mirror, sync copy, clean-up, the browse dialog) asks these, so
+// all of them agree.
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+namespace velv {
+
+// Receives a status line; the engine posts it at the warning display level, unlogged.
+using WarningSink = std::function<void(const QString& line)>;
+
+// Walk levels: a walk starts at its root with FolderLevel 1 when the first-level list
+// names the folders taken, 0 when it names the folders excluded; every step down makes
+// it 2 or more (revision walk: + 2, copy and deletion walks: | 2).
+inline constexpr unsigned kLevelRootExcluded = 0;
+inline constexpr unsigned kLevelRootTaken = 1;
+inline unsigned RootFolderLevel(bool firstLevelTaken)
+{
+    return firstLevelTaken ? kLevelRootTaken : kLevelRootExcluded;
+}
+
+// `extensions` is ".txt.doc.xls" as stored (lower case); `taken` true = the listed
+// extensions are taken, false = they are excluded. An empty list takes every file.
+bool MatchesFileFilter(const QString& name, const QString& extensions, bool taken);
+
+// `firstLevel` and `deeperLevel` are "aaa|bbb" name lists, `parent` the folder holding
+// `name` (with its trailing "/"). A refusal is announced through `warn` with the line
+// "   ** 対象から除外 ** " + parent + name + "/".
+bool MatchesFolderFilter(const QString& firstLevel, const QString& deeperLevel,
+                         const QString& parent, unsigned folderLevel, const QString& name,
+                         const WarningSink& warn = {});
+
+// "BackUp 2024_03_05", "BackUp 2024_03_05_2": a revision folder the walks never enter.
+bool IsRevisionFolderName(QStringView name);
+// "BackUp " + digits and "_" anywhere in the name.
+bool ContainsRevisionFolderName(QStringView name);
+
+// The folder names of another system that no walk enters ("windows", "program files", ...).
+bool IsSystemFolderName(const QString& name);
+
+// The program's own marker files, never copied or deleted by a walk.
+inline constexpr char16_t kBackUpDataName[] = u"BackUpData.dat";
+inline constexpr char16_t kSynchroDataName[] = u"SynchroData.dat";
+
+} // namespace velv

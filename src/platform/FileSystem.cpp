@@ -1,0 +1,456 @@
+#include "platform/FileSystem.h"
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velv {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i] (strict: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one.
+int Utf8SequenceLength(const unsigned char* s, size_t n, size_t i)
+{
+    const unsigned c = s[i];
+    if (c < 0x80) return 1;
+    auto cont = [&](size_t k) { return i + k < n && (s[i + k] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2)) return 0;
+        const unsigned c1 = s[i + 1];
+        if (c == 0xE0 && c1 < 0xA0) return 0; // overlong
+        if (c == 0xED && c1 > 0x9F) return 0; // surrogate
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        const unsigned c1 = s[i + 1];
+        if (c == 0xF0 && c1 < 0x90) return 0; // overlong
+        if (c == 0xF4 && c1 > 0x8F) return 0; // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+bool IsValidUtf8(const char* text, size_t n)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int len = Utf8SequenceLength(s, n, i);
+        if (len == 0) return false;
+        i += size_t(len);
+    }
+    return true;
+}
+
+constexpr char kTempPrefix[] = ".~velv-";
+constexpr char kTempSuffix[] = ".tmp";
+
+bool IsTempBytes(const char* name, size_t n)
+{
+    const size_t p = sizeof kTempPrefix - 1, s = sizeof kTempSuffix - 1;
+    return n > p + s && std::memcmp(name, kTempPrefix, p) == 0 &&
+           std::memcmp(name + n - s, kTempSuffix, s) == 0;
+}
+
+qint64 Nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void FillEntry(FolderEntry& e, const struct stat& st)
+{
+    e.isDir = S_ISDIR(st.st_mode);
+    e.isLink = S_ISLNK(st.st_mode);
+    e.isFile = S_ISREG(st.st_mode);
+    e.size = e.isFile ? qint64(st.st_size) : 0;
+    e.mtimeNs = Nanoseconds(st.st_mtim);
+    e.hidden = e.name.startsWith(u'.');
+}
+
+// Owns a file descriptor.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : mFd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return mFd; }
+    bool valid() const { return mFd >= 0; }
+    // Closes now and answers the close's own error: a full NFS disk reports it there.
+    int close()
+    {
+        const int rc = mFd >= 0 ? ::close(mFd) : 0;
+        mFd = -1;
+        return rc == 0 ? 0 : errno;
+    }
+    void reset(int fd = -1)
+    {
+        if (mFd >= 0) ::close(mFd);
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+QByteArray FolderPart(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    if (slash == 0) return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// A new temporary file in `folder` under a name that ListFolder never reports.
+int CreateTemp(const QByteArray& folder, mode_t mode, Fd& fd, QByteArray& tempPath)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const quint64 r = QRandomGenerator::global()->generate64();
+        tempPath = folder + '/' + kTempPrefix + QByteArray::number(r, 16) + kTempSuffix;
+        const int f = ::open(tempPath.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (f >= 0) {
+            fd.reset(f);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int CopyByReadWrite(int in, int out)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            done += put;
+        }
+    }
+}
+
+// A reflink where the file system shares blocks, else an in-kernel copy, else a plain
+// read/write loop (copy_file_range is refused across some file systems).
+int CopyContent(int in, int out)
+{
+    if (::ioctl(out, FICLONE, in) == 0) return 0;
+    bool first = true;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            first = false;
+            continue;
+        }
+        if (n == 0) return 0;
+        if (errno == EINTR) continue;
+        const bool unsupported =
+            errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+        if (first && unsupported) return CopyByReadWrite(in, out);
+        return errno;
+    }
+}
+
+int WriteAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += put;
+    }
+    return 0;
+}
+
+// Closes the temporary file, renames it to `target`; removes it when any step failed.
+int FinishTemp(int err, Fd& fd, const QByteArray& tempPath, const QByteArray& target)
+{
+    const int closeErr = fd.close();
+    if (!err) err = closeErr;
+    if (!err && ::rename(tempPath.constData(), target.constData()) != 0) err = errno;
+    if (err) ::unlink(tempPath.constData());
+    return err;
+}
+
+QString UnescapeMountField(const char* field)
+{
+    QByteArray out;
+    for (const char* p = field; *p; ++p) {
+        if (p[0] == '\\' && p[1] >= '0' && p[1] <= '7' && p[2] && p[3]) {
+            out += char((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
+            p += 3;
+        } else {
+            out += *p;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+QDateTime FolderEntry::mtime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(mtimeNs / 1000000);
+}
+
+QByteArray NativePath(const QString& path)
+{
+    return path.toUtf8();
+}
+
+QString DisplayName(const QByteArray& rawName)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(rawName.constData());
+    const size_t n = size_t(rawName.size());
+    QString out;
+    for (size_t i = 0; i < n;) {
+        const int len = Utf8SequenceLength(s, n, i);
+        if (len == 0) {
+            out += QStringLiteral("\\x%1").arg(unsigned(s[i]), 2, 16, QLatin1Char('0'));
+            ++i;
+        } else {
+            out += QString::fromUtf8(rawName.constData() + i, len);
+            i += size_t(len);
+        }
+    }
+    return out;
+}
+
+bool IsCopyTempName(QStringView name)
+{
+    return name.size() > 11 && name.startsWith(QLatin1StringView(kTempPrefix)) &&
+           name.endsWith(QLatin1StringView(kTempSuffix));
+}
+
+ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringList* badNames,
+                      int* error)
+{
+    out.clear();
+    if (badNames) badNames->clear();
+    const auto fail = [&](int e) {
+        out.clear();
+        if (error) *error = e;
+        return e == ENOENT || e == ENOTDIR ? ListStatus::Missing : ListStatus::Failed;
+    };
+    if (error) *error = 0;
+    const int fd = ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e);
+    }
+    bool bad = false;
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) break;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        const size_t len = std::strlen(name);
+        if (!IsValidUtf8(name, len)) {
+            bad = true;
+            if (badNames) badNames->append(DisplayName(QByteArray(name, qsizetype(len))));
+            continue;
+        }
+        if (IsTempBytes(name, len)) continue;
+        struct stat st;
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue; // removed since readdir saw it
+            const int e = errno;
+            ::closedir(dir);
+            return fail(e);
+        }
+        FolderEntry& e = out.emplace_back();
+        e.name = QString::fromUtf8(name, qsizetype(len));
+        FillEntry(e, st);
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError) return fail(readError);
+    return bad ? ListStatus::InvalidName : ListStatus::Ok;
+}
+
+int StatPath(const QString& path, FolderEntry& out)
+{
+    struct stat st;
+    if (::lstat(NativePath(path).constData(), &st) != 0) return errno;
+    const qsizetype slash = WithoutTrailingSlash(path).lastIndexOf(u'/');
+    out.name = WithoutTrailingSlash(path).mid(slash + 1);
+    FillEntry(out, st);
+    return 0;
+}
+
+Existence ProbePath(const QString& path)
+{
+    struct stat st;
+    if (::lstat(NativePath(path).constData(), &st) == 0) return Existence::Exists;
+    return errno == ENOENT || errno == ENOTDIR ? Existence::Missing : Existence::Unknown;
+}
+
+bool FolderExists(const QString& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(NativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int CopyFileReplacing(const QString& source, const QString& destination)
+{
+    // O_NONBLOCK keeps a named pipe from blocking the open; it is refused just below.
+    Fd in(::open(NativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!in.valid()) return errno;
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+
+    const QByteArray target = NativePath(destination);
+    Fd out;
+    QByteArray tempPath;
+    if (const int err = CreateTemp(FolderPart(target), S_IRUSR | S_IWUSR, out, tempPath))
+        return err;
+    int err = CopyContent(in.get(), out.get());
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!err && ::futimens(out.get(), times) != 0) err = errno;
+    if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0) err = errno;
+    return FinishTemp(err, out, tempPath, target);
+}
+
+int WriteFileReplacing(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = NativePath(path);
+    Fd out;
+    QByteArray tempPath;
+    // Created with 0666 so the user's umask decides, as for any new file.
+    if (const int err = CreateTemp(FolderPart(target), 0666, out, tempPath)) return err;
+    int err = WriteAll(out.get(), bytes);
+    struct stat old;
+    if (!err && ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(out.get(), old.st_mode & 07777) != 0)
+        err = errno;
+    return FinishTemp(err, out, tempPath, target);
+}
+
+int RemoveFile(const QString& path)
+{
+    return ::unlink(NativePath(path).constData()) == 0 ? 0 : errno;
+}
+
+int RemoveEmptyFolder(const QString& path)
+{
+    return ::rmdir(NativePath(path).constData()) == 0 ? 0 : errno;
+}
+
+int AddOwnerWrite(const QString& path)
+{
+    const QByteArray p = NativePath(path);
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR)) return 0;
+    return ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
+}
+
+int MakeFolderPath(const QString& folder)
+{
+    const QByteArray path = NativePath(WithoutTrailingSlash(folder));
+    if (path.isEmpty()) return ENOENT;
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != '/') continue;
+        const QByteArray part = path.left(i);
+        if (::mkdir(part.constData(), 0777) == 0 || errno == EEXIST) continue;
+        return errno;
+    }
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int ProbeWrite(const QString& path)
+{
+    const QByteArray p = NativePath(path);
+    Fd fd(::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd.valid()) return errno;
+    const int err = fd.close();
+    ::unlink(p.constData());
+    return err;
+}
+
+int PathLimitBytes()
+{
+    return PATH_MAX;
+}
+
+qsizetype EncodedLength(const QString& path)
+{
+    return NativePath(path).size();
+}
+
+QString DriveFolderOf(const QString& path)
+{
+    if (!path.startsWith(u'/')) return {};
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    const auto join = [&](int count) { return u'/' + parts.first(count).join(u'/') + u'/'; };
+    const auto isName = [&](int i) { return parts.at(i) != u"." && parts.at(i) != u".."; };
+    if (parts.size() >= 3 && parts.at(0) == u"media" && isName(1) && isName(2)) return join(3);
+    if (parts.size() >= 4 && parts.at(0) == u"run" && parts.at(1) == u"media" && isName(2) &&
+        isName(3))
+        return join(4);
+    if (parts.size() >= 2 && parts.at(0) == u"mnt" && isName(1)) return join(2);
+    return QStringLiteral("/");
+}
+
+bool IsMountPoint(const QString& folder)
+{
+    const QString wanted = WithoutTrailingSlash(folder);
+    FILE* f = std::fopen("/proc/self/mountinfo", "re");
+    if (!f) return false;
+    char* line = nullptr;
+    size_t capacity = 0;
+    bool found = false;
+    while (!found && ::getline(&line, &capacity, f) > 0) {
+        // Fields: id parent major:minor root mount-point ...
+        char* save = nullptr;
+        char* field = ::strtok_r(line, " ", &save);
+        for (int i = 0; field && i < 4; ++i)
+            field = ::strtok_r(nullptr, " ", &save);
+        found = field && UnescapeMountField(field) == wanted;
+    }
+    std::free(line);
+    std::fclose(f);
+    return found;
+}
+
+} // namespace velv

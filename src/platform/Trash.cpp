@@ -1,0 +1,161 @@
+#include "platform/Trash.h"
+
+#include "platform/FileSystem.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velv {
+
+namespace {
+
+struct TrashPlace
+{
+    QByteArray dir;      // the trash folder holding files/ and info/
+    QByteArray infoPath; // the Path= value: absolute, or relative to the top folder
+};
+
+QByteArray ParentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+dev_t DeviceOf(const QByteArray& path, bool& ok)
+{
+    struct stat st;
+    ok = ::stat(path.constData(), &st) == 0;
+    return ok ? st.st_dev : 0;
+}
+
+// The highest folder above `path` that still lies on the same file system.
+QByteArray TopFolder(const QByteArray& path, dev_t device)
+{
+    QByteArray top = ParentOf(path);
+    while (top != "/") {
+        bool ok = false;
+        const QByteArray up = ParentOf(top);
+        if (DeviceOf(up, ok) != device || !ok) break;
+        top = up;
+    }
+    return top;
+}
+
+int MakePrivateFolder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return errno;
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) return errno;
+    // Someone else's folder, or a link planted there, must not receive the user's files.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return EPERM;
+    return 0;
+}
+
+int ChooseTopTrash(const QByteArray& path, dev_t device, TrashPlace& place)
+{
+    const QByteArray top = TopFolder(path, device);
+    const QByteArray base = top == "/" ? QByteArray() : top;
+    const QByteArray uid = QByteArray::number(uint(::getuid()));
+    place.infoPath = path.mid(base.size() + 1);
+    struct stat st;
+    const QByteArray shared = base + "/.Trash";
+    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        place.dir = shared + '/' + uid;
+        if (MakePrivateFolder(place.dir) == 0) return 0;
+    }
+    place.dir = base + "/.Trash-" + uid;
+    return MakePrivateFolder(place.dir);
+}
+
+int ChooseTrash(const QByteArray& path, dev_t device, TrashPlace& place)
+{
+    // The data folder may not exist yet in a fresh account: create it, or the item
+    // would be judged to lie on "another" file system.
+    const QString home = HomeTrashDir();
+    if (const int err = MakeFolderPath(home)) return err;
+    bool ok = false;
+    const dev_t homeDevice = DeviceOf(NativePath(home), ok);
+    if (!ok) return errno;
+    if (homeDevice != device) return ChooseTopTrash(path, device, place);
+    place.dir = NativePath(home);
+    if (place.dir.endsWith('/')) place.dir.chop(1);
+    place.infoPath = path;
+    return 0;
+}
+
+QByteArray InfoText(const QByteArray& infoPath)
+{
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    return "[Trash Info]\nPath=" + infoPath.toPercentEncoding("/") +
+           "\nDeletionDate=" + now.toUtf8() + '\n';
+}
+
+int RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL) return errno;
+    // A file system without RENAME_NOREPLACE: look first, then rename.
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0) return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// Writes info/<name>.trashinfo under a name not yet taken (O_EXCL), then moves the item
+// to files/<name> without replacing anything there.
+int MoveUnderFreeName(const QByteArray& path, const TrashPlace& place)
+{
+    const QByteArray base = path.mid(path.lastIndexOf('/') + 1);
+    const QByteArray info = InfoText(place.infoPath);
+    for (int n = 1; n < 10000; ++n) {
+        const QByteArray name = n == 1 ? base : base + '.' + QByteArray::number(n);
+        const QByteArray infoFile = place.dir + "/info/" + name + ".trashinfo";
+        const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        const bool closed = ::close(fd) == 0;
+        const QByteArray target = place.dir + "/files/" + name;
+        int err = written && closed ? 0 : (errno ? errno : EIO);
+        if (!err) err = RenameNoReplace(path, target);
+        if (err == 0) return 0;
+        ::unlink(infoFile.constData());
+        if (err != EEXIST) return err;
+    }
+    return EEXIST;
+}
+
+} // namespace
+
+QString HomeTrashDir()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/Trash/");
+}
+
+int MoveToTrash(const QString& path)
+{
+    if (path.isEmpty()) return ENOENT;
+    const QByteArray item = NativePath(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    struct stat st;
+    if (::lstat(item.constData(), &st) != 0) return errno;
+    TrashPlace place;
+    if (const int err = ChooseTrash(item, st.st_dev, place)) return err;
+    for (const char* sub : {"/files", "/info"}) {
+        const QByteArray folder = place.dir + sub;
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return errno;
+    }
+    return MoveUnderFreeName(item, place);
+}
+
+} // namespace velv

@@ -1,0 +1,18 @@
+#pragma once
+// The freedesktop.org Trash: an item on the home file system goes to the home trash
+// ($XDG_DATA_HOME/Trash), an item elsewhere to its file system's $topdir/.Trash/$uid
+// (when an administrator made that folder) or $topdir/.Trash-$uid. Each item gets its
+// info/<name>.trashinfo, so the desktop's trash can show and restore it.
+
+#include <QString>
+
+namespace velv {
+
+// Moves the file, folder or link at `path` into the trash, silently; 0 or errno. A link is
+// moved as a link; its target is never touched.
+int MoveToTrash(const QString& path);
+
+// The home trash folder ($XDG_DATA_HOME/Trash/, default ~/.local/share/Trash/).
+QString HomeTrashDir();
+
+} // namespace velv
