@@ -422,7 +422,9 @@ QString DriveFolderOf(const QString& path)
 {
     if (!path.startsWith(u'/')) return {};
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-    const auto join = [&](int count) { return u'/' + parts.first(count).join(u'/') + u'/'; };
+    const auto join = [&](int count) -> QString {
+        return u'/' + parts.first(count).join(u'/') + u'/';
+    };
     const auto isName = [&](int i) { return parts.at(i) != u"." && parts.at(i) != u".."; };
     if (parts.size() >= 3 && parts.at(0) == u"media" && isName(1) && isName(2)) return join(3);
     if (parts.size() >= 4 && parts.at(0) == u"run" && parts.at(1) == u"media" && isName(2) &&

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <sys/mount.h>
 
 namespace velv::test {
 
@@ -60,6 +63,21 @@ QString MakeTempDir(const QString& name)
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     return path + u'/';
+}
+
+ScopedTmpfs::ScopedTmpfs(const QString& folder, const QByteArray& options, bool readOnly)
+    : mFolder(QFile::encodeName(folder))
+{
+    QDir().mkpath(folder);
+    const unsigned long flags = readOnly ? MS_RDONLY : 0;
+    mMounted = ::mount("tmpfs", mFolder.constData(), "tmpfs", flags, options.constData()) == 0;
+    if (!mMounted)
+        mError = "cannot mount a tmpfs here (needs root): " + std::string(std::strerror(errno));
+}
+
+ScopedTmpfs::~ScopedTmpfs()
+{
+    if (mMounted) ::umount2(mFolder.constData(), MNT_DETACH);
 }
 
 } // namespace velv::test

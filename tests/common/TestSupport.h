@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <ostream>
+#include <string>
 
 namespace velv::test {
 
@@ -43,6 +44,26 @@ void WriteFile(const QString& path, const QByteArray& content, const QDateTime& 
 QByteArray ReadFile(const QString& path);
 // A fresh empty folder below TestRoot(), with a trailing "/".
 QString MakeTempDir(const QString& name);
+
+// Mounts a small tmpfs on `folder` for its lifetime, to produce a full or read-only file
+// system for real. Needs root; a test checks mounted() and skips with error() otherwise.
+class ScopedTmpfs
+{
+public:
+    explicit ScopedTmpfs(const QString& folder, const QByteArray& options = "size=1m",
+                         bool readOnly = false);
+    ~ScopedTmpfs();
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+
+    bool mounted() const { return mMounted; }
+    std::string error() const { return mError; }
+
+private:
+    QByteArray mFolder;
+    bool mMounted = false;
+    std::string mError;
+};
 
 } // namespace velv::test
 
