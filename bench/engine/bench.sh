@@ -75,29 +75,45 @@ results=$dir/results.tsv
 : >"$results"
 export UNISON=$dir/unison-state
 
-# measure SCENARIO TOOL MODE SETUP -- COMMAND...: runs SETUP (untimed), then COMMAND under
-# /usr/bin/time, $runs times; MODE cold drops the page cache after SETUP.
-measure() {
-    local scen=$1 tool=$2 mode=$3 setup=$4
-    shift 5
-    local i t0 t1 out=$dir/time.out
+# add TOOL MODE SETUP -- COMMAND...: one line of the current scenario. SETUP runs untimed
+# before every run; MODE cold drops the page cache after it, warm runs COMMAND once untimed.
+tools=()
+add() {
+    local tool=$1 mode=$2 setup=$3
+    shift 4
     [ "$mode" = cold ] && mode=$cold
+    tools+=("$tool|$mode|$setup|$(printf '%q ' "$@")")
+}
+
+# measure SCENARIO: runs every line added since the last call $runs times, taking the
+# lines in turn within each round so that a change in the machine's load falls on all of
+# them alike.
+measure() {
+    local scen=$1 i entry tool mode setup cmd t0 t1 out=$dir/time.out
     for ((i = 1; i <= runs; i++)); do
-        $setup
-        if [ "$mode" = cold ]; then drop; else "$@" >/dev/null 2>&1 || true; fi
-        # GNU time gives the peak memory; its clock has only 10 ms steps, so the wall
-        # time is taken here in nanoseconds.
-        t0=$(date +%s%N)
-        if ! /usr/bin/time -f '%M' -o "$out" "$@" >"$dir/last.log" 2>&1; then
-            echo "FAILED: $scen $tool: $*" >&2
-            tail -5 "$dir/last.log" >&2
-            return 0
-        fi
-        t1=$(date +%s%N)
-        printf '%s\t%s\t%s\t%s\t%s\n' "$scen" "$tool" "$mode" \
-            "$(awk -v d=$((t1 - t0)) 'BEGIN { printf "%.4f", d / 1e9 }')" "$(tail -1 "$out")" >>"$results"
+        for entry in "${tools[@]}"; do
+            IFS='|' read -r tool mode setup cmd <<<"$entry"
+            $setup
+            if [ "$mode" = cold ]; then drop; else eval "$cmd" >/dev/null 2>&1 || true; fi
+            # GNU time gives the peak memory; its clock has only 10 ms steps, so the wall
+            # time is taken here in nanoseconds.
+            t0=$(date +%s%N)
+            if ! eval "/usr/bin/time -f '%M' -o '$out' $cmd" >"$dir/last.log" 2>&1; then
+                echo "FAILED: $scen $tool: $cmd" >&2
+                tail -5 "$dir/last.log" >&2
+                continue
+            fi
+            t1=$(date +%s%N)
+            printf '%s\t%s\t%s\t%s\t%s\n' "$scen" "$tool" "$mode" \
+                "$(awk -v d=$((t1 - t0)) 'BEGIN { printf "%.4f", d / 1e9 }')" "$(tail -1 "$out")" >>"$results"
+        done
     done
-    printf '  %-28s %-6s %s\n' "$scen / $tool" "$mode" "$(cut -f4 "$results" | tail -n "$runs" | tr '\n' ' ')"
+    for entry in "${tools[@]}"; do
+        IFS='|' read -r tool mode _ <<<"$entry"
+        printf '  %-28s %-5s %s\n' "$scen / $tool" "$mode" \
+            "$(awk -F'\t' -v s="$scen" -v t="$tool" -v m="$mode" '$1 == s && $2 == t && $3 == m { printf "%s ", $4 }' "$results")"
+    done
+    tools=()
 }
 
 mirror_of() { rsync -a --delete "$1/" "$2/"; } # untimed set-up step
@@ -120,34 +136,37 @@ echo "preset $preset, $runs runs each, page cache: $cold; trees in $dir"
 
 if wants a; then
     echo "(a) first mirror into an empty destination"
-    [ -n "$engine" ] && measure a ours cold fresh_dst -- "$engine" mirror "$src" "$dst"
-    measure a "cp -a" cold fresh_dst -- cp -a "$src/." "$dst/"
-    measure a "rsync" cold fresh_dst -- rsync -a --delete "$src/" "$dst/"
+    [ -n "$engine" ] && add ours cold fresh_dst -- "$engine" mirror "$src" "$dst"
+    add "cp -a" cold fresh_dst -- cp -a "$src/." "$dst/"
+    add rsync cold fresh_dst -- rsync -a --delete "$src/" "$dst/"
+    measure a
 fi
 if wants b; then
     echo "(b) rescan of a mirror with nothing changed"
     for mode in cold warm; do
-        [ -n "$engine" ] && measure b ours $mode synced_dst -- "$engine" mirror "$src" "$dst"
-        measure b rsync $mode synced_dst -- rsync -a --delete "$src/" "$dst/"
-        measure b find $mode synced_dst -- find "$src" "$dst" -printf '%T@ %s\n'
+        [ -n "$engine" ] && add ours $mode synced_dst -- "$engine" mirror "$src" "$dst"
+        add rsync $mode synced_dst -- rsync -a --delete "$src/" "$dst/"
+        add find $mode synced_dst -- find "$src" "$dst" -printf '%T@ %s\n'
+        measure b
     done
 fi
 if wants c; then
     echo "(c) mirror after the 1 % mutation"
-    [ -n "$engine" ] && measure c ours cold old_dst -- "$engine" mirror "$dir/mut" "$dst"
-    measure c rsync cold old_dst -- rsync -a --delete "$dir/mut/" "$dst/"
+    [ -n "$engine" ] && add ours cold old_dst -- "$engine" mirror "$dir/mut" "$dst"
+    add rsync cold old_dst -- rsync -a --delete "$dir/mut/" "$dst/"
+    measure c
 fi
 if wants d; then
     echo "(d) revision copy"
     # The revision copy writes its per-folder records into the tree it watches: give it a
     # copy of its own so that the other scenarios' trees stay clean.
     mirror_of "$src" "$dir/revtree"
-    if [ -n "$engine" ]; then
-        measure d1 ours cold fresh_rev -- "$engine" revision "$dir/revtree" "$dir/revout"
-        measure d2 ours cold nothing -- "$engine" revision "$dir/revtree" "$dir/revout"
-    fi
-    measure d1 "cp -a" cold fresh_dst -- cp -a "$src/." "$dst/"
-    measure d2 find cold nothing -- find "$dir/revtree" -printf '%T@ %s\n'
+    [ -n "$engine" ] && add ours cold fresh_rev -- "$engine" revision "$dir/revtree" "$dir/revout"
+    add "cp -a" cold fresh_dst -- cp -a "$src/." "$dst/"
+    measure d1
+    [ -n "$engine" ] && add ours cold nothing -- "$engine" revision "$dir/revtree" "$dir/revout"
+    add find cold nothing -- find "$dir/revtree" -printf '%T@ %s\n'
+    measure d2
 fi
 if wants e; then
     echo "(e) two-way sync with changes on both sides"
@@ -158,9 +177,10 @@ if wants e; then
         unison "$dir/s1" "$dir/s2" -batch -times -perms 0 -silent >/dev/null
         cp -a "$UNISON" "$dir/unison-base"
     fi
-    [ -n "$engine" ] && measure e ours cold sides -- "$engine" sync "$dir/s1" "$dir/s2"
-    measure e unison cold sides -- unison "$dir/s1" "$dir/s2" -batch -times -perms 0 -silent
-    measure e "rsync -au x2" cold sides -- sh -c "rsync -au '$dir/s1/' '$dir/s2/' && rsync -au '$dir/s2/' '$dir/s1/'"
+    [ -n "$engine" ] && add ours cold sides -- "$engine" sync "$dir/s1" "$dir/s2"
+    add unison cold sides -- unison "$dir/s1" "$dir/s2" -batch -times -perms 0 -silent
+    add "rsync -au x2" cold sides -- sh -c "rsync -au '$dir/s1/' '$dir/s2/' && rsync -au '$dir/s2/' '$dir/s1/'"
+    measure e
 fi
 
 echo

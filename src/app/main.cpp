@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
 #include "textview/DpiScale.h"
 
 #include <QApplication>
@@ -32,6 +33,9 @@ void ChooseHeadlessPlatform(bool taskMode)
 
 int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstance& instance)
 {
+    // The first step of creating the window: the system settings, the backup list and the
+    // file lists. A backup list that cannot be read ends the program without saving.
+    if (!LoadSystemSettings()) return 0;
     TVelvMainForm form;
     QObject::connect(&instance, &SingleInstance::handOverReceived, &form,
                      &TVelvMainForm::TrayOpenMessage);

@@ -82,6 +82,13 @@ namespace {
 const QString kCaptionSuffix = QStringLiteral(" のプロパティ");
 const QString kInvalidValue = QStringLiteral("不正な値です。");
 
+// A folder typed without its full path ("work", "~/work") would be resolved against
+// whatever folder the program happens to run in; such paths are refused.
+bool IsFullOrEmpty(const QString& path)
+{
+    return path.isEmpty() || path.startsWith(u'/');
+}
+
 // Names separated by "|", without empty names at either end or in between.
 QString CleanList(QString list)
 {
@@ -337,7 +344,11 @@ bool TpropatyForm::checkName(TDataRec& rec)
 
 bool TpropatyForm::checkTarget(const TDataRec& rec)
 {
-    if (!ui->TagetDirBox->isModified() || CheckFolderOfPath(rec.TagetDir, false)) return true;
+    if (!ui->TagetDirBox->isModified()) return true;
+    if (!IsFullOrEmpty(rec.TagetDir))
+        return fail(QStringLiteral("対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"), TopPage,
+                    ui->TagetDirBox);
+    if (CheckFolderOfPath(rec.TagetDir, false)) return true;
     // A missing target folder is created with its parents; a failure has shown its message.
     if (CreateFolderChecked(rec.TagetDir)) return true;
     return fail({}, TopPage, ui->TagetDirBox);
@@ -345,7 +356,8 @@ bool TpropatyForm::checkTarget(const TDataRec& rec)
 
 bool TpropatyForm::checkRevisionPath(const TDataRec& rec)
 {
-    if (!ui->RevisionPathBox->isModified() || IsUsableFolderPath(rec.RevisionPath, false))
+    if (!ui->RevisionPathBox->isModified() ||
+        (IsUsableFolderPath(rec.RevisionPath, false) && IsFullOrEmpty(rec.RevisionPath)))
         return true;
     return fail(QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。"), RevisionPage, ui->RevisionPathBox);
 }
@@ -361,7 +373,8 @@ bool TpropatyForm::checkMirror(const TDataRec& rec)
     const bool taken = PathUsedByOtherBackUp(rec.MirrorPath, mIndex);
     stored.TagetDir = storedTarget;
 
-    if ((modified && !IsUsableFolderPath(rec.MirrorPath, false)) || taken)
+    const bool usable = IsUsableFolderPath(rec.MirrorPath, false) && IsFullOrEmpty(rec.MirrorPath);
+    if ((modified && !usable) || taken)
         return fail(QStringLiteral("ﾄﾞﾗｲﾌﾞが存在しないか、指定が間違っています。\n"
                                    "ﾐﾗｰﾘﾝｸﾞのﾊﾟｽには制約があります。詳細はﾍﾙﾌﾟをご覧ください。"),
                     MirrorPage, ui->MirrorPathBox);

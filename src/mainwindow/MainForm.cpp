@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -129,6 +131,13 @@ TVelvMainForm::PropertyDialogRunner& Runner()
     return runner;
 }
 
+QIcon BlankIcon()
+{
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
 int Scaled(int pixels)
 {
     return static_cast<int>(std::lround(pixels * DpiScaleX));
@@ -147,7 +156,8 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("VelvMainForm"));
     setWindowTitle(kTitle);
     setWindowIcon(VelvIcon(QStringLiteral("velvane")));
-    resize(Scaled(700), static_cast<int>(std::lround(560 * DpiScaleY)));
+    setGeometry(SystemSettings.WindowLeft, SystemSettings.WindowTop, SystemSettings.WindowWidth,
+                SystemSettings.WindowHeight);
 
     TabSeetDragTimer = new QTimer(this);
     TabSeetDragTimer->setObjectName(QStringLiteral("TabSeetDragTimer"));
@@ -156,6 +166,7 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     IconPreviewTimer = new QTimer(this);
     IconPreviewTimer->setObjectName(QStringLiteral("IconPreviewTimer"));
     IconPreviewTimer->setInterval(600);
+    IconPreviewTimer->setSingleShot(true);
     connect(IconPreviewTimer, &QTimer::timeout, this, [this] { Preview(CurrentRecIndex); });
 
     CreateActions();
@@ -164,14 +175,17 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     CreateCentralWidgets();
     CreateTray();
 
-    SetupDoneF = DataRecList.count() > 0;
-    if (CurrentRecIndex < 0 && SetupDoneF) CurrentRecIndex = 0;
+    if (CurrentRecIndex < 0 && DataRecList.count() > 0) CurrentRecIndex = 0;
     BuildTabs();
+    Splitter1->setSizes({std::max(height() - SystemSettings.SplitterPos, Scaled(175)),
+                         std::max(SystemSettings.SplitterPos, 0)});
     action(QStringLiteral("ALLBackUpAction"))->setChecked(AllModeF);
     EnableMainActions(false);
     HotKeySet();
-    action(QStringLiteral("HelpBlockAcAction"))->setVisible(HelpBlockMenuF);
-    TrayEnable(Ttrayopenmode::Normal);
+    // Both take effect from the next start: the item shows as the flag was read.
+    action(QStringLiteral("HelpBlockAcAction"))->setVisible(SystemSettings.HelpBlockMenuF);
+    if (SystemSettings.StartCount > 100) SystemSettings.HelpBlockMenuF = false;
+    TrayEnable(SystemSettings.StartVisible ? Ttrayopenmode::Normal : Ttrayopenmode::jyotyu);
 }
 
 TVelvMainForm::~TVelvMainForm() = default;
@@ -201,6 +215,7 @@ void TVelvMainForm::CreateActions()
           u"DellistAction", u"DelFileAction"})
         action(QString::fromUtf16(name))->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action(QStringLiteral("ALLBackUpAction"))->setCheckable(true);
+    action(QStringLiteral("StopAction"))->setEnabled(false); // only while a job runs
     action(QStringLiteral("StopAction"))
         ->setToolTip(QStringLiteral("作業を中止します。効きにくい場合はESCｷｰで中止できます。"));
 
@@ -309,13 +324,16 @@ void TVelvMainForm::CreateToolBars()
         }
         return tb;
     };
+    // Two rows, so a window of the stored default width shows every button: files and
+    // settings above, the copy buttons below.
     bar(QStringLiteral("ﾌｧｲﾙとﾌｫﾙﾀﾞ"), QStringLiteral("FileToolBar"),
         {u"FolderOpenAction", u"OpenExplolerAction"});
+    bar(QStringLiteral("設定"), QStringLiteral("SettingToolBar"),
+        {u"StopAction", u"BackUpPropertyAction", nullptr, u"OpenHelpAction"});
+    addToolBarBreak();
     BackUPButtonBar = bar(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ"), QStringLiteral("BackUPButtonBar"),
                           {u"ALLBackUpAction", u"BackUpAction", nullptr, u"RevisionCopyAction",
                            u"MirrorCopyAction", u"OptionCopy1Action", u"OptionCopy2Action"});
-    bar(QStringLiteral("設定"), QStringLiteral("SettingToolBar"),
-        {u"StopAction", u"BackUpPropertyAction", nullptr, u"OpenHelpAction"});
     // The copy buttons carry their own names: their captions follow the current backup.
     const std::pair<const char16_t*, const char16_t*> buttons[] = {
         {u"BackUpAction", u"BackUPB"},           {u"RevisionCopyAction", u"TBItem12"},
@@ -388,6 +406,7 @@ void TVelvMainForm::CreateCentralWidgets()
     BackUpList->header()->setSortIndicatorShown(false);
     BackUpList->setColumnWidth(2, Scaled(110));
     BackUpList->installEventFilter(this);
+    BackUpList->viewport()->installEventFilter(this);
     // The selection stays visible when the list loses the focus.
     QPalette pal = BackUpList->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -482,7 +501,12 @@ void TVelvMainForm::CreateTray()
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) ShowMainWindow();
             });
-    if (TrayModeF && QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->show();
+    TrayIconSet();
+}
+
+void TVelvMainForm::TrayIconSet()
+{
+    TrayIcon1->setVisible(SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void TVelvMainForm::BuildTabs()
@@ -557,9 +581,9 @@ bool TVelvMainForm::RunPropertyDialog()
 {
     if (Runner()) return Runner()(this);
     TpropatySettings settings;
-    settings.SetupDoneF = SetupDoneF;
-    settings.AppOpenAutoExecF = AppOpenAutoExecF;
-    settings.AppCloseAutoExecF = AppCloseAutoExecF;
+    settings.SetupDoneF = SystemSettings.SetupDoneF;
+    settings.AppOpenAutoExecF = SystemSettings.AppOpenAutoExecF;
+    settings.AppCloseAutoExecF = SystemSettings.AppCloseAutoExecF;
     TpropatyForm dialog(CurrentRecIndex, settings, this);
     connect(&dialog, &TpropatyForm::backUpNameCommitted, this,
             [this](int index, const QString& name) {
@@ -773,8 +797,11 @@ void TVelvMainForm::FillFileListView(int recindex, bool FolderF, bool IconF)
         item->setText(3, FormatEntrySize(e.Size));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (IconF) {
+            // A row without a category keeps a blank mark, so its name lines up.
             const int icon = CategoryIcon(rec.filttext, fileName);
-            if (icon) item->setIcon(0, VelvIcon(QStringLiteral("bit%1").arg(icon)));
+            const QString image = icon ? QStringLiteral("bit%1").arg(icon) : QString();
+            item->setIcon(0, icon ? VelvIcon(image) : BlankIcon());
+            item->setData(0, Qt::UserRole, image);
         }
         items.append(item);
     }
@@ -967,8 +994,8 @@ void TVelvMainForm::ForceForeground(QWidget* handle)
 void TVelvMainForm::HotKeySet()
 {
     QAction* open = action(QStringLiteral("JpopOpen"));
-    if (HotKeyText.isEmpty()) return;
-    const QKeySequence key = GlobalHotKey::ParseKey(HotKeyText);
+    if (SystemSettings.HotKeyText.isEmpty()) return;
+    const QKeySequence key = GlobalHotKey::ParseKey(SystemSettings.HotKeyText);
     if (!mHotKey) {
         mHotKey = new GlobalHotKey(this);
         connect(mHotKey, &GlobalHotKey::activated, this, &TVelvMainForm::ShowMainWindow);
@@ -998,7 +1025,12 @@ void TVelvMainForm::Preview(int recindex)
     }
     const QString path = ResolvePath(rec.TagetDir, rec.FileList->at(row).Name);
     static QFileIconProvider provider;
-    Image1->setPixmap(provider.icon(QFileInfo(path)).pixmap(48, 48));
+    const QIcon icon = QFileInfo::exists(path) ? provider.icon(QFileInfo(path)) : QIcon();
+    if (icon.isNull()) { // a file gone since it was listed has nothing to show
+        previewpanel->hide();
+        return;
+    }
+    Image1->setPixmap(icon.pixmap(48, 48));
     Image1->setProperty("previewPath", path);
     PlacePreview();
     previewpanel->show();
@@ -1013,12 +1045,17 @@ void TVelvMainForm::PlacePreview()
 
 void TVelvMainForm::ShowHelp(int context)
 {
-    const QString page = HelpDir() + HelpPage(context);
-    if (!QFileInfo::exists(page)) {
-        InfoBox(page + QStringLiteral("\rが見つかりません。"));
+    OpenHelpPage(HelpPage(context));
+}
+
+void TVelvMainForm::OpenHelpPage(const QString& page)
+{
+    const QString path = HelpDir() + page;
+    if (!QFileInfo::exists(path)) {
+        InfoBox(path + QStringLiteral("\rが見つかりません。"));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void TVelvMainForm::HelpBlockAcAction()
@@ -1030,7 +1067,7 @@ void TVelvMainForm::HelpBlockAcAction()
     // Help pages carry no blocking mark here; the folder that holds them is the closest
     // thing to the file's properties.
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpDir()));
-    HelpBlockMenuF = false;
+    SystemSettings.HelpBlockMenuF = false;
 }
 
 void TVelvMainForm::VersionAction()
@@ -1068,9 +1105,10 @@ void TVelvMainForm::showEvent(QShowEvent* event)
 
 void TVelvMainForm::FirstShow()
 {
-    if (!SetupDoneF) {
-        SetupDoneF = CreateNewTab(true);
-        if (!SetupDoneF) {
+    // A backup list that came back empty counts as no backup set up yet.
+    if (!SystemSettings.SetupDoneF || DataRecList.count() == 0) {
+        SystemSettings.SetupDoneF = CreateNewTab(true);
+        if (!SystemSettings.SetupDoneF) {
             QCoreApplication::exit(0);
             return;
         }
@@ -1086,18 +1124,31 @@ void TVelvMainForm::FirstShow()
 
 void TVelvMainForm::closeEvent(QCloseEvent* event)
 {
-    if (JobRunningF || !SetupDoneF) {
+    if (!SystemSettings.SetupDoneF || JobRunningF) {
         event->ignore();
         return;
     }
-    if (TrayModeF && !QuitRequestedF) {
-        hide();
-        AppHiddenF = true;
+    const bool proceed = !SystemSettings.TrayModeF || QuitRequestedF;
+    hide();
+    // Saved when the window first hides and again when the program ends.
+    if (!AppHiddenF || proceed) SaveSettings();
+    AppHiddenF = true;
+    if (SystemSettings.TrayModeF) {
         TrayEnable(Ttrayopenmode::jyotyu);
-        event->ignore();
-        return;
+        TaskModeF = false;
     }
-    event->accept();
+    if (proceed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TVelvMainForm::SaveSettings()
+{
+    StoreViewState();
+    SystemSettings.SplitterPos = Splitter1->sizes().value(1, SystemSettings.SplitterPos);
+    const QRect screenArea = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1280, 900);
+    SaveSystemSettings(normalGeometry(), screenArea);
 }
 
 void TVelvMainForm::resizeEvent(QResizeEvent* event)
@@ -1117,6 +1168,12 @@ bool TVelvMainForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         IconPreviewTimer->start();
+    } else if (BackUpList && watched == BackUpList->viewport() &&
+               event->type() == QEvent::MouseButtonRelease) {
+        // A click beside the rows still shows where the keyboard will start.
+        if (BackUpList->topLevelItemCount() > 0 && BackUpList->selectedItems().isEmpty())
+            BackUpList->selectionModel()->setCurrentIndex(BackUpList->model()->index(0, 0),
+                                                          QItemSelectionModel::NoUpdate);
     } else if (watched == TabControl1) {
         switch (event->type()) {
         case QEvent::KeyPress:

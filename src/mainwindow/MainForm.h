@@ -3,6 +3,7 @@
 // layout with its menus and tool bars, the tray icon and the global hot key.
 
 #include "mainwindow/FileListModel.h"
+#include "settings/SystemSettings.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -38,6 +39,8 @@ public:
     // Replaces the runner (tests answer the dialog without showing it); returns the old one.
     static PropertyDialogRunner SetPropertyDialogRunner(PropertyDialogRunner runner);
 
+    // Builds the window from SystemSettings and DataRecList, which the start has loaded
+    // (LoadSystemSettings) just before.
     explicit TVelvMainForm(QWidget* parent = nullptr);
     ~TVelvMainForm() override;
 
@@ -74,27 +77,23 @@ public:
     void TrayOpenMessage(bool taskMode, const QString& argument);
     // Opens the help page of a context number.
     void ShowHelp(int context);
+    // The tray icon shows exactly while "TrayModeF" is on (again after the settings dialog).
+    void TrayIconSet();
 
     QAction* action(const QString& objectName) const;
 
-    // Index of the backup shown.
-    int CurrentRecIndex = -1;
+    // The window works on the program-wide settings: the backup shown ("ActiveTabIndex")
+    // and all-backups mode live there, so saving them needs no copy.
+    int& CurrentRecIndex = SystemSettings.CurrentRecIndex;
+    bool& AllModeF = SystemSettings.AllModeF;
     Tsorttype2 sorttype = Tsorttype2::timesort;
     bool sortFlipF = false;
     bool AddlistF = true;
     bool editf = false;
     // Job state (owned by job control once it exists).
     bool JobRunningF = false;
-    bool AllModeF = false;
     bool ActionsEnabledF = false;
     int ErrorCount = 0;
-    // Settings used here.
-    bool SetupDoneF = false;
-    bool TrayModeF = false;
-    bool HelpBlockMenuF = false;
-    bool AppOpenAutoExecF = false;
-    bool AppCloseAutoExecF = false;
-    QString HotKeyText = QStringLiteral("Ctrl+Alt+A");
 
 signals:
     // A scheduled-task copy was handed over; `afterClose`: the window was hidden before.
@@ -113,10 +112,12 @@ private:
     void CreateCentralWidgets();
     void CreateTray();
     void FirstShow();
+    void SaveSettings();
     void StoreViewState();
     void PlacePreview();
     void NotAvailableYet();
     bool RunPropertyDialog();
+    void OpenHelpPage(const QString& page);
     bool ValidIndex(int recindex) const;
     int FirstSelectedRow() const;
 

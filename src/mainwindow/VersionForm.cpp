@@ -1,6 +1,7 @@
 #include "mainwindow/VersionForm.h"
 
 #include "mainwindow/ImageList.h"
+#include "settings/BackupListFile.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -11,11 +12,6 @@
 #include <QVBoxLayout>
 
 namespace velv {
-
-namespace {
-// The version of the stored data formats, shown as the program's version.
-const QString kDataVersion = QStringLiteral("1.47");
-} // namespace
 
 QString TverForm::HomePage()
 {
@@ -29,7 +25,7 @@ TverForm::TverForm(QWidget* parent) : QDialog(parent)
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setPixmap(VelvIcon(QStringLiteral("velvane")).pixmap(48, 48));
-    auto* title = new QLabel(QStringLiteral("Velvane Ver") + kDataVersion);
+    auto* title = new QLabel(QStringLiteral("Velvane Ver") + QString::fromUtf16(kDataVersionText));
     title->setObjectName(QStringLiteral("TitleLabel"));
     QFont f = title->font();
     f.setPointSizeF(f.pointSizeF() * 1.4);

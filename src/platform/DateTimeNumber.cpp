@@ -1,6 +1,7 @@
 #include "platform/DateTimeNumber.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 
 namespace velv {
@@ -37,13 +38,38 @@ QString FormatDateTimeNumber(double number)
     return text;
 }
 
+namespace {
+
+// The common case, a plain number in ASCII, without QLocale: a revision walk parses one
+// time per file, and QLocale's parser costs some ten times as much. Answers false for
+// anything it does not take whole, which then goes the general way.
+bool ParsePlainNumber(QStringView t, double& number)
+{
+    char buffer[64];
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof buffer)) return false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80) return false;
+        buffer[i] = c == u',' ? '.' : char(c);
+    }
+    const char* end = buffer + t.size();
+    const auto [ptr, ec] = std::from_chars(buffer, end, number);
+    return ec == std::errc() && ptr == end;
+}
+
+} // namespace
+
 bool ParseDateTimeNumber(const QString& text, double& number)
 {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    number = QLocale::c().toDouble(t, &ok);
-    return ok && std::isfinite(number);
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!ParsePlainNumber(trimmed, number)) {
+        QString t = trimmed.toString();
+        t.replace(u',', u'.');
+        bool ok = false;
+        number = QLocale::c().toDouble(t, &ok);
+        if (!ok) return false;
+    }
+    return std::isfinite(number);
 }
 
 } // namespace velv

@@ -47,8 +47,10 @@ bool IniFile::save() const
         }
     }
     QSaveFile file(mPath);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(out.toUtf8());
+    // Unbuffered, so that a write failing on a full disk is seen before the rename.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray bytes = out.toUtf8();
+    if (file.write(bytes) != bytes.size()) return false;
     return file.commit();
 }
 

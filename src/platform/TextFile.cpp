@@ -55,7 +55,9 @@ bool WriteTextLinesUtf8Bom(const QString& path, const QStringList& lines)
         out += "\r\n";
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    // Unbuffered: a buffered write that fails only when close() flushes it (a full disk)
+    // is not seen by commit(), which would then replace the file with a truncated one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (file.write(out) != out.size()) return false;
     return file.commit();
 }

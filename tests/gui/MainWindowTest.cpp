@@ -3,11 +3,13 @@
 #include "mainwindow/MainForm.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -74,9 +76,13 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(ResolveFolders()); // saving on close writes into the test's own folder
         DataRecList.clear();
+        SystemSettings = TSystemSettings{};
+        SystemSettings.SetupDoneF = true;
         AppHiddenF = false;
         QuitRequestedF = false;
+        TaskModeF = false;
     }
     void TearDown() override { DataRecList.clear(); }
 
@@ -93,6 +99,8 @@ protected:
             rec.FileList->append({QStringLiteral("sub/f%1.txt").arg(k), k, t0.addSecs(-k)});
         return i;
     }
+
+    static int CurrentIndexAsStored() { return SystemSettings.CurrentRecIndex; }
 
     // A window as the start leaves it once shown for the first time.
     std::unique_ptr<TVelvMainForm> Open(int current = 0)
@@ -127,6 +135,7 @@ protected:
 
 TEST_F(MainWindowTest, FirstStartCreatesTheFirstBackupThroughTheRealDialog)
 {
+    SystemSettings.SetupDoneF = false;
     ScopedResponder responder; // the dialog's first-start notice
     const QString target = MakeTempDir(u"Drawings"_qs);
     WhenDialogShows([&](QDialog* dialog) {
@@ -148,12 +157,13 @@ TEST_F(MainWindowTest, FirstStartCreatesTheFirstBackupThroughTheRealDialog)
     EXPECT_EQ(TabTexts(*form), QStringList{u"図面"_qs});
     ASSERT_EQ(DataRecList.count(), 1);
     EXPECT_EQ(DataRecList.at(0).TagetDir, target);
-    EXPECT_TRUE(form->SetupDoneF);
+    EXPECT_TRUE(SystemSettings.SetupDoneF);
     EXPECT_EQ(form->windowTitle(), u"Velvane ＞ BackUP:[ "_qs + target + u" ]"_qs);
 }
 
 TEST_F(MainWindowTest, FirstStartCancelledEndsTheProgram)
 {
+    SystemSettings.SetupDoneF = false;
     ScopedResponder responder;
     WhenDialogShows([](QDialog* dialog) { dialog->reject(); });
     // The first showing runs inside the event loop; cancelling ends that loop.
@@ -165,7 +175,7 @@ TEST_F(MainWindowTest, FirstStartCancelledEndsTheProgram)
     guard.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(DataRecList.count(), 0);
-    EXPECT_FALSE(form.SetupDoneF);
+    EXPECT_FALSE(SystemSettings.SetupDoneF);
 }
 
 TEST_F(MainWindowTest, NewBackupGoesAfterTheCurrentOneOrIsDroppedOnCancel)
@@ -321,6 +331,34 @@ TEST_F(MainWindowTest, ShowBackUpEmptiesAListMarkedClear)
     EXPECT_EQ(Child<QLabel>(form.get(), u"EndBackUpImage"_qs)->property("imageName"), u"bit3"_qs);
 }
 
+TEST_F(MainWindowTest, ClosingSavesAndTheNextStartRestoresBackupsListsAndTab)
+{
+    AddBackUp(u"図面"_qs, 3);
+    AddBackUp(u"Parts"_qs, 120);
+    {
+        auto form = Open(0);
+        Tabs(*form)->setCurrentIndex(1);
+        FireTimer(form.get(), u"TabSeetDragTimer"_qs);
+        form->SelectList(1, 7);
+        ScopedResponder responder;
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
+    }
+    const TFileList parts = *DataRecList.at(1).FileList;
+    DataRecList.clear();
+    SystemSettings = TSystemSettings{};
+
+    ScopedResponder responder;
+    ASSERT_TRUE(LoadSystemSettings());
+    auto form = Open(CurrentIndexAsStored());
+    EXPECT_EQ(TabTexts(*form), (QStringList{u"図面"_qs, u"Parts"_qs}));
+    EXPECT_EQ(form->CurrentRecIndex, 1);
+    EXPECT_EQ(*DataRecList.at(1).FileList, parts);
+    EXPECT_EQ(List(*form)->topLevelItemCount(), 120);
+    EXPECT_EQ(List(*form)->currentIndex().row(), 0); // the stored row is always 0
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
+}
+
 // ---- file list --------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, ViewShowsAtMost300RowsWithFolderAndColourMarks)
@@ -339,8 +377,9 @@ TEST_F(MainWindowTest, ViewShowsAtMost300RowsWithFolderAndColourMarks)
     EXPECT_EQ(view->topLevelItem(0)->text(1), u"plan");
     EXPECT_EQ(view->topLevelItem(0)->text(2), u"24/06/01 12:00");
     EXPECT_EQ(view->topLevelItem(0)->text(3).trimmed(), QLocale().toString(1234567));
-    EXPECT_FALSE(view->topLevelItem(0)->icon(0).isNull()); // ".dwg": a colour mark
-    EXPECT_TRUE(view->topLevelItem(1)->icon(0).isNull());  // ".txt": none
+    EXPECT_EQ(view->topLevelItem(0)->data(0, Qt::UserRole), u"bit6"_qs); // ".dwg": blue
+    EXPECT_EQ(view->topLevelItem(1)->data(0, Qt::UserRole), QString());  // ".txt": none
+    EXPECT_EQ(view->topLevelItem(2)->data(0, Qt::UserRole), u"bit3"_qs); // ".doc": red
     EXPECT_EQ(view->topLevelItem(1)->text(1), QString());
     EXPECT_EQ(view->headerItem()->text(3), u"サイズ[byte]");
 }
@@ -424,6 +463,39 @@ TEST_F(MainWindowTest, ListActionsNeedRowsASelectionAndNoJob)
     form->ShowBackUp(1);
     EXPECT_FALSE(open->isEnabled());
     EXPECT_FALSE(form->action(u"DelFileAction"_qs)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ArrowKeysMoveBetweenTabsAndListAndThePreviewFollowsLater)
+{
+    const int i = AddBackUp(u"Work"_qs);
+    const QString dir = DataRecList.at(i).TagetDir;
+    test::WriteFile(dir + u"a.txt"_qs, "a");
+    test::WriteFile(dir + u"b.txt"_qs, "b");
+    const QDateTime t = QDateTime::currentDateTime();
+    *DataRecList[i].FileList = {{u"a.txt"_qs, 1, t}, {u"b.txt"_qs, 1, t}};
+    auto form = Open(0);
+    QWidget* preview = Child<QWidget>(form.get(), u"previewpanel"_qs);
+    QLabel* image = Child<QLabel>(form.get(), u"Image1"_qs);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(image->property("previewPath"), QVariant(dir + u"a.txt"_qs));
+
+    QTest::keyClick(List(*form), Qt::Key_Down);
+    EXPECT_EQ(List(*form)->currentIndex().row(), 1);
+    EXPECT_TRUE(Child<QTimer>(form.get(), u"IconPreviewTimer"_qs)->isActive());
+    EXPECT_EQ(image->property("previewPath"), QVariant(dir + u"a.txt"_qs)); // not yet
+    FireTimer(form.get(), u"IconPreviewTimer"_qs);
+    EXPECT_EQ(image->property("previewPath"), QVariant(dir + u"b.txt"_qs));
+
+    List(*form)->setCurrentItem(List(*form)->topLevelItem(0));
+    List(*form)->setFocus();
+    QTest::keyClick(List(*form), Qt::Key_Up);
+    EXPECT_TRUE(Tabs(*form)->hasFocus());
+    QTest::keyClick(Tabs(*form), Qt::Key_Down);
+    EXPECT_TRUE(List(*form)->hasFocus());
+
+    QFile::remove(dir + u"a.txt"_qs); // gone since it was listed: nothing to preview
+    form->SelectList(0, 0);
+    EXPECT_FALSE(preview->isVisible());
 }
 
 // ---- captions ---------------------------------------------------------------------------
@@ -538,7 +610,7 @@ TEST_F(MainWindowTest, TrayModeHidesAndEveryWayBackShowsTheWindow)
 {
     AddBackUp(u"Work"_qs);
     auto form = Open(0);
-    form->TrayModeF = true;
+    SystemSettings.TrayModeF = true;
     const auto hideIntoTray = [&] {
         form->close();
         ASSERT_FALSE(form->isVisible());
@@ -586,7 +658,7 @@ TEST_F(MainWindowTest, HotKeyText)
     };
     for (const Case& c : cases) {
         open->setShortcut({});
-        form->HotKeyText = c.text;
+        SystemSettings.HotKeyText = c.text;
         ScopedResponder responder;
         form->HotKeySet();
         EXPECT_EQ(responder.texts(), c.messages) << c.text.toStdString();
@@ -620,6 +692,53 @@ TEST_F(MainWindowTest, HelpOpensThePageOfItsContext)
     EXPECT_TRUE(recorder.urls.at(2).path().endsWith(u"/help/index.html"));
     for (const QUrl& url : recorder.urls)
         EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+}
+
+TEST_F(MainWindowTest, HelpBlockItemFollowsTheFlagAsReadAndEndsAfter100Starts)
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(u"file"_qs, &recorder, "open");
+    AddBackUp(u"Work"_qs);
+    SystemSettings.HelpBlockMenuF = true;
+    SystemSettings.StartCount = 101;
+    auto form = Open(0);
+    QAction* item = form->action(u"HelpBlockAcAction"_qs);
+    EXPECT_TRUE(item->isVisible()); // this start still shows it
+    EXPECT_FALSE(SystemSettings.HelpBlockMenuF);
+
+    SystemSettings.HelpBlockMenuF = true;
+    ScopedResponder responder;
+    item->trigger();
+    QDesktopServices::unsetUrlHandler(u"file"_qs);
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(
+        responder.texts().at(0).startsWith(u"ﾍﾙﾌﾟﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨを開きます。\r下の方にある\r"_qs));
+    EXPECT_FALSE(SystemSettings.HelpBlockMenuF);
+    EXPECT_EQ(recorder.urls.size(), 1);
+
+    SystemSettings.StartCount = 5;
+    SystemSettings.HelpBlockMenuF = false;
+    auto next = std::make_unique<TVelvMainForm>();
+    EXPECT_FALSE(next->action(u"HelpBlockAcAction"_qs)->isVisible());
+}
+
+TEST_F(MainWindowTest, VersionBox)
+{
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    QString title, caption;
+    bool trayDisabled = false;
+    WhenDialogShows([&](QDialog* box) {
+        caption = box->windowTitle();
+        title = Child<QLabel>(box, u"TitleLabel"_qs)->text();
+        trayDisabled = !form->action(u"JpopClose"_qs)->isEnabled();
+        Child<QPushButton>(box, u"OKButton"_qs)->click();
+    });
+    form->action(u"VersionAction"_qs)->trigger();
+    EXPECT_EQ(caption, u"バージョン情報");
+    EXPECT_EQ(title, u"Velvane Ver1.47");
+    EXPECT_TRUE(trayDisabled);
+    EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
 }
 
 } // namespace

@@ -338,6 +338,43 @@ TEST_F(PropertyDialogTest, RevisionPathMustBeUsable)
     EXPECT_EQ(d->focusWidget(), box(*d, "RevisionPathBox"));
 }
 
+// A folder typed without its full path would depend on where the program runs.
+TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAreRefused)
+{
+    struct Case
+    {
+        const char* box;
+        const char* typed;
+        int page;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"TagetDirBox", "work", TopPage,
+         QStringLiteral("対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。")},
+        {"TagetDirBox", "~/work", TopPage,
+         QStringLiteral("対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。")},
+        {"RevisionPathBox", "revisions", RevisionPage,
+         QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。")},
+        {"MirrorPathBox", "~/mirror", MirrorPage, kMirrorRefused},
+    };
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(MakeTempDir(QStringLiteral("cwd")));
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        const int i = addBackUp(QStringLiteral("Relative"));
+        auto d = open(i);
+        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
+        Type(box(*d, c.box), QString::fromUtf8(c.typed));
+        ScopedResponder responder;
+        click(*d, "OKB");
+        EXPECT_EQ(responder.texts(), QStringList{c.message}) << c.typed;
+        EXPECT_EQ(page(*d), c.page) << c.typed;
+        EXPECT_EQ(d->result(), 0) << c.typed;
+    }
+    EXPECT_TRUE(QDir::current().isEmpty());
+    QDir::setCurrent(cwd);
+}
+
 TEST_F(PropertyDialogTest, NumberBoxes)
 {
     struct Case

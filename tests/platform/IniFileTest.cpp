@@ -81,4 +81,36 @@ TEST(DateTimeNumber, RoundTripsAndAcceptsEitherSeparator)
     EXPECT_FALSE(ParseDateTimeNumber(QStringLiteral("x"), n));
 }
 
+TEST(DateTimeNumber, ParsesWholeNumbersOnly)
+{
+    const struct
+    {
+        const char16_t* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {u"45356.2516782407", true, 45356.2516782407},
+        {u" 45356,5\t", true, 45356.5},
+        {u"-1.25", true, -1.25},
+        {u"+2.5", true, 2.5},
+        {u"1e3", true, 1000},
+        {u"２.５", false, 0}, // full-width digits are no number here
+        {u"", false, 0},
+        {u"1.5x", false, 0},
+        {u"1.5 2", false, 0},
+        {u"0x10", false, 0},
+        {u"inf", false, 0},
+        {u"nan", false, 0},
+        {u"1e999", false, 0},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        double n = -7;
+        EXPECT_EQ(ParseDateTimeNumber(text, n), c.ok) << text.toStdString();
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(n, c.value) << text.toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,246 @@
+#include "settings/SystemSettings.h"
+
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/StandardFolders.h"
+#include "platform/TextFile.h"
+#include "settings/BackupListFile.h"
+#include "settings/PixelScale.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <climits>
+
+namespace velv {
+
+TSystemSettings SystemSettings;
+
+namespace {
+
+const QString kSystem = QStringLiteral("System");
+const QString kMente = QStringLiteral("Mentenance");
+const QString kFileOpen = QStringLiteral("FileOpenDlg");
+
+struct Config1Bit
+{
+    int mask;
+    bool TSystemSettings::*flag;
+};
+
+// 0x8000, 0x1000, 0x8 and 0x4 are reserved and always written 0.
+constexpr Config1Bit kConfig1Bits[] = {
+    {0x4000, &TSystemSettings::HelpBlockMenuF}, {0x2000, &TSystemSettings::AppCloseAutoExecF},
+    {0x800, &TSystemSettings::RecycleChk},      {0x400, &TSystemSettings::printlev1},
+    {0x200, &TSystemSettings::printlev2},       {0x100, &TSystemSettings::printlev3},
+    {0x80, &TSystemSettings::printlev4},        {0x40, &TSystemSettings::SetupDoneF},
+    {0x20, &TSystemSettings::CloseErrorF},      {0x10, &TSystemSettings::AppAutoSearchF},
+    {0x2, &TSystemSettings::AllModeF},          {0x1, &TSystemSettings::ShutdownAfterF},
+};
+
+QString GlobalFilterKey(int row)
+{
+    return QStringLiteral("GlFilttext%1").arg(row + 1);
+}
+
+int NotNegative(int value)
+{
+    return std::max(value, 0);
+}
+
+int Coordinate(int value)
+{
+    return std::clamp(value, -kMaxWindowCoordinate, kMaxWindowCoordinate);
+}
+
+int Size(int value)
+{
+    return std::clamp(value, 0, kMaxWindowCoordinate);
+}
+
+void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
+{
+    s.SettingsVersion = ini.readInteger(kSystem, QStringLiteral("Version"), s.SettingsVersion);
+    s.HotKeyText = ini.readString(kSystem, QStringLiteral("HotkeyC"), s.HotKeyText);
+    s.SolidWorksDir = ini.readString(kSystem, QStringLiteral("SolidWorksPath"), s.SolidWorksDir);
+    s.WindowTop = NotNegative(ini.readInteger(kSystem, QStringLiteral("top"), s.WindowTop));
+    s.WindowLeft = NotNegative(ini.readInteger(kSystem, QStringLiteral("left"), s.WindowLeft));
+    s.WindowWidth = ToScreenPixels(
+        NotNegative(ini.readInteger(kSystem, QStringLiteral("width"), s.WindowWidth)), DpiScaleX);
+    s.WindowHeight = ToScreenPixels(
+        NotNegative(ini.readInteger(kSystem, QStringLiteral("height"), s.WindowHeight)), DpiScaleY);
+    s.CurrentRecIndex =
+        ini.readInteger(kSystem, QStringLiteral("ActiveTabIndex"), s.CurrentRecIndex);
+    s.SplitterPos = ini.readInteger(kSystem, QStringLiteral("SplitterPos"), s.SplitterPos);
+    const int opened = NotNegative(ini.readInteger(kSystem, QStringLiteral("OpenC"), 0));
+    s.StartCount = opened < INT_MAX ? opened + 1 : INT_MAX;
+    // A different Documents folder means another user or machine: the counter starts over.
+    if (ini.readString(kSystem, QStringLiteral("MyDocumentdir"), DocumentsDir) != DocumentsDir)
+        s.StartCount = 1;
+    SetConfig1(s, ini.readInteger(kSystem, QStringLiteral("Config1"), Config1Of(s)));
+    s.TrayModeF = ini.readBool(kSystem, QStringLiteral("TrayModeF"), s.TrayModeF);
+    s.StartVisible = ini.readBool(kSystem, QStringLiteral("StartVisible"), s.StartVisible);
+    s.AppOpenAutoExecF =
+        ini.readBool(kSystem, QStringLiteral("AppOpenAutoExecF"), s.AppOpenAutoExecF);
+}
+
+void ReadDialogSections(const IniFile& ini, TSystemSettings& s)
+{
+    s.FDELDay = ini.readString(kMente, QStringLiteral("FDELDay"), s.FDELDay);
+    s.RenameFolderDelRejF =
+        ini.readBool(kMente, QStringLiteral("RenameFolderDelRejF"), s.RenameFolderDelRejF);
+
+    s.FileOpenTop = Coordinate(ini.readInteger(kFileOpen, QStringLiteral("top"), s.WindowTop));
+    s.FileOpenLeft = Coordinate(ini.readInteger(kFileOpen, QStringLiteral("left"), s.WindowLeft));
+    auto scaled = [&ini](const char16_t* key, int def, double factor) {
+        return ToScreenPixels(ini.readInteger(kFileOpen, QString::fromUtf16(key), def), factor);
+    };
+    s.FileOpenWidth = Size(scaled(u"width", s.FileOpenWidth, DpiScaleX));
+    s.FileOpenHeight = Size(scaled(u"height", s.FileOpenHeight, DpiScaleY));
+    s.FileOpenColumWidth1 = scaled(u"ColumWidth1", s.FileOpenColumWidth1, DpiScaleX);
+    s.FileOpenColumWidth2 = scaled(u"ColumWidth2", s.FileOpenColumWidth2, DpiScaleX);
+    s.FileOpenColumWidth3 = scaled(u"ColumWidth3", s.FileOpenColumWidth3, DpiScaleX);
+    s.FileOpenSplitterPos =
+        ini.readInteger(kFileOpen, QStringLiteral("SplitterPos"), s.FileOpenSplitterPos);
+    s.FileOpenAfterCloseF =
+        ini.readBool(kFileOpen, QStringLiteral("AfterCloseF"), s.FileOpenAfterCloseF);
+}
+
+void ReadGlobalFilters(const IniFile& ini)
+{
+    const Tfilttext defaults = DefaultGlobalFilters();
+    for (int row = 0; row < 7; ++row) {
+        const QString key = GlobalFilterKey(row);
+        GlobalFilters[row] = ini.hasKey(kSystem, key)
+                                 ? SplitFilterRow(ini.readString(kSystem, key, {}))
+                                 : defaults[row];
+    }
+}
+
+// An unreadable history is reported but costs nothing else: the backups still load.
+void ReadFilterHistory()
+{
+    QStringList lines;
+    if (ReadTextLines(FilterListPath(), lines) == ReadResult::Failed) {
+        InfoBox(QStringLiteral("Error:MA005_002"));
+        return;
+    }
+    lines.removeAll(QString());
+    SystemSettings.FilterHistory = lines;
+}
+
+// The window is kept where at least 100 pixels of it stay on the virtual screen.
+QPoint KeptOnScreen(const QRect& normalRect, const QRect& screen)
+{
+    const int maxLeft = screen.x() + screen.width() - 100;
+    const int maxTop = screen.y() + screen.height() - 100;
+    return {std::max(std::min(normalRect.left(), maxLeft), screen.left()),
+            std::max(std::min(normalRect.top(), maxTop), screen.top())};
+}
+
+void WriteSystemSection(IniFile& ini, const TSystemSettings& s, const QRect& normalRect,
+                        const QRect& virtualScreen)
+{
+    const QPoint topLeft = KeptOnScreen(normalRect, virtualScreen);
+    ini.writeInteger(kSystem, QStringLiteral("Version"), kSettingsFormatVersion);
+    ini.writeString(kSystem, QStringLiteral("HotkeyC"), s.HotKeyText);
+    ini.writeString(kSystem, QStringLiteral("SolidWorksPath"), s.SolidWorksDir);
+    ini.writeInteger(kSystem, QStringLiteral("top"), topLeft.y());
+    ini.writeInteger(kSystem, QStringLiteral("left"), topLeft.x());
+    ini.writeInteger(kSystem, QStringLiteral("width"), To96Dpi(normalRect.width(), DpiScaleX));
+    ini.writeInteger(kSystem, QStringLiteral("height"), To96Dpi(normalRect.height(), DpiScaleY));
+    ini.writeInteger(kSystem, QStringLiteral("OpenC"), s.StartCount);
+    ini.writeInteger(kSystem, QStringLiteral("SplitterPos"), NotNegative(s.SplitterPos));
+    ini.writeInteger(kSystem, QStringLiteral("ActiveTabIndex"), s.CurrentRecIndex);
+    ini.writeString(kSystem, QStringLiteral("MyDocumentdir"), DocumentsDir);
+    ini.writeInteger(kSystem, QStringLiteral("Config1"), Config1Of(s));
+    ini.writeBool(kSystem, QStringLiteral("TrayModeF"), s.TrayModeF);
+    ini.writeBool(kSystem, QStringLiteral("StartVisible"), s.StartVisible);
+    ini.writeBool(kSystem, QStringLiteral("AppOpenAutoExecF"), s.AppOpenAutoExecF);
+    for (int row = 0; row < 7; ++row)
+        ini.writeString(kSystem, GlobalFilterKey(row), JoinFilterRow(GlobalFilters[row]));
+}
+
+void WriteDialogSections(IniFile& ini, const TSystemSettings& s)
+{
+    ini.writeString(kMente, QStringLiteral("FDELDay"), s.FDELDay);
+    ini.writeBool(kMente, QStringLiteral("RenameFolderDelRejF"), s.RenameFolderDelRejF);
+
+    ini.writeInteger(kFileOpen, QStringLiteral("top"), s.FileOpenTop);
+    ini.writeInteger(kFileOpen, QStringLiteral("left"), s.FileOpenLeft);
+    auto unscaled = [&ini](const char16_t* key, int pixels, double factor) {
+        ini.writeInteger(kFileOpen, QString::fromUtf16(key), To96Dpi(pixels, factor));
+    };
+    unscaled(u"width", s.FileOpenWidth, DpiScaleX);
+    unscaled(u"height", s.FileOpenHeight, DpiScaleY);
+    unscaled(u"ColumWidth1", s.FileOpenColumWidth1, DpiScaleX);
+    unscaled(u"ColumWidth2", s.FileOpenColumWidth2, DpiScaleX);
+    unscaled(u"ColumWidth3", s.FileOpenColumWidth3, DpiScaleX);
+    ini.writeInteger(kFileOpen, QStringLiteral("SplitterPos"), s.FileOpenSplitterPos);
+    ini.writeBool(kFileOpen, QStringLiteral("AfterCloseF"), s.FileOpenAfterCloseF);
+}
+
+bool WriteFilterHistory()
+{
+    const QString path = FilterListPath();
+    if (WriteTextLinesUtf8Bom(path, SystemSettings.FilterHistory)) return true;
+    InfoBox(path + u'\r' + u"の書き込みに失敗しました。");
+    return false;
+}
+
+} // namespace
+
+QString FilterListPath()
+{
+    return SettingsDir + u"FilterList.ini";
+}
+
+int Config1Of(const TSystemSettings& settings)
+{
+    int word = 0;
+    for (const Config1Bit& bit : kConfig1Bits)
+        if (settings.*bit.flag) word |= bit.mask;
+    return word;
+}
+
+void SetConfig1(TSystemSettings& settings, int config1)
+{
+    for (const Config1Bit& bit : kConfig1Bits)
+        settings.*bit.flag = (config1 & bit.mask) != 0;
+}
+
+bool LoadSystemSettings()
+{
+    SystemSettings = TSystemSettings{};
+    GlobalFilters = DefaultGlobalFilters();
+    IniFile ini(SettingsIniPath);
+    if (!ini.load()) {
+        InfoBox(QStringLiteral("Error:MA005_000"));
+        return true;
+    }
+    ReadSystemSection(ini, SystemSettings);
+    ReadDialogSections(ini, SystemSettings);
+    ReadFilterHistory();
+    ReadGlobalFilters(ini);
+    if (!SystemSettings.SetupDoneF) return true;
+    return LoadBackupList();
+}
+
+bool SaveSystemSettings(const QRect& normalRect, const QRect& virtualScreen)
+{
+    if (EndWithoutSavingF) return false;
+    IniFile ini(SettingsIniPath);
+    ini.load(); // an unreadable file is replaced; only keys of others would be lost
+    WriteSystemSection(ini, SystemSettings, normalRect, virtualScreen);
+    WriteDialogSections(ini, SystemSettings);
+    bool written = WriteFilterHistory();
+    if (!ini.save()) {
+        InfoBox(QStringLiteral("Error:MA006"));
+        written = false;
+    }
+    // An empty list would read as a broken one at the next start; the main window always
+    // keeps at least one backup, so there is nothing worth writing then.
+    if (DataRecList.count() == 0) return written;
+    return SaveBackupList() && written;
+}
+
+} // namespace velv
