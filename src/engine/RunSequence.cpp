@@ -54,7 +54,7 @@ bool TRunSequence::RunOneBackup(int i)
 {
     const TDataRec r = GetDataRec(i);
     mJob.DiskErr1 = mJob.DiskErr2 = 0;
-    TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
+    const TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
     const bool rev = k.revisioncopyF && r.RevisionCopyF && mJob.CheckTargetPath(i);
     const bool mir =
         k.MirrorCopyF && r.MirroringF && mJob.CheckTargetPath(i) && mJob.CheckMirrorPath(i);
