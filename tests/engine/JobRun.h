@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <functional>
 
+// The tests write a setup as a designated initializer that names only what differs from the
+// defaults; GCC 12 warns about every member left out even so.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace velv::test {
 
 struct JobSetup

@@ -86,11 +86,13 @@ TEST_P(MirrorKinds, DestinationAfterOneRun)
             EXPECT_FALSE(Exists(path)) << out.dump().toStdString();
         } else {
             ASSERT_TRUE(Exists(path)) << out.dump().toStdString();
-            if (*expected) EXPECT_EQ(ReadFile(path), QByteArray(expected));
+            if (*expected) {
+                EXPECT_EQ(ReadFile(path), QByteArray(expected));
+            }
         }
     }
     const QString label = mirror ? QStringLiteral("ﾐﾗｰ") : QStringLiteral("増分");
-    EXPECT_TRUE(out.has(u"   [" + label + u"ｺﾋﾟｰ] older.txt -> " + m + u" <OK>"))
+    EXPECT_TRUE(out.has(QStringLiteral("   [%1ｺﾋﾟｰ] older.txt -> %2 <OK>").arg(label, m)))
         << out.dump().toStdString();
     EXPECT_EQ(out.copied, 4);
     EXPECT_EQ(out.errors, 0);
