@@ -10,14 +10,17 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QPainter;
+class QTextLayout;
 
 namespace velv {
 
@@ -442,7 +445,15 @@ private:
         int length = 0;
         bool underline = false;
     };
-    struct LinePaint; // per-line state while painting
+    // A display line's text with tabs expanded and the pixel widths of its prefixes, kept
+    // while the line's string stays the same (the store shares it, so an edit replaces it).
+    struct LineLayout
+    {
+        QString item;
+        QString expanded;
+        QList<int> map;
+        std::shared_ptr<QTextLayout> text; // shaped once: widths and glyphs of every run
+    };
 
     // Model (DEVeza.cpp).
     int LineCount() const { return int(FLines.Count()); }
@@ -494,6 +505,8 @@ private:
     int SCxofs() const;
     int xlimit() const;
     QString ExpandTabs(const QString& visible, QList<int>* map = nullptr) const;
+    LineLayout& Layout(int y) const;
+    int PrefixWidth(LineLayout& layout, int x) const;
     int PixelWidth(int y, int x) const;
     int LinePixelWidth(int y) const;
     int CharAtPixel(int y, int px) const;
@@ -569,6 +582,7 @@ private:
     int CLTopOfs = 0;
     int CLLeftOfs = 0;
     mutable int FWidestSeen = 0;
+    mutable QHash<int, LineLayout> FLayoutCache;
     int FMaxCharWidth = 32;
     int FDirtyLast = -1;
     int FLineNoWidth = 0;

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <cmath>
 
 namespace velv {
@@ -62,6 +63,7 @@ void TDEVeza::MeasureFont()
     // to fit without measuring them.
     FMaxCharWidth = std::max({fm.maxWidth(), 2 * FontSizeY, Dblspcw});
     FMeasured = true;
+    FLayoutCache.clear();
     UpdateGutter();
 }
 
@@ -167,14 +169,39 @@ QString TDEVeza::ExpandTabs(const QString& visible, QList<int>* map) const
     return out;
 }
 
+TDEVeza::LineLayout& TDEVeza::Layout(int y) const
+{
+    const QString item = Item(y);
+    auto it = FLayoutCache.find(y);
+    if (it != FLayoutCache.end() && it->item.constData() == item.constData() &&
+        it->item.size() == item.size())
+        return *it;
+    if (FLayoutCache.size() > 512) FLayoutCache.clear();
+    LineLayout layout;
+    layout.item = item;
+    layout.expanded = ExpandTabs(VisibleText(item).toString(), &layout.map);
+    layout.text = std::make_shared<QTextLayout>(layout.expanded, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.text->setTextOption(option);
+    layout.text->setCacheEnabled(true);
+    layout.text->beginLayout();
+    layout.text->createLine().setPosition(QPointF(0, 0));
+    layout.text->endLayout();
+    return *FLayoutCache.insert(y, layout);
+}
+
+int TDEVeza::PrefixWidth(LineLayout& layout, int x) const
+{
+    x = std::clamp(x, 0, int(layout.map.size()) - 1);
+    if (x == 0) return 0;
+    return int(std::lround(layout.text->lineAt(0).cursorToX(layout.map[x])));
+}
+
 int TDEVeza::PixelWidth(int y, int x) const
 {
-    const QString vis = VisibleText(Item(y)).toString();
-    x = std::clamp(x, 0, int(vis.size()));
-    if (x == 0) return 0;
-    QList<int> map;
-    const QString expanded = ExpandTabs(vis, &map);
-    return QFontMetrics(font()).horizontalAdvance(expanded.left(map[x]));
+    if (y < 0 || y >= LineCount()) return 0;
+    return PrefixWidth(Layout(y), x);
 }
 
 int TDEVeza::LinePixelWidth(int y) const
@@ -186,13 +213,11 @@ int TDEVeza::LinePixelWidth(int y) const
 
 int TDEVeza::CharAtPixel(int y, int px) const
 {
-    const QString vis = VisibleText(Item(y)).toString();
-    QList<int> map;
-    const QString expanded = ExpandTabs(vis, &map);
-    const QFontMetrics fm(font());
-    const auto width = [&](int x) { return fm.horizontalAdvance(expanded.left(map[x])); };
+    if (y < 0 || y >= LineCount()) return 0;
+    LineLayout& layout = Layout(y);
+    const auto width = [&](int x) { return PrefixWidth(layout, x); };
     int lo = 0;
-    int hi = int(vis.size());
+    int hi = int(layout.map.size()) - 1;
     if (px <= 0) return 0;
     if (width(hi) <= px) return hi;
     while (hi - lo > 1) { // width(lo) <= px < width(hi)
@@ -203,7 +228,8 @@ int TDEVeza::CharAtPixel(int y, int px) const
             hi = mid;
     }
     int x = px - width(lo) > width(hi) - px ? hi : lo;
-    if (x > 0 && x < vis.size() && vis[x].isLowSurrogate()) --x;
+    const QString& item = layout.item;
+    if (x > 0 && x < hi && item.at(x).isLowSurrogate()) --x;
     return x;
 }
 
@@ -606,7 +632,8 @@ void TDEVeza::PaintSegment(QPainter& p, int y, int x1, int x2, bool selected)
             const int a = std::max(run.start, x1);
             const int b = std::min(run.start + run.length, x2);
             if (a < b)
-                PaintRun(p, y, a, b - a, FURLColor, QColor(), run.underline, false, false, area);
+                // On the background again, so the text is not drawn twice over itself.
+                PaintRun(p, y, a, b - a, FURLColor, FColor, run.underline, false, false, area);
         }
     }
     PaintMarks(p, y, x1, x2, FCREOFcolor);
@@ -616,16 +643,14 @@ void TDEVeza::PaintRun(QPainter& p, int y, int start, int length, const QColor& 
                        const QColor& back, bool underline, bool bold, bool italic,
                        const QRect& clip)
 {
-    const QString vis = VisibleText(Item(y)).toString();
-    start = std::clamp(start, 0, int(vis.size()));
-    const int end = std::clamp(start + std::max(0, length), start, int(vis.size()));
+    LineLayout& layout = Layout(y);
+    const int len = int(layout.map.size()) - 1;
+    start = std::clamp(start, 0, len);
+    const int end = std::clamp(start + std::max(0, length), start, len);
     if (end <= start) return;
-    QList<int> map;
-    const QString expanded = ExpandTabs(vis, &map);
-    const QFontMetrics fm(font());
     const int left = TextLeft() - CLLeftOfs;
-    const int x0 = left + fm.horizontalAdvance(expanded.left(map[start]));
-    const int x1 = left + fm.horizontalAdvance(expanded.left(map[end]));
+    const int x0 = left + PrefixWidth(layout, start);
+    const int x1 = left + PrefixWidth(layout, end);
     const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
     QRect r(x0, top, x1 - x0, AFontsizeY);
     r &= clip;
@@ -634,35 +659,51 @@ void TDEVeza::PaintRun(QPainter& p, int y, int start, int length, const QColor& 
     p.save();
     p.setClipRect(r);
     if (back.isValid()) p.fillRect(r, back);
-    QFont f = font();
-    f.setUnderline(underline);
-    f.setBold(bold);
-    f.setItalic(italic);
-    p.setFont(f);
     p.setPen(text);
-    p.drawText(QPoint(x0, top + FontAscent), expanded.mid(map[start], map[end] - map[start]));
+    const int from = layout.map[start];
+    const int count = layout.map[end] - from;
+    if (bold || italic) {
+        QFont f = font();
+        f.setUnderline(underline);
+        f.setBold(bold);
+        f.setItalic(italic);
+        p.setFont(f);
+        p.drawText(QPoint(x0, top + FontAscent), layout.expanded.mid(from, count));
+    } else {
+        // The glyphs shaped for the layout, placed where the layout put them.
+        const QTextLine line = layout.text->lineAt(0);
+        const QPointF origin(left, top + FontAscent - line.ascent());
+        for (const QGlyphRun& run : layout.text->glyphRuns(from, count))
+            p.drawGlyphRun(origin, run);
+        if (underline) {
+            const QFontMetrics fm(font());
+            const int uy = top + FontAscent + std::max(1, fm.underlinePos());
+            p.fillRect(QRect(x0, uy, x1 - x0, std::max(1, fm.lineWidth())), text);
+        }
+    }
     p.restore();
 }
 
 void TDEVeza::PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colour)
 {
     if (!FShowDblSpace && !FShowSglSpace && !FShowTAB) return;
-    const QString vis = VisibleText(Item(y)).toString();
-    QList<int> map;
-    const QString expanded = ExpandTabs(vis, &map);
-    const QFontMetrics fm(font());
+    LineLayout& layout = Layout(y);
+    const QStringView vis = VisibleText(layout.item);
     const int left = TextLeft() - CLLeftOfs;
     const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
     QPen dotted(colour);
     dotted.setDashPattern({1, 1});
     for (int i = std::max(0, x1); i < std::min<int>(x2, int(vis.size())); ++i) {
         const QChar c = vis[i];
-        const int px = left + fm.horizontalAdvance(expanded.left(map[i]));
-        const int w = fm.horizontalAdvance(expanded.mid(map[i], map[i + 1] - map[i]));
-        if ((c == QChar(0x3000) && FShowDblSpace) || (c == u' ' && FShowSglSpace)) {
+        const bool space = (c == QChar(0x3000) && FShowDblSpace) || (c == u' ' && FShowSglSpace);
+        const bool tab = c == u'\t' && FShowTAB;
+        if (!space && !tab) continue; // measure only where a mark goes
+        const int px = left + PrefixWidth(layout, i);
+        const int w = PrefixWidth(layout, i + 1) - PrefixWidth(layout, i);
+        if (space) {
             p.setPen(dotted);
             p.drawRect(px + 2, top + 2, w - 5, FontSizeY - 5);
-        } else if (c == u'\t' && FShowTAB) {
+        } else {
             p.setPen(colour);
             const int mid = top + FontSizeY / 2;
             const int end = px + Sglspcw;
@@ -1118,6 +1159,7 @@ void TDEVeza::SetLineNoColumn(int v)
 void TDEVeza::SetTabCount(int v)
 {
     FTabCount = std::clamp(v, 1, 8);
+    FLayoutCache.clear();
     RefreshLine();
 }
 
