@@ -1,81 +1,16 @@
 #include "dialogs/PropatyForm.h"
 
+#include "engine/FileOps.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
-#include "platform/StandardFolders.h"
 #include "ui_PropatyForm.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <exception>
 #include <utility>
 
 namespace velv {
-
-// ---------------------------------------------------------------------------------------
-// Path checks of the commit. They stand here only until the shared file operations of the
-// engine provide them; the dialog calls nothing else of the file system.
-namespace {
-
-bool IsUsableFolderPath(const QString& path, bool message)
-{
-    const QString q = path.toLower();
-    bool usable = !q.contains(u"/nethood") && !q.contains(u"/local settings") &&
-                  !q.contains(u"recycled") && q.indexOf(u"//", 1) < 0;
-    if (!usable && message) InfoBox(path + u"\nの指定が間違っています。");
-    return usable;
-}
-
-bool CheckFolderOfPath(const QString& path, bool message)
-{
-    const QString folder = path.left(path.lastIndexOf(u'/') + 1);
-    const bool found =
-        !folder.isEmpty() && QFileInfo(folder).isDir() && IsUsableFolderPath(folder, false);
-    if (!found && message)
-        InfoBox(QStringLiteral("対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"));
-    return found;
-}
-
-bool CreateFolderChecked(const QString& folder)
-{
-    if (!folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
-    InfoBox(folder + u"\nは作成できません。\nﾌｫﾙﾀﾞ名として使えない文字を使用しているか、\n"
-                     u"同名のﾌｧｲﾙが既に存在します。\n\nﾌｫﾙﾀﾞ名に次の文字は使えません。\n"
-                     u"( / ; * ? \" < > | およびTabなどの制御ｺｰﾄﾞ)");
-    return false;
-}
-
-bool PathPrefixMatch(const QString& a, const QString& b, bool common)
-{
-    const qsizetype n = common ? qMin(a.size(), b.size()) : a.size();
-    if (n < 1 || b.size() < n) return false;
-    return QStringView(a).left(n).compare(QStringView(b).left(n), Qt::CaseInsensitive) == 0;
-}
-
-bool PathUsedByOtherBackUp(const QString& path, int editedIndex)
-{
-    for (int i = 0; i < DataRecList.count(); ++i) {
-        const TDataRec& rec = DataRecList[i];
-        if (PathPrefixMatch(path, rec.TagetDir, false)) return true;
-        if (i != editedIndex && rec.MirroringF && PathPrefixMatch(path, rec.MirrorPath, true))
-            return true;
-    }
-    return false;
-}
-
-// The root of a "drive": the file-system root or a removable medium's mount folder. A
-// mirror there would delete everything on it that is not in the target folder.
-bool IsDriveRoot(const QString& path)
-{
-    static const QRegularExpression mountRoot(
-        QStringLiteral("^(/mnt/[^/]+|/media/[^/]+/[^/]+|/run/media/[^/]+/[^/]+)/?$"));
-    return path.size() <= 1 || mountRoot.match(path).hasMatch();
-}
-
-} // namespace
-// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -87,6 +22,13 @@ const QString kInvalidValue = QStringLiteral("不正な値です。");
 bool IsFullOrEmpty(const QString& path)
 {
     return path.isEmpty() || path.startsWith(u'/');
+}
+
+// The root of a "drive": the file-system root or a medium's mount folder. A mirror there
+// would delete everything on it that is not in the target folder.
+bool IsDriveRoot(const QString& path)
+{
+    return path.isEmpty() || DriveFolderOf(path) == path;
 }
 
 // Names separated by "|", without empty names at either end or in between.
@@ -313,9 +255,9 @@ bool TpropatyForm::commitRecord()
     TDataRec rec = DataRecList.at(mIndex);
     if (!checkName(rec)) return false;
 
-    rec.TagetDir = WithSlash(ui->TagetDirBox->text());
-    rec.MirrorPath = WithSlash(ui->MirrorPathBox->text());
-    rec.RevisionPath = WithSlash(ui->RevisionPathBox->text());
+    rec.TagetDir = WithTrailingBackslash(ui->TagetDirBox->text());
+    rec.MirrorPath = WithTrailingBackslash(ui->MirrorPathBox->text());
+    rec.RevisionPath = WithTrailingBackslash(ui->RevisionPathBox->text());
     if (rec.RevisionPath.isEmpty()) rec.RevisionPath = rec.TagetDir;
     if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec))
         return false;
@@ -420,7 +362,7 @@ QString TpropatyForm::storedText(const QString& text, TextKind kind)
 {
     switch (kind) {
     case TextKind::Path:
-        return WithSlash(text);
+        return WithTrailingBackslash(text);
     case TextKind::List:
         return CleanList(text);
     case TextKind::Extensions:
@@ -548,7 +490,7 @@ void TpropatyForm::chooseFolder(QLineEdit* box)
 {
     const QString folder = QFileDialog::getExistingDirectory(this, {}, box->text());
     if (folder.isEmpty()) return;
-    box->setText(WithSlash(folder));
+    box->setText(WithTrailingBackslash(folder));
     box->setModified(true);
 }
 

@@ -316,6 +316,30 @@ void TJUStrings::DeleteRange(qsizetype i, qsizetype n)
     Changed();
 }
 
+void TJUStrings::ReplaceItems(qsizetype i, qsizetype n, const QStringList& items)
+{
+    i = std::clamp<qsizetype>(i, 0, Count());
+    n = std::clamp<qsizetype>(n, 0, Count() - i);
+    for (qsizetype k = i; k < i + n; ++k)
+        FreeObject(k);
+    const qsizetype common = std::min(n, items.size());
+    for (qsizetype k = 0; k < common; ++k) {
+        FList->strings[i + k] = items.at(k);
+        FList->objects[i + k] = nullptr;
+    }
+    if (items.size() > n) {
+        const qsizetype extra = items.size() - n;
+        FList->strings.insert(i + common, extra, QString());
+        FList->objects.insert(i + common, extra, nullptr);
+        for (qsizetype k = common; k < items.size(); ++k)
+            FList->strings[i + k] = items.at(k);
+    } else if (n > items.size()) {
+        FList->strings.remove(i + common, n - common);
+        FList->objects.remove(i + common, n - common);
+    }
+    Changed();
+}
+
 void TJUStrings::Clear()
 {
     if (F_bObjectsFree)

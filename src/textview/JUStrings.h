@@ -102,6 +102,9 @@ public:
     // Removes `n` items from `i` in one step (clamped to the list).
     void DeleteRange(qsizetype i, qsizetype n);
     void Clear();
+    // Replaces `n` items from `i` by `items` in one step, without objects and without the
+    // duplicates rule (the text view's edit primitive).
+    void ReplaceItems(qsizetype i, qsizetype n, const QStringList& items);
     void Exchange(qsizetype i, qsizetype j);
     void Move(qsizetype from, qsizetype to);
     void Reverse();

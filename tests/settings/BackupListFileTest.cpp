@@ -216,6 +216,23 @@ TEST_F(BackupListFileTest, CorruptListWithGoodBackupRestoresIt)
     EXPECT_EQ(GetDataRec(0).BackUpName, u"Kept");
 }
 
+TEST_F(BackupListFileTest, BackupThatCannotTakeTheListsPlaceResetsTheSettings)
+{
+    // Folders where files are expected: the list can neither be read nor moved away.
+    QDir().mkpath(BackupListPath() + u"/inside");
+    QDir().mkpath(BackupListPath() + u".broken/inside");
+    WriteFile(BackupListBakPath(), ListFile({BlockLines()}));
+    WriteFile(SettingsIniPath, "[System]\nConfig1=20416\n");
+    ScopedResponder responder;
+    EXPECT_FALSE(LoadBackupList());
+    EXPECT_EQ(responder.texts(),
+              (QStringList{kLoadErrorText + u"001", kMissingText,
+                           u"ﾊﾞｯｸｱｯﾌﾟの設定の復元に失敗しました。設定を初期化します。\r"
+                           u"Velvaneを再起動してください。"_qs}));
+    EXPECT_FALSE(QFileInfo::exists(SettingsIniPath));
+    EXPECT_TRUE(EndWithoutSavingF);
+}
+
 TEST_F(BackupListFileTest, MissingListWithoutBackupResetsTheSettings)
 {
     WriteFile(SettingsIniPath, "[System]\nConfig1=20416\n");

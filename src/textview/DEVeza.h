@@ -1,0 +1,646 @@
+#pragma once
+// TDEVeza: a multi-line text control that lays out and paints its text itself. The text
+// lives in a TJUStrings, one display line per item: a paragraph ends with "\r\n", the last
+// line of the text with U+0000, and the pieces word wrap cut from a long paragraph carry
+// no mark. Only the lines inside a damaged rectangle are painted, and appending a line
+// touches only the end of the store, so a log of a hundred thousand lines stays cheap.
+
+#include "textview/JUStrings.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QPainter;
+class QTextLayout;
+
+namespace velv {
+
+enum TUndoAction {
+    uaInsert = 0,
+    uaDelInsert = 1,
+    uaDelete = 2,
+    uadelkey = 3,
+    uaoverwDel = 4,
+    uaoverwIns = 5,
+    uaBoxInsert = 6,
+    uaBoxoverw = 7,
+    uaBoxdelete = 8,
+};
+
+struct TUndoRecord
+{
+    TUndoAction Action = uaInsert;
+    int Posx = 0;
+    int posy = 0;
+    QString Line;
+};
+using TRedoRecord = TUndoRecord;
+
+// Text as the view stores it: every line break CR LF, no U+0000.
+QString CleanInsertText(const QString& text);
+
+enum TMoveMode { crNormal, crSetCenter, crSetTop };
+enum TLineSizeUnit { uPercent, uPixel };
+enum TJUDragMode { dmManual, dmAutomatic, dmOLEAuto };
+enum TIMEReconvMode { imrAuto, imrManual };
+enum TTouchMode { toNone, toPoint, toSelect, toDragMove, toSelectDragMove };
+
+struct TSearchParam
+{
+    QString findchr;
+    int StartPOSY = 0;
+    int Endposy = 0;
+    int SearchLineren = 0;
+    int Searchinex = 0;
+    int Endmargin = 0;
+    QString Textstack;
+    bool DownFind = false;
+    bool ChangeFindSt = true;
+    QString ChangeStr;
+    bool nonSearchF = false;
+    bool kakuninF = false;
+    bool AbortF = false;
+    int csellength = 0;
+    int cselposx = 0;
+    int cselposy = -1;
+    int hitC = 0;
+};
+
+class TDEVeza : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TDEVeza(QWidget* parent = nullptr);
+    ~TDEVeza() override;
+
+    // ---- Events (assigned by the host; each is optional) ---------------------------------
+    std::function<void(TDEVeza*)> OnChange;
+    std::function<void(TDEVeza*)> OnSelectionChange;
+    std::function<void(TDEVeza*)> OnMoveCaret;
+    std::function<void(TDEVeza*, bool insmode)> OnChangeInsMode;
+    std::function<void(TDEVeza*, bool RedoEnable)> OnChangeRedoMode;
+    std::function<void(TDEVeza*, bool modified)> OnChangeModify;
+    // The host's matcher: sets x to the 1-based position of a hit in Str (0: none) and may
+    // change len (preset to the length of findchr).
+    std::function<void(TDEVeza*, const QString& Str, const QString& findchr, int index, int& x,
+                       int& len)>
+        OnFind;
+    std::function<void(TDEVeza*, const QString& findchr, int x, int y, int len, int Count)>
+        OnFindHit;
+    std::function<void(TDEVeza*, const QString& findchr)> OnFindNoHit;
+    std::function<void(TDEVeza*, const QString& findchr, const QString& Changechr, int x, int y,
+                       int len, int Count, bool& ChangeF, bool& kakuninF, bool& AbortF)>
+        OnFindChange;
+    std::function<void(TDEVeza*, const QString& findchr, const QString& ChangeStr, int Count)>
+        OnFindChangeEnd;
+    // Raised for every painted display line L1 (= L2) with the band rectangle it was painted
+    // in; the handler may call SetTxtColor2 / SetTxtColor3 to paint runs in its own colours.
+    std::function<void(TDEVeza*, int L1, int L2, int dx1, int dy1, int dx2, int dy2)>
+        OnUserClientTextDraw;
+    std::function<void(TDEVeza*, int cx1, int cy1, int cx2, int cy2)> OnUserClientDraw;
+    std::function<void(TDEVeza*, int c1, int c2, int x1, int x2)> OnUserAroundDraw;
+    std::function<void(TDEVeza*, bool mode)> OnUserCaretDraw;
+    std::function<void(TDEVeza*, const QString& SelectStr, bool& CanDrag)> OnManualStartDrag;
+    std::function<void(TDEVeza*, int ButtonNo)> OnMouseXDown;
+    std::function<void(TDEVeza*, int x, int y, bool mode, bool& handled)> ONTouchMarkerDraw;
+    std::function<void(TDEVeza*, bool DeleteF)> OnCustomEdit;
+    std::function<void(TDEVeza*)> OnPaint;
+    std::function<void(TDEVeza*)> OnDblClick;
+
+    // ---- The log pane's interface: cheap appends that leave caret and selection alone -----
+    // Each call adds whole paragraphs before the final (empty) end line; nothing is
+    // recorded for undo and only the rows that become visible are repainted.
+    void AppendLine(const QString& line);
+    void AppendLines(const QStringList& lines);
+    // Replaces the last appended paragraph (a progress line); appends when there is none.
+    void ReplaceLastLine(const QString& line);
+    // Number of paragraphs the log holds (the empty end line not counted).
+    int ParagraphCount() const;
+    // Shows the last line without moving the caret.
+    void ScrollToEnd();
+    bool IsScrolledToEnd() const;
+
+    // ---- Host operations ----------------------------------------------------------------
+    TJUStrings* Lines() { return &FLines; }
+    const TJUStrings* Lines() const { return &FLines; }
+    QString GetText() const { return FLines.GetTextStr(nlCRLF); }
+    void SetText(const QString& text);
+    QString Text() const { return GetText(); }
+    void Clear();
+    void TextPaste(const QString& text);
+    void SetEnd();
+    void SetHome();
+    void PrintText2(const QString& text, int& first, int& last);
+    void PrintText(const QString& text, int x1, int y1, int x2, int y2);
+    void DrawLine(int first, int last);
+    void SelectAll();
+    void AllSel() { SelectAll(); }
+    void TxtCopy();
+    void CopyToClipboard() { TxtCopy(); }
+    void Cut();
+    void Paste();
+    void ClearSelection();
+    bool Selmode() const { return Fselflug || AllFselflug; }
+    void ResetSel();
+    bool GetSelLine(int& x1, int& y1, int& x2, int& y2) const;
+    void SetSelLine(int x1, int y1, int x2, int y2);
+    QString GetStr(int x1, int y1, int x2, int y2) const;
+    QString SelText() const;
+    void SetSelText(const QString& text) { TextPaste(text); }
+    int SelLength() const { return int(SelText().size()); }
+    void SetSelLength(int n);
+    void CurSet(int x, int y, TMoveMode mode = crNormal);
+    void WordSel();
+    void Undo();
+    void Redo();
+    void ClearUndoRecord();
+    bool LoadFromFile(const QString& path);
+    bool LoadFromFile2(const QString& path, TCharCode& code);
+    bool SaveToFile(const QString& path);
+    bool SaveToFile2(const QString& path, TCharCode code, TEOLCode eol);
+    void ReDesign();
+    void RefreshLine();
+
+    // Paragraph and wrap helpers.
+    void WtoNcurpos(int x, int y, int& nx, int& ny) const;
+    void NtoWcurpos(int nx, int ny, int& x, int& y) const;
+    QString GetNonWrapStr(int index) const;
+    int GetWrapTopIndex(int index) const;
+    int GetWrapendIndex(int index) const;
+    bool ISInnerWrap(int index) const;
+    void GetWrapColumn(int& first, int& last) const;
+    static QString JUSplit(QString& text, const QString& delimiter);
+    QString axLines(int index) const { return FLines.Get(index); }
+    int axLinesCount() const { return int(FLines.Count()); }
+
+    // Search (the host matches through OnFind).
+    void FindInit(const QString& text);
+    void FindDown();
+    void FindUP();
+    void FindStart();
+    void FindChange(const QString& text, const QString& replacement, bool whole, bool confirm,
+                    bool fromTop);
+    void SetFindHitFocus(const QColor& colour);
+
+    // Host colouring inside OnUserClientTextDraw: `length` characters from (x, y) on, in the
+    // given colours, clipped to the rectangle (left -1: no clipping).
+    void SetTxtColor2(int x, int y, int length, const QColor& text, const QColor& back,
+                      bool underline, int left, int top, int right, int bottom);
+    void SetTxtColor3(int x, int y, int length, const QColor& text, const QColor& back,
+                      bool underline, bool bold, bool italic, int left, int top, int right,
+                      int bottom);
+
+    // The two caret messages other programs send: line in the high word (capped at 32767),
+    // column in the low word; setting answers 1 when the view had to scroll.
+    quint32 DEVezaGetCaretPos() const;
+    int DEVezaSetCaretPos(quint32 lParam);
+
+    // Geometry.
+    QPoint GetCurPostoPix(int x, int y) const;
+    void GetPixtoCurpos(QPoint pixel, int& x, int& y) const;
+
+    // ---- Public read-only state ------------------------------------------------------------
+    int CurposX() const { return FCurposX; }
+    int CurposY() const { return FCurposY; }
+    int GCurposX() const { return FGCurposX; }
+    int GCurposY() const { return FGCurposy; }
+    int ECurposX() const { return FEcurposx; }
+    int ECurposY() const { return FEcurposy; }
+    bool insmode() const { return FInsMode; }
+    void Setinsmode(bool on) { FInsMode = on; }
+    bool modified() const { return Fmodified; }
+    void Setmodified(bool on);
+    bool CanRedo() const { return FCanRedo; }
+    bool UndoFail() const { return Undofail; }
+    const TSearchParam& SearchParam() const { return FSearchParam; }
+    int DispCurposX2() const;
+    int MaxCurposX() const { return Fmaxcurposx; }
+    int LineHeight() const { return AFontsizeY; }
+    int FontWidth() const { return FontSizeX; }
+    int FontHeight() const { return FontSizeY; }
+    int ClLineCount() const { return VisibleLines(); }
+    int ClOffsetX() const { return CLLeftOfs; }
+    int ClOffsetY() const { return CLTopOfs; }
+    int DwclientX() const { return TextWidth(); }
+    int LineNoWidth() const { return FLineNoWidth; }
+    int iVscrollMax() const;
+    TCharCode axCharCode() const { return FLines.CharCode(); }
+    TTouchMode TouchMode() const { return FTouchMode; }
+    bool MouseDownF() const { return FMouseDown; }
+    bool CustomEditF = false;
+    int TouchPopUpMenuHeight = 72;
+
+    // ---- Published properties (defaults as documented for the control) ------------------
+    TCharCode DefCharCode = cdUTF_8_BOM;
+    TIMEReconvMode IMEReconvMode = imrAuto;
+    bool UndoRec = true;
+    int UndoBuf = 1015808;
+    bool FreeCaretMode = false;
+    bool CaretScrollFix = false;
+    int ScrollStep = 2;
+    int WheelStep = 2;
+    bool CurSetMode = true;
+    bool AutoIndent = false;
+    bool ReadOnly = false;
+    bool WantTabs = true;
+    TJUDragMode DragMode = dmAutomatic;
+    bool BoxSelMode = false;
+    bool BoxColumFix = false;
+    QString Version = QStringLiteral("DEVeza Ver3.05b1");
+    QColor TouchMarkerColor = QColor::fromRgb(4473924 & 0xFF, (4473924 >> 8) & 0xFF, 4473924 >> 16);
+    QPointer<QMenu> PopupMenu;
+
+    // Properties whose change lays out or repaints the view.
+    int TopMargin() const { return FTopMargin; }
+    void SetTopMargin(int v);
+    int LeftMargin() const { return FLeftMargin; }
+    void SetLeftMargin(int v);
+    QColor SelColor() const { return FSelColor; }
+    void SetSelColor(const QColor& c)
+    {
+        FSelColor = c;
+        Repaint();
+    }
+    QColor CREOFcolor() const { return FCREOFcolor; }
+    void SetCREOFcolor(const QColor& c)
+    {
+        FCREOFcolor = c;
+        Repaint();
+    }
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor& c);
+    QColor axFontColor() const { return FFontColor; }
+    void SetaxFontColor(const QColor& c)
+    {
+        FFontColor = c;
+        Repaint();
+    }
+    QColor URLColor() const { return FURLColor; }
+    void SetURLColor(const QColor& c)
+    {
+        FURLColor = c;
+        Repaint();
+    }
+    QColor QuotMarkColor() const { return FQuotMarkColor; }
+    void SetQuotMarkColor(const QColor& c)
+    {
+        FQuotMarkColor = c;
+        Repaint();
+    }
+    QColor UlineColor() const { return FUlineColor; }
+    void SetUlineColor(const QColor& c)
+    {
+        FUlineColor = c;
+        Repaint();
+    }
+    QColor RulerColor() const { return FRulerColor; }
+    void SetRulerColor(const QColor& c)
+    {
+        FRulerColor = c;
+        Repaint();
+    }
+    QColor RulerCurColor() const { return FRulerCurColor; }
+    void SetRulerCurColor(const QColor& c)
+    {
+        FRulerCurColor = c;
+        Repaint();
+    }
+    QString QuotMarkStr() const { return FQuotMarkStr; }
+    void SetQuotMarkStr(const QString& s)
+    {
+        FQuotMarkStr = s;
+        Repaint();
+    }
+    bool ColorPrintF() const { return FColorPrintF; }
+    void SetColorPrintF(bool on)
+    {
+        FColorPrintF = on;
+        Repaint();
+    }
+    bool ShowHTMLTagColor() const { return FShowHTMLTagColor; }
+    void SetShowHTMLTagColor(bool on)
+    {
+        FShowHTMLTagColor = on;
+        Repaint();
+    }
+    bool ShowEOF() const { return FShowEOF; }
+    void SetShowEOF(bool on)
+    {
+        FShowEOF = on;
+        Repaint();
+    }
+    bool ShowCR() const { return FShowCR; }
+    void SetShowCR(bool on)
+    {
+        FShowCR = on;
+        Repaint();
+    }
+    bool ShowDblSpace() const { return FShowDblSpace; }
+    void SetShowDblSpace(bool on)
+    {
+        FShowDblSpace = on;
+        Repaint();
+    }
+    bool ShowSglSpace() const { return FShowSglSpace; }
+    void SetShowSglSpace(bool on)
+    {
+        FShowSglSpace = on;
+        Repaint();
+    }
+    bool ShowTAB() const { return FShowTAB; }
+    void SetShowTAB(bool on)
+    {
+        FShowTAB = on;
+        Repaint();
+    }
+    bool ShowUnderLine() const { return FShowUnderLine; }
+    void SetShowUnderLine(bool on)
+    {
+        FShowUnderLine = on;
+        Repaint();
+    }
+    bool ShowRuler() const { return FShowRuler; }
+    void SetShowRuler(bool on);
+    bool ShowRulerCur() const { return FShowRulerCur; }
+    void SetShowRulerCur(bool on);
+    int RulerHeight() const { return FRulerHeight; }
+    void SetRulerHeight(int v);
+    int RulerCurWidth() const { return FRulerCurWidth; }
+    void SetRulerCurWidth(int v)
+    {
+        FRulerCurWidth = std::clamp(v, 1, 7);
+        Repaint();
+    }
+    bool ShowLineNumber() const { return FShowLineNumber; }
+    void SetShowLineNumber(bool on);
+    int LineNoColumn() const { return FLineNoColumn; }
+    void SetLineNoColumn(int v);
+    int TabCount() const { return FTabCount; }
+    void SetTabCount(int v);
+    int LineSpace() const { return FLineSpace; }
+    void SetLineSpace(int v);
+    TLineSizeUnit LineSpaceUnit() const { return FLineSpaceUnit; }
+    void SetLineSpaceUnit(TLineSizeUnit u);
+    int VertScrollLimit() const { return FVertScrollLimit; }
+    void SetVertScrollLimit(int v);
+    bool HorzScrollBar() const { return FHorzScrollBar; }
+    void SetHorzScrollBar(bool on);
+    bool VertScrollBar() const { return FVertScrollBar; }
+    void SetVertScrollBar(bool on);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool on, bool update = true);
+    bool AutoWrap() const { return FAutoWrap; }
+    void SetAutoWrap(bool on);
+    int Column() const { return FColumn; }
+    void SetColumn(int v);
+    void RefreshWrap();
+
+    // The timer that repeats edge scrolling while a mouse selection is dragged outside.
+    QTimer* DragScrollTimer() const { return FDragScrollTimer; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    bool focusNextPrevChild(bool next) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Pos
+    {
+        int x = 0;
+        int y = 0;
+        friend bool operator==(const Pos&, const Pos&) = default;
+        bool operator<(const Pos& o) const { return y < o.y || (y == o.y && x < o.x); }
+    };
+    struct EditResult
+    {
+        QString removed;
+        Pos end;
+    };
+    struct Run
+    {
+        int start = 0;
+        int length = 0;
+        bool underline = false;
+    };
+    // A display line's text with tabs expanded and the pixel widths of its prefixes, kept
+    // while the line's string stays the same (the store shares it, so an edit replaces it).
+    struct LineLayout
+    {
+        QString item;
+        QString expanded;
+        QList<int> map;
+        std::shared_ptr<QTextLayout> text; // shaped once: widths and glyphs of every run
+    };
+
+    // Model (DEVeza.cpp).
+    int LineCount() const { return int(FLines.Count()); }
+    QString Item(int y) const { return FLines.Get(y); }
+    int VisLen(int y) const;
+    int TextLen(int y) const; // length without the end mark, a break mark counted
+    Pos ClampPos(Pos p) const;
+    Pos Advance(Pos p, qsizetype n) const;
+    EditResult ReplaceRange(Pos from, Pos to, const QString& text);
+    QStringList CutParagraphs(const QString& joined) const;
+    QStringList CutParagraph(const QString& paragraph) const;
+    void InsertAtCaret(const QString& text, bool record);
+    void DeleteSelection(bool record, TUndoAction action = uaDelete);
+    void DeleteChar(bool forward, bool word);
+    void TypeText(const QString& text);
+    void EditSave(TUndoAction action, const QString& text, int y, int x);
+    void ApplyRecord(const TUndoRecord& rec, bool undo);
+    void ApplyBox(const QString& pieces, bool insert);
+    bool StepRecords(QList<TUndoRecord>& from, QList<TUndoRecord>& to, bool undo);
+    void UpdateModified();
+    void SetModifiedFlag(bool on);
+    void ClearRedo();
+    void ResetState();
+    void SetCaretInternal(Pos p);
+    void MoveCaret(Pos p, bool extend, TMoveMode mode = crNormal);
+    void SelectionChanged();
+    Pos SelStart() const;
+    Pos SelEnd() const;
+    void BoxColumns(int y, int& c1, int& c2) const;
+    QString BoxText() const;
+    void DeleteBox(bool record);
+    void PasteBox(const QString& text, bool record);
+    void NormalizeSelection(Pos& a, Pos& b) const;
+    int WordClass(QChar c) const;
+    Pos WordLeft(Pos p) const;
+    Pos WordRight(Pos p) const;
+    void AppendParagraphs(const QStringList& lines);
+    void LinesChanged(int first, int last, bool countChanged);
+    void NotifyChange();
+
+    // Layout and painting (DEVezaView.cpp).
+    void MeasureFont();
+    int TextLeft() const;
+    int TextTop() const;
+    int TextWidth() const;
+    int TextHeight() const;
+    int VisibleLines() const;
+    int SCYofs() const;
+    int SCxofs() const;
+    int xlimit() const;
+    QString ExpandTabs(const QString& visible, QList<int>* map = nullptr) const;
+    LineLayout& Layout(int y) const;
+    int PrefixWidth(LineLayout& layout, int x) const;
+    int PixelWidth(int y, int x) const;
+    int LinePixelWidth(int y) const;
+    int CharAtPixel(int y, int px) const;
+    int FitCount(const QString& piece) const;
+    void UpdateScrollBars();
+    void UpdateGutter();
+    void SetTopLine(int top);
+    void ScrollToCaret(TMoveMode mode);
+    void ScheduleFlush();
+    void Flush();
+    void Repaint();
+    void RepaintLines(int first, int last);
+    QRect RowRect(int y) const;
+    void PaintLine(QPainter& p, int y);
+    void PaintSegment(QPainter& p, int y, int x1, int x2, bool selected);
+    void PaintRun(QPainter& p, int y, int start, int length, const QColor& text, const QColor& back,
+                  bool underline, bool bold, bool italic, const QRect& clip);
+    void PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colour);
+    void PaintLineEnd(QPainter& p, int y, bool selected);
+    void PaintGutter(QPainter& p, const QRect& rect);
+    void PaintRuler(QPainter& p);
+    void PaintCaret(QPainter& p);
+    QList<Run> LinkRuns(int y) const;
+    bool IsQuoteLine(int y) const;
+    void SelectionRangeOn(int y, int& x1, int& x2) const;
+    void EraseHitFocus();
+
+    // Search (DEVezaView.cpp).
+    bool SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen);
+    void FoundHit(int x, int y, int len);
+
+    // Input (DEVezaInput.cpp).
+    bool HandleEditKey(QKeyEvent* event);
+    bool HandleMoveKey(QKeyEvent* event);
+    void DragScrollTick();
+    void EndTouch();
+    bool IsInnerSelect(QPoint pt) const;
+    bool IsTouchEvent(const QMouseEvent* event) const;
+
+    TJUStrings FLines;
+    int FCurposX = 0;
+    int FCurposY = 0;
+    int FGCurposX = 0;
+    int FGCurposy = 0;
+    int FEcurposx = 0;
+    int FEcurposy = 0;
+    bool Fselflug = false;
+    bool AllFselflug = false;
+    bool FBoxSelmode = false;
+    bool FInsMode = true;
+    bool Fmodified = false;
+    bool FCanRedo = false;
+    QList<TUndoRecord> UndoList;
+    QList<TRedoRecord> RedoList;
+    qint64 undosize = 0;
+    qint64 Redosize = 0;
+    bool Undofail = false;
+    bool FTypingRun = false;
+    TSearchParam FSearchParam;
+
+    int FontSizeX = 8;
+    int FontSizeY = 16;
+    int AFontsizeY = 18;
+    int FontAscent = 12;
+    int kaigyoHeight = 13;
+    int kaigyotop = 3;
+    int Dblspcw = 16;
+    int Sglspcw = 8;
+    int Fmaxcurposx = 2047;
+    double dpix = 1.0;
+    double dpiy = 1.0;
+    bool FMeasured = false;
+    int CLTopOfs = 0;
+    int CLLeftOfs = 0;
+    mutable int FWidestSeen = 0;
+    mutable QHash<int, LineLayout> FLayoutCache;
+    int FMaxCharWidth = 32;
+    int FDirtyLast = -1;
+    int FLineNoWidth = 0;
+    int FKeepPixX = -1;
+    int FWheelRest = 0;
+    int FKeyRepeats = 0;
+    bool FInOwnScroll = false;
+    int FPaintedTop = 0;
+    int FPaintedLeft = 0;
+    bool FFullRepaint = false;
+    bool FFlushPending = false;
+    bool FScrollBarsDirty = false;
+    int FDirtyFirst = -1;
+    bool FMouseDown = false;
+    bool FIgnoreNextPress = false;
+    QPoint FMousePos;
+    TTouchMode FTouchMode = toNone;
+    QTimer* FDragScrollTimer = nullptr;
+    QTimer* FCaretBlink = nullptr;
+    bool FCaretOn = true;
+    QPainter* FCanvas = nullptr;
+    QColor FHitFocusColour;
+
+    int FTopMargin = 4;
+    int FLeftMargin = 10;
+    QColor FSelColor = Qt::black;
+    QColor FCREOFcolor = QColor(0, 128, 128);
+    QColor FColor = Qt::white;
+    QColor FFontColor = Qt::black;
+    QColor FURLColor = Qt::blue;
+    QColor FQuotMarkColor = QColor(128, 128, 128);
+    QColor FUlineColor = Qt::black;
+    QColor FRulerColor = Qt::black;
+    QColor FRulerCurColor = Qt::black;
+    QString FQuotMarkStr = QStringLiteral(">");
+    bool FColorPrintF = true;
+    bool FShowHTMLTagColor = false;
+    bool FShowEOF = true;
+    bool FShowCR = true;
+    bool FShowDblSpace = true;
+    bool FShowSglSpace = false;
+    bool FShowTAB = false;
+    bool FShowUnderLine = false;
+    bool FShowRuler = false;
+    bool FShowRulerCur = false;
+    int FRulerHeight = 12;
+    int FRulerCurWidth = 5;
+    bool FShowLineNumber = false;
+    int FLineNoColumn = 5;
+    int FTabCount = 6;
+    int FLineSpace = 10;
+    TLineSizeUnit FLineSpaceUnit = uPercent;
+    int FVertScrollLimit = 20;
+    bool FHorzScrollBar = false;
+    bool FVertScrollBar = true;
+    bool FWordWrap = true;
+    bool FAutoWrap = false;
+    int FColumn = 72;
+};
+
+} // namespace velv
