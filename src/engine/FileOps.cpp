@@ -188,8 +188,11 @@ bool IsUsableFolderPath(const QString& path, bool showMessage)
 {
     const QString q = path.toLower();
     bool usable = false;
-    if (!q.contains(u"/nethood") && !q.contains(u"/local settings") && !q.contains(u"recycled"))
-        usable = q.indexOf(u"//", 1) < 0;
+    // The trash folders of this platform are refused like the recycle bin's.
+    const bool refused = q.contains(u"/nethood") || q.contains(u"/local settings") ||
+                         q.contains(u"recycled") || q.contains(u"/.local/share/trash") ||
+                         q.contains(u"/.trash");
+    if (!refused) usable = q.indexOf(u"//", 1) < 0;
     if (!usable && showMessage) InfoBox(path + u'\n' + u"の指定が間違っています。");
     return usable;
 }

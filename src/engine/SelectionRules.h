@@ -21,6 +21,14 @@ inline unsigned RootFolderLevel(bool firstLevelTaken)
 {
     return firstLevelTaken ? kLevelRootTaken : kLevelRootExcluded;
 }
+inline unsigned RevisionChildLevel(unsigned level)
+{
+    return level + 2;
+}
+inline unsigned CopyChildLevel(unsigned level)
+{
+    return level | 2;
+}
 
 // `extensions` is ".txt.doc.xls" as stored (lower case); `taken` true = the listed
 // extensions are taken, false = they are excluded. An empty list takes every file.

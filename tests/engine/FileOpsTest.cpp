@@ -81,6 +81,8 @@ TEST(PathHelpers, UsableFolderPathsAndNames)
         {u"/home/ann/NetHood/x/", false},
         {u"/home/ann/Local Settings/", false},
         {u"/data/RECYCLED/", false},
+        {u"/home/ann/.local/share/Trash/files/", false},
+        {u"/media/ann/USB/.Trash-1000/files/", false},
     };
     for (const auto& c : cases) {
         ScopedResponder responder;

@@ -93,6 +93,7 @@ TEST(ListFolder, NamesThatAreNotUtf8AreReportedNotMangled)
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.at(0).name, u"good.txt");
     EXPECT_EQ(badNames, QStringList{QStringLiteral("caf\\xe9.txt")});
+    ::unlink(bad.constData()); // the test folder's clean-up could not name it
 }
 
 TEST(ListFolder, MissingAndUnreadableFoldersAreTold)
