@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace velv {
 
@@ -136,6 +137,25 @@ QIcon BlankIcon()
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     return QIcon(blank);
+}
+
+QTreeWidgetItem* MakeRow(const TFileEntry& e, const Tfilttext& filttext, bool folderF, bool iconF)
+{
+    auto item = std::make_unique<QTreeWidgetItem>();
+    const QString fileName = EntryFileName(e.Name);
+    item->setText(0, fileName);
+    if (folderF) item->setText(1, EntryFolder(e.Name));
+    item->setText(2, FormatEntryTime(e.Time));
+    item->setText(3, FormatEntrySize(e.Size));
+    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    if (iconF) {
+        // A row without a category keeps a blank mark, so its name lines up.
+        const int icon = CategoryIcon(filttext, fileName);
+        const QString image = icon ? QStringLiteral("bit%1").arg(icon) : QString();
+        item->setIcon(0, icon ? VelvIcon(image) : BlankIcon());
+        item->setData(0, Qt::UserRole, image);
+    }
+    return item.release();
 }
 
 int Scaled(int pixels)
@@ -787,23 +807,12 @@ void TVelvMainForm::FillFileListView(int recindex, bool FolderF, bool IconF)
     const qsizetype rows = std::min<qsizetype>(list.size(), kMaxShownRows);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows);
-    for (qsizetype i = 0; i < rows; ++i) {
-        const TFileEntry& e = list.at(i);
-        auto* item = new QTreeWidgetItem;
-        const QString fileName = EntryFileName(e.Name);
-        item->setText(0, fileName);
-        if (FolderF) item->setText(1, EntryFolder(e.Name));
-        item->setText(2, FormatEntryTime(e.Time));
-        item->setText(3, FormatEntrySize(e.Size));
-        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        if (IconF) {
-            // A row without a category keeps a blank mark, so its name lines up.
-            const int icon = CategoryIcon(rec.filttext, fileName);
-            const QString image = icon ? QStringLiteral("bit%1").arg(icon) : QString();
-            item->setIcon(0, icon ? VelvIcon(image) : BlankIcon());
-            item->setData(0, Qt::UserRole, image);
-        }
-        items.append(item);
+    try {
+        for (qsizetype i = 0; i < rows; ++i)
+            items.append(MakeRow(list.at(i), rec.filttext, FolderF, IconF));
+    } catch (const std::exception&) {
+        // The rows built so far are shown; the rest of the list stays in memory.
+        InfoBox(QStringLiteral("Error:SB009\r"));
     }
     BackUpList->addTopLevelItems(items);
 }
