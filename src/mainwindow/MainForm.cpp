@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "dialogs/PropatyForm.h"
+#include "engine/FileOps.h"
 #include "mainwindow/GlobalHotKey.h"
 #include "mainwindow/ImageList.h"
 #include "mainwindow/VersionForm.h"
@@ -784,7 +785,7 @@ void TVelvMainForm::ChgFileList(const QString& path1, const QString& path2, Tchg
         if (Action == Tchgstate::delList)
             rec.FileList->removeAt(i);
         else
-            (*rec.FileList)[i].Name = EntryNameFor(path2, rec.TagetDir);
+            (*rec.FileList)[i].Name = RelativePath(path2, rec.TagetDir);
         break;
     }
     case Tchgstate::Listupdate:
