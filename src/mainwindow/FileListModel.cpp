@@ -14,13 +14,6 @@ QString ResolvePath(const QString& tagetDir, const QString& name)
     return tagetDir + name;
 }
 
-QString EntryNameFor(const QString& path, const QString& tagetDir)
-{
-    if (!tagetDir.isEmpty() && path.startsWith(tagetDir, Qt::CaseInsensitive))
-        return path.mid(tagetDir.size());
-    return path;
-}
-
 QString EntryFileName(const QString& name)
 {
     return name.mid(name.lastIndexOf(u'/') + 1);

@@ -19,9 +19,7 @@ inline constexpr int kReplaceSearchDepth = 51;   // entries searched for an olde
 // The full path of an entry: an absolute name stays as it is, else it follows the target
 // folder directly.
 QString ResolvePath(const QString& tagetDir, const QString& name);
-// The entry name of a file: relative to the target folder when inside it (ignoring case),
-// else its full path.
-QString EntryNameFor(const QString& path, const QString& tagetDir);
+// The entry name of a file is RelativePath(path, TagetDir) (engine/FileOps.h).
 // File-name part and folder part of an entry name; a root keeps its "/".
 QString EntryFileName(const QString& name);
 QString EntryFolder(const QString& name);

@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "dialogs/PropatyForm.h"
+#include "engine/FileOps.h"
 #include "mainwindow/GlobalHotKey.h"
 #include "mainwindow/ImageList.h"
 #include "mainwindow/VersionForm.h"
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace velv {
 
@@ -136,6 +138,25 @@ QIcon BlankIcon()
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     return QIcon(blank);
+}
+
+QTreeWidgetItem* MakeRow(const TFileEntry& e, const Tfilttext& filttext, bool folderF, bool iconF)
+{
+    auto item = std::make_unique<QTreeWidgetItem>();
+    const QString fileName = EntryFileName(e.Name);
+    item->setText(0, fileName);
+    if (folderF) item->setText(1, EntryFolder(e.Name));
+    item->setText(2, FormatEntryTime(e.Time));
+    item->setText(3, FormatEntrySize(e.Size));
+    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    if (iconF) {
+        // A row without a category keeps a blank mark, so its name lines up.
+        const int icon = CategoryIcon(filttext, fileName);
+        const QString image = icon ? QStringLiteral("bit%1").arg(icon) : QString();
+        item->setIcon(0, icon ? VelvIcon(image) : BlankIcon());
+        item->setData(0, Qt::UserRole, image);
+    }
+    return item.release();
 }
 
 int Scaled(int pixels)
@@ -764,7 +785,7 @@ void TVelvMainForm::ChgFileList(const QString& path1, const QString& path2, Tchg
         if (Action == Tchgstate::delList)
             rec.FileList->removeAt(i);
         else
-            (*rec.FileList)[i].Name = EntryNameFor(path2, rec.TagetDir);
+            (*rec.FileList)[i].Name = RelativePath(path2, rec.TagetDir);
         break;
     }
     case Tchgstate::Listupdate:
@@ -787,23 +808,12 @@ void TVelvMainForm::FillFileListView(int recindex, bool FolderF, bool IconF)
     const qsizetype rows = std::min<qsizetype>(list.size(), kMaxShownRows);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows);
-    for (qsizetype i = 0; i < rows; ++i) {
-        const TFileEntry& e = list.at(i);
-        auto* item = new QTreeWidgetItem;
-        const QString fileName = EntryFileName(e.Name);
-        item->setText(0, fileName);
-        if (FolderF) item->setText(1, EntryFolder(e.Name));
-        item->setText(2, FormatEntryTime(e.Time));
-        item->setText(3, FormatEntrySize(e.Size));
-        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        if (IconF) {
-            // A row without a category keeps a blank mark, so its name lines up.
-            const int icon = CategoryIcon(rec.filttext, fileName);
-            const QString image = icon ? QStringLiteral("bit%1").arg(icon) : QString();
-            item->setIcon(0, icon ? VelvIcon(image) : BlankIcon());
-            item->setData(0, Qt::UserRole, image);
-        }
-        items.append(item);
+    try {
+        for (qsizetype i = 0; i < rows; ++i)
+            items.append(MakeRow(list.at(i), rec.filttext, FolderF, IconF));
+    } catch (const std::exception&) {
+        // The rows built so far are shown; the rest of the list stays in memory.
+        InfoBox(QStringLiteral("Error:SB009\r"));
     }
     BackUpList->addTopLevelItems(items);
 }

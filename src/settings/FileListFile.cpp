@@ -6,6 +6,7 @@
 #include "platform/TextFile.h"
 #include "settings/DataRec.h"
 
+#include <QFile>
 #include <QStringList>
 #include <exception>
 
@@ -82,21 +83,22 @@ bool ReadEntry(const QStringList& lines, qsizetype at, TFileEntry& entry)
     return ok && entry.Time.isValid();
 }
 
-// Reads the section of one record into `list`; reports what is wrong with it.
-void ReadSection(const QStringList& lines, const Sections& sections, const QString& name,
+// Reads the section of one record into `list`; reports what is wrong with it and answers
+// false when the section is damaged.
+bool ReadSection(const QStringList& lines, const Sections& sections, const QString& name,
                  TFileList& list, QString& step)
 {
     step = QStringLiteral("011");
     const qsizetype k = FindSection(lines, sections, name);
     if (k < 0) {
         InfoBox(name + QStringLiteral(" のﾃﾞｰﾀが存在しません。"));
-        return;
+        return true;
     }
     bool ok = false;
     qint64 n = k + 1 < lines.size() ? lines.at(k + 1).trimmed().toLongLong(&ok) : 0;
     if (!ok || n < 0) {
         ReportReadError(name, step, k + 1);
-        n = 0;
+        return false;
     }
     step = QStringLiteral("012");
     for (qint64 i = 0; i < n; ++i) {
@@ -104,10 +106,20 @@ void ReadSection(const QStringList& lines, const Sections& sections, const QStri
         TFileEntry entry;
         if (!ReadEntry(lines, at, entry)) {
             ReportReadError(name, step, at);
-            return;
+            return false;
         }
         list.append(entry);
     }
+    return true;
+}
+
+// The next save rewrites the file from what could be read; a damaged file is kept beside
+// it first, so entries that could not be read are not lost for good.
+void KeepDamagedFile()
+{
+    const QString copy = FileListPath() + QStringLiteral(".bak");
+    QFile::remove(copy);
+    QFile::copy(FileListPath(), copy);
 }
 
 } // namespace
@@ -143,13 +155,15 @@ bool LoadFileLists()
             return false;
         }
         const Sections sections = FindSections(lines);
+        bool damaged = false;
         for (int i = 0; i < DataRecList.count(); ++i) {
             TFileList scratch;
             const QString name = DataRecList.at(i).BackUpName;
-            ReadSection(lines, sections, name, scratch, step);
+            damaged |= !ReadSection(lines, sections, name, scratch, step);
             QMutexLocker lock(&DataRecList.mutex());
             *DataRecList[i].FileList = std::move(scratch);
         }
+        if (damaged) KeepDamagedFile();
         return true;
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:MA002_") + step);

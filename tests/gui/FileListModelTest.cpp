@@ -1,6 +1,7 @@
 #include "mainwindow/FileListModel.h"
 
 #include "common/TestSupport.h"
+#include "engine/FileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(FileListModel, EntryNamesAndColumns)
         {u"/y.txt"_qs, u"/y.txt"_qs, u"y.txt"_qs, u"/"_qs}, // the root keeps its "/"
     };
     for (const Case& c : cases) {
-        const QString name = EntryNameFor(c.path, target);
+        const QString name = RelativePath(c.path, target);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(EntryFileName(name), c.file);
         EXPECT_EQ(EntryFolder(name), c.folder);

@@ -76,6 +76,10 @@ TEST_F(FileListFileTest, BadCountReportsStep011AndOtherBackupsStillLoad)
     ASSERT_EQ(List(1).size(), 1);
     EXPECT_EQ(List(1).at(0).Name, u"o.txt");
     EXPECT_EQ(List(1).at(0).Time, QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+    // What could not be read survives the next save in a copy of the damaged file.
+    const QByteArray damaged = test::ReadFile(Path());
+    ASSERT_TRUE(SaveFileLists());
+    EXPECT_EQ(test::ReadFile(Path() + QStringLiteral(".bak")), damaged);
 }
 
 TEST_F(FileListFileTest, BadEntryKeepsTheEntriesBeforeIt)
@@ -120,7 +124,8 @@ TEST_F(FileListFileTest, MissingBackupAndMissingFile)
     ScopedResponder responder;
     EXPECT_TRUE(LoadFileLists());
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("New のﾃﾞｰﾀが存在しません。")});
-    EXPECT_EQ(List(0).size(), 1); // the name matched ignoring case
+    EXPECT_EQ(List(0).size(), 1);                                 // the name matched ignoring case
+    EXPECT_FALSE(QFile::exists(Path() + QStringLiteral(".bak"))); // a new backup: no damage
 }
 
 TEST_F(FileListFileTest, EntryNamedLikeABackupIsNotItsSection)
