@@ -47,6 +47,8 @@ void WriteFile(const QString& path, const QByteArray& content, const QDateTime& 
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
     file.write(content);
+    // The buffered bytes must be written first, or closing would set the time again.
+    file.flush();
     if (mtime.isValid()) file.setFileTime(mtime, QFileDevice::FileModificationTime);
 }
 

@@ -1,0 +1,74 @@
+#include "engine/BackUpData.h"
+
+#include "platform/DateTimeNumber.h"
+#include "platform/TextFile.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace velv {
+
+namespace {
+
+// The smallest packed value: 1980-01-01 00:00:00 in the high word. Whole numbers below it
+// are date-time numbers of a file time at exactly midnight (written without a fraction),
+// not packed values, whose date word is never 0.
+constexpr double kFirstPackedValue = double((0 << 9 | 1 << 5 | 1) << 16);
+
+bool UnpackTime(quint32 packed, qint64& msecs)
+{
+    const quint32 d = packed >> 16;
+    const quint32 t = packed & 0xFFFF;
+    const QDate date(int(d >> 9) + 1980, int(d >> 5 & 0xF), int(d & 0x1F));
+    const QTime time(int(t >> 11), int(t >> 5 & 0x3F), int(t & 0x1F) * 2);
+    if (!date.isValid() || !time.isValid()) return false;
+    msecs = QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+    return true;
+}
+
+} // namespace
+
+bool ParseRecordTime(const QString& line, qint64& msecs)
+{
+    double number = 0;
+    if (!ParseDateTimeNumber(line, number)) return false;
+    if (number == std::trunc(number) && number >= kFirstPackedValue) {
+        if (number > double(0xFFFFFFFFu)) return false;
+        return UnpackTime(quint32(number), msecs);
+    }
+    const QDateTime time = FromDateTimeNumber(number);
+    if (!time.isValid()) return false;
+    msecs = time.toMSecsSinceEpoch();
+    return true;
+}
+
+QString RecordTimeText(qint64 msecs)
+{
+    return FormatDateTimeNumber(ToDateTimeNumber(QDateTime::fromMSecsSinceEpoch(msecs)));
+}
+
+void TBackUpData::Load(const QString& path)
+{
+    mLines.clear();
+    mIndex.clear();
+    if (ReadTextLines(path, mLines) != ReadResult::Ok) mLines.clear();
+    // A trailing empty line is the end of the last CR LF, not a name.
+    while (!mLines.isEmpty() && mLines.constLast().isEmpty())
+        mLines.removeLast();
+    mIndex.reserve(mLines.size() / 2);
+    for (qsizetype k = 0; k < mLines.size(); k += 2) {
+        const QString key = mLines[k].toCaseFolded();
+        if (!mIndex.contains(key)) mIndex.insert(key, k + 1);
+    }
+}
+
+RecordTime TBackUpData::Find(const QString& name, qint64& msecs) const
+{
+    const auto it = mIndex.constFind(name.toCaseFolded());
+    if (it == mIndex.constEnd()) return RecordTime::Missing;
+    if (it.value() >= mLines.size() || !ParseRecordTime(mLines[it.value()], msecs))
+        return RecordTime::Malformed;
+    return RecordTime::Found;
+}
+
+} // namespace velv

@@ -1,0 +1,38 @@
+#pragma once
+// "BackUpData.dat": the file times of one folder as the last revision walk saw them. Pairs
+// of lines, name then time, the time as a date-time number; an older form wrote the time as
+// the packed 16+16-bit date and time of the old file system.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace velv {
+
+inline constexpr QStringView kBackUpDataName = u"BackUpData.dat";
+
+enum class RecordTime { Found, Missing, Malformed };
+
+class TBackUpData
+{
+public:
+    // Reads the record of a folder; a record that is missing or unreadable is empty, so
+    // every file counts as new.
+    void Load(const QString& path);
+    bool IsEmpty() const { return mLines.isEmpty(); }
+
+    // The time saved for `name` (first entry equal without regard to case), as milliseconds
+    // since 1970 UTC.
+    RecordTime Find(const QString& name, qint64& msecs) const;
+
+private:
+    QStringList mLines;
+    QHash<QString, qsizetype> mIndex; // case-folded name -> line of its time
+};
+
+// A time line in either form; false when it is neither.
+bool ParseRecordTime(const QString& line, qint64& msecs);
+// The time line written for a file time (milliseconds since 1970 UTC).
+QString RecordTimeText(qint64 msecs);
+
+} // namespace velv

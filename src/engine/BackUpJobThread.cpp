@@ -1,0 +1,149 @@
+#include "engine/BackUpJobThread.h"
+
+#include "engine/PendingFileOps.h"
+#include "engine/RunSequence.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace velv {
+
+TBackUpJobThread::TBackUpJobThread(TbackUpState State, bool AllF, bool allmodeF,
+                                   const TSycCopyParam& SycCopyParam,
+                                   const TDeleteFolderParam& FDParam, JobHost& host,
+                                   const TJobConfig& config)
+    : FState(State), FAllF(AllF), FallmodeF(allmodeF), FSycCopyParam(SycCopyParam),
+      FDeleteFolderParam(FDParam), RecycleF(config.RecycleChk), YesToAllF(config.YesToAllF),
+      mHost(host), mConfig(config)
+{}
+
+TBackUpJobThread::~TBackUpJobThread()
+{
+    RequestStop();
+    wait();
+}
+
+void TBackUpJobThread::run()
+{
+    Execute();
+}
+
+void TBackUpJobThread::Execute()
+{
+    TRunSequence(*this).Execute();
+}
+
+void TBackUpJobThread::IncrementalCopyFolder(int, const QString&) {}
+
+void TBackUpJobThread::PostStatusLine(const QString& text, Vis level, bool log)
+{
+    PostStatusLineIf(true, text, level, log);
+}
+
+void TBackUpJobThread::PostStatusLineIf(bool shown, const QString& text, Vis level, bool log)
+{
+    if (log) mJobLogList.append(text);
+    mHost.StatusLine({text, LineKind::New, level, shown && Shows(level), log});
+}
+
+void TBackUpJobThread::AppendStatusLine(const QString& text, Vis level)
+{
+    mHost.StatusLine({text, LineKind::Append, level, Shows(level), false});
+}
+
+void TBackUpJobThread::DirectStatusLine(const QString& text, Vis level)
+{
+    mJobLogList.append(text);
+    mHost.StatusLine({text, LineKind::Direct, level, Shows(level), true});
+}
+
+int TBackUpJobThread::ReportCopyError(int error)
+{
+    DirectStatusLine(u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません。(code:" +
+                         QString::number(error) + u')',
+                     Vis::Error);
+    return pending::ClassifyError(error);
+}
+
+bool TBackUpJobThread::CheckTargetPath(int i)
+{
+    QString line;
+    if (mHost.CheckTagetpath_com(i, line)) return true;
+    AddError();
+    PostStatusLine(line, Vis::Error, false);
+    return false;
+}
+
+bool TBackUpJobThread::CheckMirrorPath(int i)
+{
+    const TDataRec r = GetDataRec(i);
+    const QString& m = r.MirrorPath;
+    // An empty path would name the current folder: it is no mirror.
+    const bool ok =
+        !m.isEmpty() && (QFileInfo(m).isDir() || QDir().mkpath(m)) && pending::CanWriteFolder(m);
+    if (ok) return true;
+    PostStatusLine(u"Error:" + r.BackUpName + u"\r\n" +
+                       u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)",
+                   Vis::Error, true);
+    AddError();
+    return false;
+}
+
+bool TBackUpJobThread::CheckSyncPaths(const QString& p1, const QString& p2)
+{
+    QString line1, line2;
+    const bool a = mHost.CheckSubcopyPath_com(p1, false, line1);
+    if (!a && !line1.isEmpty()) AddError();
+    const bool b = mHost.CheckSubcopyPath_com(p2, true, line2);
+    if (!b && !line2.isEmpty()) AddError();
+    if (a && b) return true;
+    // One line, holding the message of the last failing check.
+    const QString& line = !b && !line2.isEmpty() ? line2 : line1;
+    if (!line.isEmpty()) PostStatusLine(line, Vis::Error, false);
+    return false;
+}
+
+bool TBackUpJobThread::EnsureFolder(const QString& d)
+{
+    if (!d.isEmpty() && QFileInfo(d).isDir()) return true;
+    // An empty path would name the current folder: it cannot be created.
+    if (!d.isEmpty() && QDir().mkpath(d)) {
+        QString line = u"   " + d + u" ﾌｫﾙﾀﾞを作成しました。";
+        // A folder on some network file systems shows up a little after its creation; a
+        // folder that never shows up is one that could not be created.
+        QDeadlineTimer deadline(mConfig.FolderWaitMs);
+        bool visible = QFileInfo(d).isDir();
+        while (!visible && !deadline.hasExpired()) {
+            QThread::msleep(100);
+            line = u"   " + d + u" ﾌｫﾙﾀﾞの生成を待っています...";
+            visible = QFileInfo(d).isDir();
+        }
+        if (visible) {
+            PostStatusLine(line, Vis::StatusOrFile, false);
+            return true;
+        }
+    }
+    AddError();
+    PostStatusLine(u"Error:" + d + u" ﾌｫﾙﾀﾞが作成できません(006)", Vis::Error, true);
+    return false;
+}
+
+Answer TBackUpJobThread::AskOverwriteConfirm(const QString& text)
+{
+    DialogResult = mHost.AskOverwriteConfirm(text);
+    return DialogResult;
+}
+
+QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now)
+{
+    const QLocale locale;
+    const QDate date = now.date();
+    return u"------------ " + (allMode ? QStringLiteral("すべての") : QString()) + jobText +
+           u"開始 (中止:Esc)" + u"------------" + u"\r\n" + QString::number(date.year()) + u'年' +
+           QString::number(date.month()) + u'月' + QString::number(date.day()) + u"日 " +
+           locale.dayName(date.dayOfWeek()) + u' ' + now.time().toString(u"hh:mm");
+}
+
+} // namespace velv

@@ -1,0 +1,143 @@
+#pragma once
+// The worker of one copy or clean-up job: its arguments, the status channel through which
+// it reports every step, the job counters, and the checks and folder creation that every
+// copy kind shares. The revision copy and the clean-up of revision folders are members too
+// (RevisionCopy.cpp, RevisionCleanUp.cpp).
+
+#include "engine/JobHost.h"
+#include "settings/DataRec.h"
+
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+
+namespace velv {
+
+// What a job takes from the system settings and the main window when it is created, so the
+// worker reads no program-wide setting while it runs.
+struct TJobConfig
+{
+    TPrintLevels Print;
+    bool RecycleChk = false; // deletions go to the trash (RecycleF), except in maintenance
+    bool YesToAllF = false;  // the one-way sync question is already answered
+    int CurrentRecIndex = 0; // the backup of a job that is not in All mode
+    // How long EnsureFolder waits for a folder it created to become visible; longer counts
+    // as a failure to create it.
+    int FolderWaitMs = 10000;
+};
+
+// Written by the worker while the job runs; final once the thread has finished.
+struct TJobCounters
+{
+    std::atomic<int> ErrorCount{0};
+    std::atomic<int> CopiedCount{0};
+    std::atomic<int> DeletedFileCount{0};
+    std::atomic<int> DeletedFolderCount{0};
+};
+
+class TBackUpJobThread : public QThread
+{
+public:
+    // Stores the arguments; `start()` runs the job on the new thread, `Execute()` runs it on
+    // the calling one. `host` must outlive the job.
+    TBackUpJobThread(TbackUpState State, bool AllF, bool allmodeF,
+                     const TSycCopyParam& SycCopyParam, const TDeleteFolderParam& FDParam,
+                     JobHost& host, const TJobConfig& config = {});
+    // Asks a running job to stop and waits for it.
+    ~TBackUpJobThread() override;
+
+    // The whole job (the thread's body).
+    void Execute();
+
+    // The termination request; safe from any thread. The job ends at its next check.
+    void RequestStop() { mStop.store(true, std::memory_order_relaxed); }
+    bool StopRequested() const { return mStop.load(std::memory_order_relaxed); }
+
+    // Results, complete once the job has ended.
+    const TJobCounters& counters() const { return mCounters; }
+    TJobCounters& counters() { return mCounters; }
+    // The logged lines of the job, in order.
+    const QStringList& JobLogList() const { return mJobLogList; }
+    // Marker files to delete when the job ends.
+    QStringList& JobEndDeleteList() { return mJobEndDeleteList; }
+
+    JobHost& host() { return mHost; }
+    const TJobConfig& config() const { return mConfig; }
+
+    // Job state.
+    const TbackUpState FState;
+    const bool FAllF;
+    const bool FallmodeF; // carried for the caller; the job does not read it
+    TSycCopyParam FSycCopyParam;
+    TDeleteFolderParam FDeleteFolderParam;
+    bool RecycleF = false;
+    // Write state of the current backup's revision copy and incremental copy/mirror:
+    // 0 no failure, 1 a file could not be copied, 2 the destination is full or denied
+    // (DiskErr2 accumulates by OR, so 3 = both).
+    std::uint8_t DiskErr1 = 0;
+    std::uint8_t DiskErr2 = 0;
+    bool YesToAllF = false;
+    bool CopyDoneF = false;
+    Answer DialogResult = Answer::No;
+    bool SyncResult = false;
+
+    // Status channel.
+    bool Shows(Vis level) const { return mConfig.Print.Shows(level); }
+    // A new line; with `log` it also goes to JobLogList.
+    void PostStatusLine(const QString& text, Vis level, bool log);
+    // As PostStatusLine, shown only when `shown` holds as well as the display setting.
+    void PostStatusLineIf(bool shown, const QString& text, Vis level, bool log);
+    // Added to the last line (" <OK>", " <NG>"); never logged.
+    void AppendStatusLine(const QString& text, Vis level);
+    // The main window's direct output: a new line, always logged.
+    void DirectStatusLine(const QString& text, Vis level);
+    void AddError() { mCounters.ErrorCount.fetch_add(1, std::memory_order_relaxed); }
+    // A failed write reported as the "(code:" line through the direct output; answers the
+    // error class (2 full or denied, else 1).
+    int ReportCopyError(int error);
+
+    // Checks and folder creation.
+    bool CheckTargetPath(int i);
+    bool CheckMirrorPath(int i);
+    bool CheckSyncPaths(const QString& p1, const QString& p2);
+    bool EnsureFolder(const QString& d);
+    Answer AskOverwriteConfirm(const QString& text);
+
+    // Revision copy.
+    void ScanTargetFolder(int i, const QString& P, const QString& R, const QString& A, bool rev,
+                          bool mir, unsigned v);
+    std::uint8_t CopyRevision(int i, const QString& P);
+
+    // Clean-up of revision folders.
+    void CleanRevisionFolders(const TDeleteFolderParam& p);
+    bool DeleteFolderLogged(const QString& f);
+    bool DeleteFolderTree(const QString& f, bool recurse);
+
+protected:
+    void run() override;
+
+    // The incremental copy or mirror of folder P of the target tree, run by ScanTargetFolder
+    // after the folder's revision copy when the walk includes it and DiskErr2 < 2.
+    virtual void IncrementalCopyFolder(int i, const QString& P);
+
+private:
+    struct FolderScan;
+    void ScanFolder(FolderScan& scan);
+    std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
+    void WriteBackUpData(const QString& P, const QStringList& lines);
+    void CleanFolder(const TDeleteFolderParam& p);
+
+    JobHost& mHost;
+    const TJobConfig mConfig;
+    std::atomic<bool> mStop{false};
+    TJobCounters mCounters;
+    QStringList mJobLogList;
+    QStringList mJobEndDeleteList;
+};
+
+// The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +
+// "開始 (中止:Esc)------------", CR LF, and the local date and time with the weekday.
+QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now);
+
+} // namespace velv

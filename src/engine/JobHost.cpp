@@ -1,0 +1,64 @@
+#include "engine/JobHost.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velv {
+
+bool TPrintLevels::Shows(Vis level) const
+{
+    switch (level) {
+    case Vis::Always:
+        return true;
+    case Vis::Status:
+        return printlev1;
+    case Vis::File:
+        return printlev2;
+    case Vis::Warning:
+        return printlev3;
+    case Vis::Error:
+        return printlev4;
+    case Vis::StatusOrFile:
+        return printlev1 || printlev2;
+    }
+    return true;
+}
+
+TJobKinds JobHost::GetJobState(int recindex, TbackUpState state)
+{
+    return JobKindsFor(GetDataRec(recindex), state);
+}
+
+bool JobHost::CheckTagetpath_com(int recindex, QString& line)
+{
+    return TagetPathCheck(recindex, line);
+}
+
+bool JobHost::CheckSubcopyPath_com(const QString& path1, bool withmakefolderF, QString& line)
+{
+    return SubcopyPathCheck(path1, withmakefolderF, line);
+}
+
+bool TagetPathCheck(int recindex, QString& line)
+{
+    const TDataRec r = GetDataRec(recindex);
+    // An empty path would name the current folder: it is no target.
+    if (!r.TagetDir.isEmpty() && QFileInfo(r.TagetDir).isDir()) return true;
+    line = u"Error:" + r.BackUpName + u"の対象ﾌｫﾙﾀﾞが見つかりません(022)";
+    return false;
+}
+
+bool SubcopyPathCheck(const QString& path1, bool withmakefolderF, QString& line)
+{
+    if (path1.isEmpty()) return false;
+    if (QFileInfo(path1).isDir()) return true;
+    if (!withmakefolderF) {
+        line = u"Error:" + path1 + u"が見つかりません(020)";
+        return false;
+    }
+    if (QDir().mkpath(path1) && QFileInfo(path1).isDir()) return true;
+    line = u"Error:" + path1 + u"が見つからないか、書き込みができません(021)";
+    return false;
+}
+
+} // namespace velv

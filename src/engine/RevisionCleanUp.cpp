@@ -1,0 +1,136 @@
+// Clean-up of revision folders: in every folder of a revision tree, the revision folders
+// older than the keeping period, counted back from the newest one of the same folder.
+
+#include "engine/BackUpData.h"
+#include "engine/BackUpJobThread.h"
+#include "engine/PendingFileOps.h"
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <exception>
+#include <limits>
+
+namespace velv {
+
+namespace {
+
+struct RevisionFolder
+{
+    QString name;
+    qint64 msecs = 0;
+};
+
+qint64 RoundedMsecs(qint64 nsecs)
+{
+    return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
+}
+
+constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+
+} // namespace
+
+void TBackUpJobThread::CleanRevisionFolders(const TDeleteFolderParam& p)
+{
+    try {
+        CleanFolder(p);
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:MA010"));
+    }
+}
+
+void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
+{
+    const QString& P = p.dCurrentpath;
+    qint64 newest = std::numeric_limits<qint64>::min();
+    QString newestName;
+    QList<RevisionFolder> L;
+
+    QList<pending::FolderEntry> entries;
+    if (pending::ListFolder(P, entries) != pending::ListStatus::Ok) {
+        PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
+        AddError();
+        entries.clear();
+    }
+    for (const pending::FolderEntry& e : std::as_const(entries)) {
+        if (e.isDir) {
+            if (pending::IsRevisionFolderName(e.name)) {
+                const qint64 t = RoundedMsecs(e.mtimeNs);
+                if (t > newest) {
+                    newest = t;
+                    newestName = e.name;
+                }
+                L.append({e.name, t});
+            } else {
+                TDeleteFolderParam sub = p;
+                sub.dCurrentpath = P + e.name + u'/';
+                CleanFolder(sub);
+            }
+        }
+        if (StopRequested()) break;
+    }
+    // After a stop nothing more is deleted: a partial listing does not know the newest
+    // revision folder, and would take the record of the files for a folder without any.
+    if (StopRequested()) return;
+
+    qsizetype remaining = L.size();
+    bool last = false;
+    const qint64 limit = newest - qint64(p.dDelTime) * kMsecsPerDay;
+    for (auto it = L.crbegin(); it != L.crend(); ++it) {
+        if (p.dDelTime == 0 || (it->msecs <= limit && it->name != newestName)) {
+            last = DeleteFolderLogged(P + it->name + u'/');
+            if (last) --remaining;
+        }
+        if (StopRequested()) return;
+    }
+    if (!last)
+        PostStatusLine(u"   " + P + u" に削除するﾌｫﾙﾀﾞはありませんでした。", Vis::Status, false);
+    // Without a revision folder left, the next revision walk must take every file as new.
+    if (p.dDelTime == 0 || remaining == 0) {
+        const QString record = P + kBackUpDataName;
+        if (QFile::exists(record)) QFile::remove(record);
+    }
+}
+
+bool TBackUpJobThread::DeleteFolderLogged(const QString& f)
+{
+    PostStatusLine(u"   [削除] " + f, Vis::File, false);
+    const bool ok = RecycleF ? pending::DeleteFolderOrRecycle(f, true) : DeleteFolderTree(f, true);
+    if (ok) {
+        mCounters.DeletedFolderCount.fetch_add(1, std::memory_order_relaxed);
+        AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
+        return true;
+    }
+    AppendStatusLine(QStringLiteral(" <NG>"), Vis::File);
+    PostStatusLine(u"Error:" + f + u" を削除できませんでした(012)", Vis::Error, true);
+    AddError();
+    return false;
+}
+
+bool TBackUpJobThread::DeleteFolderTree(const QString& f, bool recurse)
+{
+    bool ok = true;
+    try {
+        QList<pending::FolderEntry> entries;
+        if (pending::ListFolder(f, entries) != pending::ListStatus::Ok) {
+            PostStatusLine(u"Error:" + f + u" にアクセスできません", Vis::Error, true);
+            AddError();
+            entries.clear();
+        }
+        for (const pending::FolderEntry& e : std::as_const(entries)) {
+            if (!e.isDir) {
+                if (pending::DeleteFileOrRecycle(f + e.name, RecycleF))
+                    mCounters.DeletedFileCount.fetch_add(1, std::memory_order_relaxed);
+            } else if (recurse && ok) {
+                // After the first sub-folder that cannot go, the others are left alone.
+                ok = DeleteFolderTree(f + e.name + u'/', true);
+            }
+            if (StopRequested()) break;
+        }
+        if (!pending::DeleteFolderOrRecycle(f, RecycleF)) ok = false;
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:MA011"));
+    }
+    return ok;
+}
+
+} // namespace velv

@@ -1,0 +1,188 @@
+// The revision walk: for every folder of the target tree, find the files that changed
+// since the last walk, copy the folder's files into a new dated revision folder when any
+// did, and save the file times for the next walk.
+
+#include "engine/BackUpData.h"
+#include "engine/BackUpJobThread.h"
+#include "engine/PendingFileOps.h"
+#include "platform/MessageBox.h"
+#include "platform/TextFile.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <cerrno>
+#include <exception>
+
+namespace velv {
+
+namespace {
+
+constexpr QChar kWideTilde = u'～';
+
+qint64 RoundedMsecs(qint64 nsecs)
+{
+    return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
+}
+
+// "BackUp 2024_03_05", then "_1", "_2" … while the name is taken.
+QString FreeRevisionFolder(const QString& base)
+{
+    const QString first = base + u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
+    QString name = first;
+    for (int n = 1; QFileInfo::exists(name); ++n)
+        name = first + u'_' + QString::number(n);
+    return name;
+}
+
+// A folder the backup writes into must not be walked as part of its own source.
+bool IsOwnDestination(const TDataRec& r, const QString& folder)
+{
+    return (!r.MirrorPath.isEmpty() && folder == r.MirrorPath) ||
+           (!r.RevisionPath.isEmpty() && r.RevisionPath != r.TagetDir && folder == r.RevisionPath);
+}
+
+} // namespace
+
+void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& R, const QString& A,
+                                        bool rev, bool mir, unsigned v)
+{
+    try {
+        const TDataRec r = GetDataRec(i);
+        const QString rel = pending::RelativePath(P, r.TagetDir);
+        PostStatusLine(u"   更新をﾁｪｯｸ... " + P, Vis::Status, false);
+
+        TBackUpData O;
+        if (rev) O.Load(P + kBackUpDataName);
+
+        QList<pending::FolderEntry> entries;
+        if (pending::ListFolder(P, entries) != pending::ListStatus::Ok) {
+            PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
+            AddError();
+            return;
+        }
+
+        bool changed = false;
+        QStringList N;     // the new record: name, time, name, time …
+        QStringList files; // the files a revision copy of P takes
+        N.reserve(rev ? entries.size() * 2 : 0);
+        for (const pending::FolderEntry& e : std::as_const(entries)) {
+            const QString& n = e.name;
+            if (e.isDir) {
+                if (!r.SubFoldercopyF || pending::IsRevisionFolderName(n)) {
+                } else if (IsOwnDestination(r, P + n + u'/') ||
+                           !pending::MatchesFolderFilter(R, A, P, v, n)) {
+                    PostStatusLine(u"   ** 対象から除外 ** " + P + n + u'/', Vis::Warning, false);
+                } else if (!n.startsWith(kWideTilde) || mir) {
+                    ScanTargetFolder(i, P + n + u'/', R, A, rev, mir, (v + 2) % 256);
+                }
+            } else if (rev && pending::MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
+                const qint64 now = RoundedMsecs(e.mtimeNs);
+                qint64 saved = 0;
+                bool thisChanged = false;
+                switch (O.Find(n, saved)) {
+                case RecordTime::Missing:
+                    thisChanged = true;
+                    break;
+                case RecordTime::Found:
+                    thisChanged = now > saved;
+                    break;
+                case RecordTime::Malformed:
+                    PostStatusLine(u"Error:" + P + u"のﾁｪｯｸ中にｴﾗｰが発生しました。", Vis::Error,
+                                   true);
+                    AddError();
+                    break;
+                }
+                if (thisChanged) {
+                    changed = true;
+                    if (r.UpdateListF)
+                        mHost.Additem(i, {n, e.size, QDateTime::fromMSecsSinceEpoch(now)}, rel);
+                }
+                N << n << RecordTimeText(now);
+                files << n;
+            }
+            if (StopRequested()) break;
+        }
+        // A stopped walk copies and records nothing more: the next run finds the same changes.
+        if (StopRequested()) return;
+
+        if (rev && DiskErr1 < 2) {
+            if (changed && !rel.startsWith(kWideTilde)) {
+                PostStatusLine(P + u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰを実行しています... ", Vis::Always, true);
+                DiskErr1 = CopyRevisionFiles(i, P, files);
+                if (DiskErr1 == 2)
+                    PostStatusLine(P + u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰを中止しました。", Vis::Warning, true);
+            } else {
+                PostStatusLine(u"   " + P + u" にﾘﾋﾞｼﾞｮﾝｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
+                               Vis::Status, false);
+            }
+        }
+        // The record vouches for a complete copy: after a failed or stopped one it stays as
+        // it was.
+        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0) WriteBackUpData(P, N);
+
+        if (mir && DiskErr2 < 2) IncrementalCopyFolder(i, P);
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:MA013 "));
+    }
+}
+
+void TBackUpJobThread::WriteBackUpData(const QString& P, const QStringList& lines)
+{
+    // Written through a temporary file and a rename, so a failed write leaves the old
+    // record whole. The hidden attribute of the original is the leading dot's business
+    // here, which this name does not have.
+    if (WriteTextLinesUtf8Bom(P + kBackUpDataName, lines)) return;
+    const int error = errno;
+    AddError();
+    ReportCopyError(error);
+}
+
+std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
+{
+    QList<pending::FolderEntry> entries;
+    if (pending::ListFolder(P, entries) != pending::ListStatus::Ok) {
+        PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
+        AddError();
+        return 0;
+    }
+    const TDataRec r = GetDataRec(i);
+    QStringList files;
+    for (const pending::FolderEntry& e : std::as_const(entries))
+        if (!e.isDir && pending::MatchesFileFilter(e.name, r.CopyExt, r.ExttaisyoF))
+            files << e.name;
+    return CopyRevisionFiles(i, P, files);
+}
+
+std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const QStringList& files)
+{
+    const TDataRec r = GetDataRec(i);
+    if (!EnsureFolder(r.RevisionPath)) return 1;
+    const QString D = FreeRevisionFolder(r.RevisionPath + pending::RelativePath(P, r.TagetDir));
+    if (!EnsureFolder(D)) return 1;
+
+    std::uint8_t s = 0;
+    for (const QString& n : files) {
+        PostStatusLine(u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] " + n, Vis::File, false);
+        int error = 0;
+        if (pending::CopyFileOverwrite(P + n, D + u'/' + n, error)) {
+            AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
+            mCounters.CopiedCount.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            AppendStatusLine(QStringLiteral(" <NG>"), Vis::File);
+            AddError();
+            s = std::uint8_t(pending::ClassifyError(error));
+            if (s == 2) {
+                PostStatusLine(
+                    QStringLiteral("Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません(004)"),
+                    Vis::Error, true);
+                break;
+            }
+            PostStatusLine(u"Error:" + P + n + u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰができません(005)", Vis::Error,
+                           true);
+        }
+        if (StopRequested()) break;
+    }
+    return s;
+}
+
+} // namespace velv

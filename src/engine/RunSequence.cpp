@@ -1,0 +1,83 @@
+#include "engine/RunSequence.h"
+
+#include "engine/BackUpJobThread.h"
+
+namespace velv {
+
+void TRunSequence::Execute()
+{
+    switch (mJob.FState) {
+    case TbackUpState::stManualSycCopy:
+        break;
+    case TbackUpState::stFileMante:
+        RunMaintenance();
+        break;
+    default:
+        RunBackups();
+        break;
+    }
+}
+
+void TRunSequence::RunMaintenance()
+{
+    // Maintenance deletes for good: the user asked for exactly these folders to go.
+    mJob.RecycleF = false;
+    TDeleteFolderParam p = mJob.FDeleteFolderParam;
+    if (!p.dAlldelF) {
+        mJob.CleanRevisionFolders(p);
+        return;
+    }
+    for (int i = 0; i < DataRecList.count(); ++i) {
+        p.dTagetDir = p.dCurrentpath = GetDataRec(i).RevisionPath;
+        mJob.CleanRevisionFolders(p);
+    }
+}
+
+void TRunSequence::RunBackups()
+{
+    const int count = DataRecList.count();
+    const int first = mJob.FAllF ? 0 : mJob.config().CurrentRecIndex;
+    const int last = mJob.FAllF ? count - 1 : first;
+    for (int i = std::max(first, 0); i <= last && i < count; ++i) {
+        if (mJob.StopRequested()) break;
+        if (RunOneBackup(i)) MarkBackUpDone(i);
+    }
+}
+
+bool TRunSequence::RunOneBackup(int i)
+{
+    const TDataRec r = GetDataRec(i);
+    mJob.DiskErr1 = mJob.DiskErr2 = 0;
+    const TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
+    const bool rev = k.revisioncopyF && r.RevisionCopyF && mJob.CheckTargetPath(i);
+    const bool mir =
+        k.MirrorCopyF && r.MirroringF && mJob.CheckTargetPath(i) && mJob.CheckMirrorPath(i);
+    const bool s1 = k.SycCopy1F && r.subcopy1F;
+    const bool s2 = k.SycCopy2F && r.subcopy2F;
+
+    mJob.PostStatusLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
+    const bool any = rev || mir || s1 || s2;
+    mJob.host().ClearFileList(i, false);
+
+    if (rev && r.AutodelF && !mJob.StopRequested()) {
+        mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
+                            false);
+        TDeleteFolderParam p;
+        p.dTagetDir = p.dCurrentpath = r.RevisionPath;
+        p.dDelTime = r.AutodelDay;
+        p.dRenamerejF = true;
+        mJob.CleanRevisionFolders(p);
+    }
+    mJob.host().ProgressStep();
+    if ((rev || mir) && !mJob.StopRequested()) {
+        mJob.PostStatusLine(r.TagetDir + u" のﾊﾞｯｸｱｯﾌﾟをしています...", Vis::Always, true);
+        mJob.ScanTargetFolder(i, r.TagetDir, r.RejectPath, r.AllRejectPath, rev, mir,
+                              r.FoldertaisyoF ? 1 : 0);
+    }
+    mJob.host().ProgressStep();
+    mJob.host().ProgressStep();
+    mJob.host().ProgressStep();
+    return any;
+}
+
+} // namespace velv
