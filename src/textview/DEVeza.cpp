@@ -545,6 +545,7 @@ void TDEVeza::MoveCaret(Pos p, bool extend, TMoveMode mode)
     const Pos oldCaret{FCurposX, FCurposY};
     FTypingRun = false;
     EraseHitFocus();
+    FSearchParam.ChangeFindSt = true; // the next search starts from here
     if (extend) {
         if (AllFselflug) {
             AllFselflug = false;
@@ -1230,6 +1231,13 @@ void TDEVeza::ReplaceLastLine(const QString& line)
     const int top = GetWrapTopIndex(end);
     QStringList items = CutParagraphs(CleanInsertText(line) + u"\r\n");
     const int replaced = last - top + 1;
+    // Undo records may point into the replaced paragraph: they can no longer be applied.
+    if (!UndoList.isEmpty() || !RedoList.isEmpty()) {
+        Undofail = Undofail || !UndoList.isEmpty();
+        UndoList.clear();
+        undosize = 0;
+        ClearRedo();
+    }
     items += QString(kEndMark);
     FLines.ReplaceItems(top, replaced, items);
     const Pos caret = ClampPos({FCurposX, FCurposY});

@@ -821,7 +821,7 @@ bool TDEVeza::IsQuoteLine(int y) const
 {
     if (!FColorPrintF || FQuotMarkStr.isEmpty()) return false;
     const QString first = Item(GetWrapTopIndex(y));
-    if (first.isEmpty() || HasLineMark(first.left(2)) || first.at(0) == kEndMark) return false;
+    if (first.isEmpty() || first.at(0) == u'\r' || first.at(0) == kEndMark) return false;
     const qsizetype n = first.at(0).isHighSurrogate() && first.size() > 1 ? 2 : 1;
     return FQuotMarkStr.contains(first.left(n));
 }

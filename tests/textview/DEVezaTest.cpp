@@ -459,6 +459,36 @@ TEST(DEVeza, LogAppendsLeaveCaretAndSelectionAlone)
     v.AppendLine(QStringLiteral("next\r\nsplit"));
     EXPECT_EQ(v.GetText(), u"open\r\nnext\r\nsplit\r\n");
     EXPECT_FALSE(v.CanRedo());
+
+    // Replacing the last line drops undo records that could point into it.
+    TDEVeza w;
+    w.TextPaste(QStringLiteral("typed"));
+    w.ReplaceLastLine(QStringLiteral("progress"));
+    w.Undo();
+    EXPECT_EQ(w.GetText(), u"progress\r\n");
+    EXPECT_TRUE(w.modified());
+}
+
+TEST(DEVeza, QuoteLinesAndLinksAreColouredAcrossTheWrap)
+{
+    View view(600, 200);
+    TDEVeza& v = view.v;
+    v.SetColor(Qt::white);
+    v.SetQuotMarkColor(Qt::green);
+    v.SetColumn(10);
+    v.SetText(QStringLiteral("x\r\n>quoted text that wraps\r\n>last"));
+    ASSERT_GT(v.axLinesCount(), 2);
+    const QImage image = v.viewport()->grab().toImage();
+    // Every display line of the quoted paragraph, the last one included, is green.
+    for (int y = 1; y < v.axLinesCount(); ++y) {
+        const QRect row(v.GetCurPostoPix(0, y), QSize(60, v.LineHeight()));
+        bool green = false;
+        for (int py = row.top(); py < row.bottom() && !green; ++py)
+            for (int px = row.left(); px < row.right() && !green; ++px)
+                green =
+                    image.pixelColor(px, py).green() > 150 && image.pixelColor(px, py).red() < 100;
+        EXPECT_TRUE(green) << y;
+    }
 }
 
 TEST(DEVeza, PrintText2ReplacesWholeLines)
