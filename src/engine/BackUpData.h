@@ -9,8 +9,6 @@
 
 namespace velv {
 
-inline constexpr QStringView kBackUpDataName = u"BackUpData.dat";
-
 enum class RecordTime { Found, Missing, Malformed };
 
 class TBackUpData

@@ -2,12 +2,10 @@
 
 #include "engine/FileOps.h"
 #include "engine/MirrorCopy.h"
-#include "engine/PendingFileOps.h"
 #include "engine/RunSequence.h"
+#include "platform/FileSystem.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 namespace velv {
@@ -66,10 +64,8 @@ void TBackUpJobThread::DirectStatusLine(const QString& text, Vis level)
 
 int TBackUpJobThread::ReportCopyError(int error)
 {
-    DirectStatusLine(u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません。(code:" +
-                         QString::number(error) + u')',
-                     Vis::Error);
-    return pending::ClassifyError(error);
+    DirectStatusLine(CopyErrorLine(error), Vis::Error);
+    return ClassifyCopyError(error);
 }
 
 bool TBackUpJobThread::CheckTargetPath(int i)
@@ -86,8 +82,7 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
     const TDataRec r = GetDataRec(i);
     const QString& m = r.MirrorPath;
     // An empty path would name the current folder: it is no mirror.
-    const bool ok =
-        !m.isEmpty() && (QFileInfo(m).isDir() || QDir().mkpath(m)) && CanWriteFolder(m, false);
+    const bool ok = !m.isEmpty() && MakeFolderPath(m) == 0 && CanWriteFolder(m, false);
     if (ok) return true;
     PostStatusLine(u"Error:" + r.BackUpName + u"\r\n" +
                        u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)",
@@ -112,18 +107,18 @@ bool TBackUpJobThread::CheckSyncPaths(const QString& p1, const QString& p2)
 
 bool TBackUpJobThread::EnsureFolder(const QString& d)
 {
-    if (!d.isEmpty() && QFileInfo(d).isDir()) return true;
+    if (!d.isEmpty() && FolderExists(d)) return true;
     // An empty path would name the current folder: it cannot be created.
-    if (!d.isEmpty() && QDir().mkpath(d)) {
+    if (!d.isEmpty() && MakeFolderPath(d) == 0) {
         QString line = u"   " + d + u" ﾌｫﾙﾀﾞを作成しました。";
         // A folder on some network file systems shows up a little after its creation; a
         // folder that never shows up is one that could not be created.
         QDeadlineTimer deadline(mConfig.FolderWaitMs);
-        bool visible = QFileInfo(d).isDir();
+        bool visible = FolderExists(d);
         while (!visible && !deadline.hasExpired()) {
             QThread::msleep(100);
             line = u"   " + d + u" ﾌｫﾙﾀﾞの生成を待っています...";
-            visible = QFileInfo(d).isDir();
+            visible = FolderExists(d);
         }
         if (visible) {
             PostStatusLine(line, Vis::StatusOrFile, false);

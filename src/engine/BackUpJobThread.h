@@ -14,6 +14,8 @@
 
 namespace velv {
 
+struct FolderEntry;
+
 // What a job takes from the system settings and the main window when it is created, so the
 // worker reads no program-wide setting while it runs.
 struct TJobConfig
@@ -126,6 +128,9 @@ private:
     void ScanFolder(FolderScan& scan);
     std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
     void WriteBackUpData(const QString& P, const QStringList& lines);
+    // Lists P; a folder that cannot be listed, and each name that is no valid text, is
+    // reported as an error. False when nothing could be listed.
+    bool ListFolderReported(const QString& P, QList<FolderEntry>& entries);
     void CleanFolder(const TDeleteFolderParam& p);
 
     JobHost& mHost;

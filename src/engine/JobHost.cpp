@@ -1,7 +1,6 @@
 #include "engine/JobHost.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/FileSystem.h"
 
 namespace velv {
 
@@ -43,7 +42,7 @@ bool TagetPathCheck(int recindex, QString& line)
 {
     const TDataRec r = GetDataRec(recindex);
     // An empty path would name the current folder: it is no target.
-    if (!r.TagetDir.isEmpty() && QFileInfo(r.TagetDir).isDir()) return true;
+    if (!r.TagetDir.isEmpty() && FolderExists(r.TagetDir)) return true;
     line = u"Error:" + r.BackUpName + u"の対象ﾌｫﾙﾀﾞが見つかりません(022)";
     return false;
 }
@@ -51,12 +50,12 @@ bool TagetPathCheck(int recindex, QString& line)
 bool SubcopyPathCheck(const QString& path1, bool withmakefolderF, QString& line)
 {
     if (path1.isEmpty()) return false;
-    if (QFileInfo(path1).isDir()) return true;
+    if (FolderExists(path1)) return true;
     if (!withmakefolderF) {
         line = u"Error:" + path1 + u"が見つかりません(020)";
         return false;
     }
-    if (QDir().mkpath(path1) && QFileInfo(path1).isDir()) return true;
+    if (MakeFolderPath(path1) == 0 && FolderExists(path1)) return true;
     line = u"Error:" + path1 + u"が見つからないか、書き込みができません(021)";
     return false;
 }

@@ -3,7 +3,9 @@
 
 #include "engine/BackUpData.h"
 #include "engine/BackUpJobThread.h"
-#include "engine/PendingFileOps.h"
+#include "engine/FileOps.h"
+#include "engine/SelectionRules.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -45,15 +47,11 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     QString newestName;
     QList<RevisionFolder> L;
 
-    QList<pending::FolderEntry> entries;
-    if (pending::ListFolder(P, entries) != pending::ListStatus::Ok) {
-        PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
-        AddError();
-        entries.clear();
-    }
-    for (const pending::FolderEntry& e : std::as_const(entries)) {
+    QList<FolderEntry> entries;
+    ListFolderReported(P, entries);
+    for (const FolderEntry& e : std::as_const(entries)) {
         if (e.isDir) {
-            if (pending::IsRevisionFolderName(e.name)) {
+            if (IsRevisionFolderName(e.name)) {
                 const qint64 t = RoundedMsecs(e.mtimeNs);
                 if (t > newest) {
                     newest = t;
@@ -94,7 +92,7 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
 bool TBackUpJobThread::DeleteFolderLogged(const QString& f)
 {
     PostStatusLine(u"   [削除] " + f, Vis::File, false);
-    const bool ok = RecycleF ? pending::DeleteFolderOrRecycle(f, true) : DeleteFolderTree(f, true);
+    const bool ok = RecycleF ? DeleteFolderOrRecycle(f, true) : DeleteFolderTree(f, true);
     if (ok) {
         mCounters.DeletedFolderCount.fetch_add(1, std::memory_order_relaxed);
         AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
@@ -110,15 +108,11 @@ bool TBackUpJobThread::DeleteFolderTree(const QString& f, bool recurse)
 {
     bool ok = true;
     try {
-        QList<pending::FolderEntry> entries;
-        if (pending::ListFolder(f, entries) != pending::ListStatus::Ok) {
-            PostStatusLine(u"Error:" + f + u" にアクセスできません", Vis::Error, true);
-            AddError();
-            entries.clear();
-        }
-        for (const pending::FolderEntry& e : std::as_const(entries)) {
+        QList<FolderEntry> entries;
+        ListFolderReported(f, entries);
+        for (const FolderEntry& e : std::as_const(entries)) {
             if (!e.isDir) {
-                if (pending::DeleteFileOrRecycle(f + e.name, RecycleF))
+                if (DeleteFileOrRecycle(f + e.name, RecycleF))
                     mCounters.DeletedFileCount.fetch_add(1, std::memory_order_relaxed);
             } else if (recurse && ok) {
                 // After the first sub-folder that cannot go, the others are left alone.
@@ -126,7 +120,7 @@ bool TBackUpJobThread::DeleteFolderTree(const QString& f, bool recurse)
             }
             if (StopRequested()) break;
         }
-        if (!pending::DeleteFolderOrRecycle(f, RecycleF)) ok = false;
+        if (!DeleteFolderOrRecycle(f, RecycleF)) ok = false;
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:MA011"));
     }

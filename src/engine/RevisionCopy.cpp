@@ -4,13 +4,12 @@
 
 #include "engine/BackUpData.h"
 #include "engine/BackUpJobThread.h"
-#include "engine/PendingFileOps.h"
+#include "engine/FileOps.h"
+#include "engine/SelectionRules.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
-#include "platform/TextFile.h"
 
 #include <QDate>
-#include <QFileInfo>
-#include <cerrno>
 #include <exception>
 
 namespace velv {
@@ -29,9 +28,15 @@ QString FreeRevisionFolder(const QString& base)
 {
     const QString first = base + u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
     QString name = first;
-    for (int n = 1; QFileInfo::exists(name); ++n)
+    for (int n = 1; ProbePath(name) != Existence::Missing; ++n)
         name = first + u'_' + QString::number(n);
     return name;
+}
+
+// Regular files and links (copied as links); sockets, pipes and devices are no files to keep.
+bool IsCopyable(const FolderEntry& e)
+{
+    return e.isFile || e.isLink;
 }
 
 // A folder the backup writes into must not be walked as part of its own source.
@@ -48,34 +53,33 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
 {
     try {
         const TDataRec r = GetDataRec(i);
-        const QString rel = pending::RelativePath(P, r.TagetDir);
+        const QString rel = RelativePath(P, r.TagetDir);
         PostStatusLine(u"   更新をﾁｪｯｸ... " + P, Vis::Status, false);
 
         TBackUpData O;
         if (rev) O.Load(P + kBackUpDataName);
 
-        QList<pending::FolderEntry> entries;
-        if (pending::ListFolder(P, entries) != pending::ListStatus::Ok) {
-            PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
-            AddError();
-            return;
-        }
+        QList<FolderEntry> entries;
+        if (!ListFolderReported(P, entries)) return;
 
+        const WarningSink warn = [this](const QString& line) {
+            PostStatusLine(line, Vis::Warning, false);
+        };
         bool changed = false;
         QStringList N;     // the new record: name, time, name, time …
         QStringList files; // the files a revision copy of P takes
         N.reserve(rev ? entries.size() * 2 : 0);
-        for (const pending::FolderEntry& e : std::as_const(entries)) {
+        for (const FolderEntry& e : std::as_const(entries)) {
             const QString& n = e.name;
             if (e.isDir) {
-                if (!r.SubFoldercopyF || pending::IsRevisionFolderName(n)) {
-                } else if (IsOwnDestination(r, P + n + u'/') ||
-                           !pending::MatchesFolderFilter(R, A, P, v, n)) {
-                    PostStatusLine(u"   ** 対象から除外 ** " + P + n + u'/', Vis::Warning, false);
+                if (!r.SubFoldercopyF || IsRevisionFolderName(n)) {
+                } else if (IsOwnDestination(r, P + n + u'/')) {
+                    warn(u"   ** 対象から除外 ** " + P + n + u'/');
+                } else if (!MatchesFolderFilter(R, A, P, v, n, warn)) {
                 } else if (!n.startsWith(kWideTilde) || mir) {
                     ScanTargetFolder(i, P + n + u'/', R, A, rev, mir, (v + 2) % 256);
                 }
-            } else if (rev && pending::MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
+            } else if (rev && IsCopyable(e) && MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
                 const qint64 now = RoundedMsecs(e.mtimeNs);
                 qint64 saved = 0;
                 bool thisChanged = false;
@@ -129,27 +133,40 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
 void TBackUpJobThread::WriteBackUpData(const QString& P, const QStringList& lines)
 {
     // Written through a temporary file and a rename, so a failed write leaves the old
-    // record whole. The hidden attribute of the original is the leading dot's business
-    // here, which this name does not have.
-    if (WriteTextLinesUtf8Bom(P + kBackUpDataName, lines)) return;
-    const int error = errno;
-    AddError();
-    ReportCopyError(error);
+    // record whole. Hidden files are those with a leading dot here: the record, whose
+    // name has none, keeps its name for the programs that read it.
+    const JobErrorReport report{
+        [this] { AddError(); },
+        [this](const QString& line) { DirectStatusLine(line, Vis::Error); }};
+    SaveListUtf8(lines, P + kBackUpDataName, &report);
+}
+
+bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& entries)
+{
+    QStringList badNames;
+    const ListStatus status = ListFolder(P, entries, &badNames);
+    if (status == ListStatus::Missing || status == ListStatus::Failed) {
+        PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
+        AddError();
+        entries.clear();
+        return false;
+    }
+    // Names that are no valid text cannot be copied or recorded: each one is an error.
+    for (const QString& bad : std::as_const(badNames)) {
+        PostStatusLine(u"Error:" + P + bad + u" にアクセスできません", Vis::Error, true);
+        AddError();
+    }
+    return true;
 }
 
 std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
 {
-    QList<pending::FolderEntry> entries;
-    if (pending::ListFolder(P, entries) != pending::ListStatus::Ok) {
-        PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
-        AddError();
-        return 0;
-    }
+    QList<FolderEntry> entries;
+    if (!ListFolderReported(P, entries)) return 0;
     const TDataRec r = GetDataRec(i);
     QStringList files;
-    for (const pending::FolderEntry& e : std::as_const(entries))
-        if (!e.isDir && pending::MatchesFileFilter(e.name, r.CopyExt, r.ExttaisyoF))
-            files << e.name;
+    for (const FolderEntry& e : std::as_const(entries))
+        if (IsCopyable(e) && MatchesFileFilter(e.name, r.CopyExt, r.ExttaisyoF)) files << e.name;
     return CopyRevisionFiles(i, P, files);
 }
 
@@ -157,20 +174,20 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
 {
     const TDataRec r = GetDataRec(i);
     if (!EnsureFolder(r.RevisionPath)) return 1;
-    const QString D = FreeRevisionFolder(r.RevisionPath + pending::RelativePath(P, r.TagetDir));
+    const QString D = FreeRevisionFolder(r.RevisionPath + RelativePath(P, r.TagetDir));
     if (!EnsureFolder(D)) return 1;
 
     std::uint8_t s = 0;
     for (const QString& n : files) {
         PostStatusLine(u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] " + n, Vis::File, false);
         int error = 0;
-        if (pending::CopyFileOverwrite(P + n, D + u'/' + n, error)) {
+        if (CopyFileOverwrite(P + n, D + u'/' + n, &error)) {
             AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
             mCounters.CopiedCount.fetch_add(1, std::memory_order_relaxed);
         } else {
             AppendStatusLine(QStringLiteral(" <NG>"), Vis::File);
             AddError();
-            s = std::uint8_t(pending::ClassifyError(error));
+            s = std::uint8_t(ClassifyCopyError(error));
             if (s == 2) {
                 PostStatusLine(
                     QStringLiteral("Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません(004)"),
