@@ -18,6 +18,7 @@ public:
     // every file counts as new.
     void Load(const QString& path);
     bool IsEmpty() const { return mLines.isEmpty(); }
+    const QStringList& Lines() const { return mLines; }
 
     // The time saved for `name` (first entry equal without regard to case), as milliseconds
     // since 1970 UTC.

@@ -121,8 +121,10 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
             }
         }
         // The record vouches for a complete copy: after a failed or stopped one it stays as
-        // it was.
-        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0) WriteBackUpData(P, N);
+        // it was. An unchanged record is not rewritten: on a run that found nothing, writing
+        // every folder's record would cost more than the whole check.
+        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && N != O.Lines())
+            WriteBackUpData(P, N);
 
         if (mir && DiskErr2 < 2) IncrementalCopyFolder(i, P);
     } catch (const std::exception&) {
