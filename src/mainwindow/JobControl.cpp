@@ -224,7 +224,8 @@ void TJobControl::Apply(const Call& call)
         if (mServices.ClearFileList)
             mServices.ClearFileList(clear->recindex, clear->all);
     } else if (mProgress) {
-        mProgress->setValue(qMin(mProgress->value() + 1, mProgress->maximum()));
+        // A bar that was never set reads -1.
+        mProgress->setValue(qMin(qMax(mProgress->value(), 0) + 1, mProgress->maximum()));
     }
 }
 
