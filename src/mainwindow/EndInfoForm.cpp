@@ -53,8 +53,7 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     connect(StartTimer, &QTimer::timeout, this, &TEndInfoForm::StartTimerTimer);
     connect(CloseTimer, &QTimer::timeout, this, &QDialog::accept);
 
-    if (parent)
-        resize(parent->width(), height());
+    if (parent) resize(parent->width(), height());
     mJobs.StopF = false;
     mPreviousPane = mJobs.Pane();
     mJobs.SetPane(DEVeza1);
@@ -85,8 +84,7 @@ void TEndInfoForm::StartTimerTimer()
         CloseTimer->start();
         return;
     }
-    if (!mJobs.JobRunningF())
-        mJobs.StartJob(TbackUpState::stClose, true, false, mCurrentRecIndex);
+    if (!mJobs.JobRunningF()) mJobs.StartJob(TbackUpState::stClose, true, false, mCurrentRecIndex);
 }
 
 void TEndInfoForm::JobFinished()

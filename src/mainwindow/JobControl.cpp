@@ -1,8 +1,8 @@
 #include "mainwindow/JobControl.h"
 
 #include "engine/BackUpJobThread.h"
-#include "settings/SystemSettings.h"
 #include "platform/StandardFolders.h"
+#include "settings/SystemSettings.h"
 #include "textview/DEVeza.h"
 
 #include <QCoreApplication>
@@ -40,15 +40,13 @@ TJobControl::TJobControl(Services services, QObject* parent)
     repaintTimer->setInterval(kRepaintMs);
     connect(repaintTimer, &QTimer::timeout, this, [this] {
         Drain();
-        if (mPane)
-            mPane->viewport()->update();
+        if (mPane) mPane->viewport()->update();
     });
 }
 
 TJobControl::~TJobControl()
 {
-    if (!mWorker)
-        return;
+    if (!mWorker) return;
     // The worker may be waiting for an answer from this thread: keep answering until it
     // has seen the stop request and ended.
     mWorker->RequestStop();
@@ -59,14 +57,12 @@ TJobControl::~TJobControl()
 bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int currentRecIndex,
                            const TSycCopyParam& sync, const TDeleteFolderParam& clean)
 {
-    if (mRunning)
-        return false;
+    if (mRunning) return false;
     StopF = false;
     Counts = {};
     JobLogList.clear();
     mLastParagraph.clear();
-    if (mPane)
-        mPane->Clear();
+    if (mPane) mPane->Clear();
     const bool task = state == TbackUpState::stTask;
     StatusDraw(JobHeaderLine(task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸの") : QStringLiteral("ｺﾋﾟｰ"),
                              !task && allmodeF, QDateTime::currentDateTime()));
@@ -86,15 +82,13 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
 
 void TJobControl::StopJob()
 {
-    if (mWorker)
-        mWorker->RequestStop();
+    if (mWorker) mWorker->RequestStop();
     StopF = true;
 }
 
 void TJobControl::WorkerFinished()
 {
-    if (!mWorker)
-        return;
+    if (!mWorker) return;
     Drain();
     repaintTimer->stop();
     const TJobCounters& c = mWorker->counters();
@@ -115,8 +109,7 @@ void TJobControl::JobEndCom(bool MessShowF, bool MentemodeF)
         for (const QString& line : JobSummaryLines(StopF, MentemodeF, Counts))
             StatusDraw(line);
     SaveLogList();
-    if (mPane)
-        mPane->viewport()->update();
+    if (mPane) mPane->viewport()->update();
 }
 
 bool TJobControl::SaveLogList()
@@ -133,8 +126,7 @@ bool TJobControl::SaveLogList()
 
 void TJobControl::StatusDraw(const QString& line, bool shown)
 {
-    if (shown)
-        InsertLine(line);
+    if (shown) InsertLine(line);
     JobLogList.append(line);
 }
 
@@ -148,8 +140,7 @@ void TJobControl::InsertLine(const QString& line)
     // A line may carry a CR LF of its own (the job header): one pane line each.
     const QStringList lines = line.split(QStringLiteral("\r\n"));
     mLastParagraph = lines.last();
-    if (!mPane)
-        return;
+    if (!mPane) return;
     mPane->AppendLines(lines);
     mPane->ScrollToEnd();
 }
@@ -160,9 +151,9 @@ void TJobControl::StatusBeginDraw(const QString& line)
     // lines and other lines stay.
     const bool longPane = mPane && mPane->ParagraphCount() > kPaneLineLimit;
     const QString& last = mLastParagraph;
-    const bool progress = !last.contains(u"Error:") &&
-                          (last.contains(u"した。") || last.contains(u"** ") ||
-                           last.contains(u"... ") || last.contains(u" <OK>"));
+    const bool progress =
+        !last.contains(u"Error:") && (last.contains(u"した。") || last.contains(u"** ") ||
+                                      last.contains(u"... ") || last.contains(u" <OK>"));
     if (longPane && progress) {
         mLastParagraph = line;
         mPane->ReplaceLastLine(line);
@@ -175,8 +166,7 @@ void TJobControl::StatusBeginDraw(const QString& line)
 void TJobControl::StatusendDraw(const QString& text)
 {
     mLastParagraph += text;
-    if (!mPane)
-        return;
+    if (!mPane) return;
     mPane->ReplaceLastLine(mLastParagraph);
     mPane->ScrollToEnd();
 }
@@ -192,8 +182,7 @@ void TJobControl::Post(Call call)
         post = !mDrainPosted;
         mDrainPosted = true;
     }
-    if (post)
-        QMetaObject::invokeMethod(this, &TJobControl::Drain, Qt::QueuedConnection);
+    if (post) QMetaObject::invokeMethod(this, &TJobControl::Drain, Qt::QueuedConnection);
 }
 
 void TJobControl::Drain()
@@ -211,18 +200,15 @@ void TJobControl::Drain()
 void TJobControl::Apply(const Call& call)
 {
     if (const auto* line = std::get_if<TStatusLine>(&call)) {
-        if (!line->Shown)
-            return;
+        if (!line->Shown) return;
         if (line->Kind == LineKind::Append)
             StatusendDraw(line->Text);
         else
             StatusBeginDraw(line->Text);
     } else if (const auto* add = std::get_if<AddItemCall>(&call)) {
-        if (mServices.Additem)
-            mServices.Additem(add->recindex, add->entry, add->addpath);
+        if (mServices.Additem) mServices.Additem(add->recindex, add->entry, add->addpath);
     } else if (const auto* clear = std::get_if<ClearCall>(&call)) {
-        if (mServices.ClearFileList)
-            mServices.ClearFileList(clear->recindex, clear->all);
+        if (mServices.ClearFileList) mServices.ClearFileList(clear->recindex, clear->all);
     } else if (mProgress) {
         // A bar that was never set reads -1.
         mProgress->setValue(qMin(qMax(mProgress->value(), 0) + 1, mProgress->maximum()));

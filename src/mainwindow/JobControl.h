@@ -11,7 +11,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <variant>
@@ -90,7 +89,8 @@ private:
         bool all;
     };
     struct ProgressCall
-    {};
+    {
+    };
     using Call = std::variant<TStatusLine, AddItemCall, ClearCall, ProgressCall>;
 
     void Post(Call call);

@@ -1,15 +1,15 @@
 #include "mainwindow/MainForm.h"
-#include "mainwindow/JobControl.h"
-#include "textview/DEVeza.h"
 
 #include "dialogs/PropatyForm.h"
 #include "engine/FileOps.h"
 #include "mainwindow/GlobalHotKey.h"
 #include "mainwindow/ImageList.h"
+#include "mainwindow/JobControl.h"
 #include "mainwindow/VersionForm.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
+#include "textview/DEVeza.h"
 
 #include <QAction>
 #include <QApplication>
@@ -273,11 +273,10 @@ void TVelvMainForm::CreateActions()
             });
     // Commands whose work is added by the job, file-action and dialog parts of the program.
     for (const char16_t* name :
-         {u"FileOpenAction",     u"FolderOpenAction",    u"FolderOpenAction2",
-          u"OpenExplolerAction", u"OpenExplolerAction2", u"OptionCopy2Action",
-          u"FileCopyAction",     u"PasteAction",         u"CopyAction",
-          u"RenameAction",       u"DellistAction",       u"DelFileAction",
-          u"MenteAction",        u"SystemPropertyAction"})
+         {u"FileOpenAction", u"FolderOpenAction", u"FolderOpenAction2", u"OpenExplolerAction",
+          u"OpenExplolerAction2", u"OptionCopy2Action", u"FileCopyAction", u"PasteAction",
+          u"CopyAction", u"RenameAction", u"DellistAction", u"DelFileAction", u"MenteAction",
+          u"SystemPropertyAction"})
         on(name, [this] { NotAvailableYet(); });
 }
 

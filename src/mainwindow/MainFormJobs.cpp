@@ -53,10 +53,10 @@ void OpenFolder(const QString& folder)
 
 void TVelvMainForm::SetUpJobs()
 {
-    mJobs = new TJobControl(
-        {[this](int i, const TFileEntry& e, const QString& p) { Additem(i, e, p); },
-         [this](int i, bool all) { ClearFileList(i, all); }},
-        this);
+    mJobs =
+        new TJobControl({[this](int i, const TFileEntry& e, const QString& p) { Additem(i, e, p); },
+                         [this](int i, bool all) { ClearFileList(i, all); }},
+                        this);
     mJobs->SetPane(DEVeza1);
     mJobs->SetProgressBar(ProgressBar1);
     connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::JobDone);
@@ -103,8 +103,7 @@ void TVelvMainForm::SetUpJobs()
     on(u"FindErrAction", [this] { FindErr(); });
     on(u"OpenLogAction", [] {
         const QString newest = LogFolder() + u"VelvLog1.txt";
-        if (QFileInfo::exists(newest))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(newest));
+        if (QFileInfo::exists(newest)) QDesktopServices::openUrl(QUrl::fromLocalFile(newest));
     });
     on(u"OpenLogAction2", [] { OpenFolder(LogFolder()); });
     addAction(action(QStringLiteral("EditAllCopyAction")));
@@ -116,10 +115,8 @@ void TVelvMainForm::SetUpJobs()
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setObjectName(QStringLiteral("EscShortcut"));
     connect(esc, &QShortcut::activated, this, [this] {
-        if (editf)
-            return; // the rename box takes its own Esc
-        if (JobRunningF || AppAutoExecTimer->isActive())
-            StopJob();
+        if (editf) return; // the rename box takes its own Esc
+        if (JobRunningF || AppAutoExecTimer->isActive()) StopJob();
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TVelvMainForm::SessionEnd);
 }
@@ -128,8 +125,7 @@ void TVelvMainForm::SetUpJobs()
 
 void TVelvMainForm::StartJob(TbackUpState State, bool allF, bool allmodeF)
 {
-    if (mJobs->JobRunningF())
-        return;
+    if (mJobs->JobRunningF()) return;
     JobStartCom();
     mJobs->StartJob(State, allF, allmodeF, CurrentRecIndex, SycCopyParam, DeleteFolderParam);
 }
@@ -153,6 +149,8 @@ void TVelvMainForm::JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF)
     DEVeza1->SetColor(mPaneColor);
     EnableMainActions(enableONF);
     mJobs->JobEndCom(MessShowF, MentemodeF);
+    // Output goes in at the end, so the error search starts from there.
+    DEVeza1->SetEnd();
     ProgresBarResetTimer->start();
     if (enableONF) {
         TrayEnable(isVisible() ? Ttrayopenmode::Normal : Ttrayopenmode::jyotyu);
@@ -163,15 +161,12 @@ void TVelvMainForm::JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF)
 void TVelvMainForm::JobDone()
 {
     // The close-time window ends its own job.
-    if (mEndInfoOpen)
-        return;
+    if (mEndInfoOpen) return;
     JobEndCom(true, false, true);
-    if (ErrorCount == 0 && !mJobs->StopF)
-        UpdateWindowCaption(CurrentRecIndex);
+    if (ErrorCount == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
     updateFileList(CurrentRecIndex, sorttype);
     // An unattended run ends once its copy has: the close refused while it ran is asked again.
-    if (mCloseRequested && TaskModeF)
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (mCloseRequested && TaskModeF) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TVelvMainForm::StopJob()
@@ -196,8 +191,7 @@ void TVelvMainForm::FirstShowJobs()
 
 bool TVelvMainForm::FirstShowAutoExec()
 {
-    if (!SystemSettings.AppOpenAutoExecF && !TaskModeF)
-        return false;
+    if (!SystemSettings.AppOpenAutoExecF && !TaskModeF) return false;
     EnableMainActions(false);
     action(QStringLiteral("StopAction"))->setEnabled(true);
     mJobs->StopF = false;
@@ -288,8 +282,7 @@ QString TVelvMainForm::LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLin
     const int top = pane->GetWrapTopIndex(line);
     const QString paragraph = pane->GetNonWrapStr(line);
     const LogLink link = FindLogLink(paragraph);
-    if (link.length <= 0)
-        return {};
+    if (link.length <= 0) return {};
     qsizetype offset = 0;
     for (int k = top; k < line; ++k)
         offset += StripLineMarks(pane->axLines(k)).size();
@@ -305,13 +298,11 @@ QString TVelvMainForm::LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLin
 
 void TVelvMainForm::PaintLogLine(TDEVeza* pane, int line, bool links)
 {
-    if (line < 0 || line >= pane->axLinesCount())
-        return;
+    if (line < 0 || line >= pane->axLinesCount()) return;
     const QString text = StripLineMarks(pane->axLines(line));
     if (text.contains(kErrorMark))
         pane->SetTxtColor2(0, line, 5, Qt::black, Qt::red, false, -1, 0, 0, 0);
-    if (!links)
-        return;
+    if (!links) return;
     qsizetype start = 0;
     qsizetype length = 0;
     if (!LinkOfLine(pane, line, &start, &length).isEmpty() && length > 0)

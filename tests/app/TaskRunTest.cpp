@@ -8,12 +8,11 @@
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 
-#include <gtest/gtest.h>
-
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <gtest/gtest.h>
 
 using namespace velv;
 using namespace velv::test;

@@ -1,16 +1,15 @@
-#include "common/TestSupport.h"
 #include "mainwindow/JobControl.h"
+
+#include "common/TestSupport.h"
 #include "platform/StandardFolders.h"
 #include "settings/SystemSettings.h"
 #include "textview/DEVeza.h"
 #include "textview/JUStrings.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QProgressBar>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace velv;
