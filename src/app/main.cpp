@@ -11,6 +11,7 @@
 #include "textview/DpiScale.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <exception>
 
 using namespace velv;
@@ -44,6 +45,8 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
         form.show();
     } else {
         AppHiddenF = true;
+        // The purpose of "/t" is an unattended copy: it runs for a hidden window too.
+        if (TaskModeF) QTimer::singleShot(0, &form, &TVelvMainForm::StartHiddenTask);
     }
     return app.exec();
 }

@@ -4,10 +4,12 @@
 #include "engine/FileOps.h"
 #include "mainwindow/GlobalHotKey.h"
 #include "mainwindow/ImageList.h"
+#include "mainwindow/JobControl.h"
 #include "mainwindow/VersionForm.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
+#include "textview/DEVeza.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +25,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -67,6 +68,7 @@ constexpr ActionDef kActionDefs[] = {
     {u"OpenExplolerAction", u"参照(&E)...", u" 参照...", u"Ctrl+E", u"explorer"},
     {u"OpenExplolerAction2", u"対象ﾌｫﾙﾀﾞを参照(&E)...", nullptr, nullptr, u"explorer"},
     {u"FindErrAction", u"Err検索(&R)", nullptr, u"Ctrl+R", nullptr},
+    {u"EditAllCopyAction", u"すべてｺﾋﾟｰ(&A)", nullptr, u"Ctrl+A", nullptr},
     {u"OpenLogAction", u"最新のﾛｸﾞを開く(&L)", nullptr, nullptr, nullptr},
     {u"OpenLogAction2", u"ﾛｸﾞのﾌｫﾙﾀﾞを開く(&D)", nullptr, nullptr, u"explorer"},
     {u"AppCloseAction", u"終了(&X)", nullptr, nullptr, nullptr},
@@ -195,6 +197,9 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     CreateToolBars();
     CreateCentralWidgets();
     CreateTray();
+    SetUpJobs();
+    // A scheduled task ends the program with the close that follows its copy.
+    if (TaskModeF) QuitRequestedF = true;
 
     if (CurrentRecIndex < 0 && DataRecList.count() > 0) CurrentRecIndex = 0;
     BuildTabs();
@@ -268,14 +273,10 @@ void TVelvMainForm::CreateActions()
             });
     // Commands whose work is added by the job, file-action and dialog parts of the program.
     for (const char16_t* name :
-         {u"FileOpenAction",     u"FolderOpenAction",    u"FolderOpenAction2",
-          u"OpenExplolerAction", u"OpenExplolerAction2", u"FindErrAction",
-          u"OpenLogAction",      u"OpenLogAction2",      u"BackUpAction",
-          u"RevisionCopyAction", u"MirrorCopyAction",    u"OptionCopy1Action",
-          u"OptionCopy2Action",  u"AutoCopyExecAction",  u"StopAction",
-          u"FileCopyAction",     u"PasteAction",         u"CopyAction",
-          u"RenameAction",       u"DellistAction",       u"DelFileAction",
-          u"MenteAction",        u"SystemPropertyAction"})
+         {u"FileOpenAction", u"FolderOpenAction", u"FolderOpenAction2", u"OpenExplolerAction",
+          u"OpenExplolerAction2", u"OptionCopy2Action", u"FileCopyAction", u"PasteAction",
+          u"CopyAction", u"RenameAction", u"DellistAction", u"DelFileAction", u"MenteAction",
+          u"SystemPropertyAction"})
         on(name, [this] { NotAvailableYet(); });
 }
 
@@ -465,10 +466,8 @@ void TVelvMainForm::CreateCentralWidgets()
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(4, 0, 4, 2);
     lowerLayout->setSpacing(2);
-    DEVeza1 = new QPlainTextEdit;
+    DEVeza1 = new TDEVeza;
     DEVeza1->setObjectName(QStringLiteral("DEVeza1"));
-    DEVeza1->setReadOnly(true);
-    DEVeza1->setLineWrapMode(QPlainTextEdit::NoWrap);
     lowerLayout->addWidget(DEVeza1, 1);
     auto* status = new QWidget;
     status->setObjectName(QStringLiteral("StatusPanel"));
@@ -930,7 +929,8 @@ void TVelvMainForm::EnableMainActions(bool on)
     const bool mirror = valid && DataRecList[CurrentRecIndex].MirroringF;
     action(QStringLiteral("RevisionCopyAction"))->setEnabled(on && (AllModeF || revision));
     action(QStringLiteral("MirrorCopyAction"))->setEnabled(on && (AllModeF || mirror));
-    action(QStringLiteral("FindErrAction"))->setEnabled(on && ErrorCount >= 1);
+    action(QStringLiteral("FindErrAction"))
+        ->setEnabled(on && ErrorCount >= 1 && SystemSettings.printlev4);
     EnableListActions(on);
     ActionsEnabledF = on;
 }
@@ -1113,18 +1113,32 @@ void TVelvMainForm::showEvent(QShowEvent* event)
     }
 }
 
+void TVelvMainForm::StartHiddenTask()
+{
+    if (!mFirstShowDone) {
+        mFirstShowDone = true;
+        FirstShow();
+    }
+}
+
 void TVelvMainForm::FirstShow()
 {
     // A backup list that came back empty counts as no backup set up yet.
     if (!SystemSettings.SetupDoneF || DataRecList.count() == 0) {
+        // An unattended run has nobody to set up a first backup.
+        if (TaskModeF) {
+            QCoreApplication::exit(0);
+            return;
+        }
         SystemSettings.SetupDoneF = CreateNewTab(true);
         if (!SystemSettings.SetupDoneF) {
             QCoreApplication::exit(0);
             return;
         }
     }
-    DEVeza1->appendPlainText(QStringLiteral("Velvane 起動"));
+    FirstShowJobs();
     ShowBackUp(CurrentRecIndex);
+    if (FirstShowAutoExec()) return;
     EnableMainActions(true);
     if (BackUpList->topLevelItemCount() > 0)
         BackUpList->setFocus();
@@ -1140,6 +1154,8 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
     }
     const bool proceed = !SystemSettings.TrayModeF || QuitRequestedF;
     hide();
+    if (proceed && SystemSettings.AppCloseAutoExecF && !EndSessionF && !TaskModeF)
+        RunCloseTimeCopy();
     // Saved when the window first hides and again when the program ends.
     if (!AppHiddenF || proceed) SaveSettings();
     AppHiddenF = true;
@@ -1147,10 +1163,13 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
         TrayEnable(Ttrayopenmode::jyotyu);
         TaskModeF = false;
     }
-    if (proceed)
-        event->accept();
-    else
+    if (!proceed) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // A hidden window's close ends nothing by itself.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void TVelvMainForm::SaveSettings()

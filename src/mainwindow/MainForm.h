@@ -3,8 +3,10 @@
 // layout with its menus and tool bars, the tray icon and the global hot key.
 
 #include "mainwindow/FileListModel.h"
+#include "settings/DataRec.h"
 #include "settings/SystemSettings.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <functional>
 
@@ -13,7 +15,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
+class QSessionManager;
 class QProgressBar;
 class QSplitter;
 class QSystemTrayIcon;
@@ -25,6 +27,8 @@ class QTreeWidget;
 namespace velv {
 
 class GlobalHotKey;
+class TDEVeza;
+class TJobControl;
 
 enum class Ttrayopenmode { disable, jyotyu, Normal };
 
@@ -82,6 +86,23 @@ public:
 
     QAction* action(const QString& objectName) const;
 
+    // --- Jobs (MainFormJobs.cpp) ----------------------------------------------------------
+    void StartJob(TbackUpState State, bool allF, bool allmodeF);
+    void JobStartCom();
+    void JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF);
+    void StopJob();
+    void AppOpenAutoExec(bool AfterCloseF, bool AutoOpenF);
+    void RunCloseTimeCopy();
+    // The first-showing steps for a window that starts hidden with a scheduled task.
+    void StartHiddenTask();
+    TJobControl* Jobs() const { return mJobs; }
+    TDEVeza* LogPane() const { return DEVeza1; }
+    TSycCopyParam SycCopyParam;
+    TDeleteFolderParam DeleteFolderParam;
+    QTimer* AppAutoExecTimer = nullptr;
+    QTimer* CloseWaitTimer = nullptr;
+    QTimer* ProgresBarResetTimer = nullptr;
+
     // The window works on the program-wide settings: the backup shown ("ActiveTabIndex")
     // and all-backups mode live there, so saving them needs no copy.
     int& CurrentRecIndex = SystemSettings.CurrentRecIndex;
@@ -129,6 +150,18 @@ private:
     void VersionAction();
     void TabSeetDragTimerTimer();
 
+    void SetUpJobs();
+    void JobDone();
+    void FirstShowJobs();
+    bool FirstShowAutoExec();
+    void SessionEnd(QSessionManager& manager);
+    void SetUpLogPane();
+    static QString LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLine,
+                              qsizetype* lengthInLine);
+    static void PaintLogLine(TDEVeza* pane, int line, bool links);
+    void OpenLinkOfCaretLine();
+    void FindErr();
+
     QHash<QString, QAction*> mActions;
     QTabBar* TabControl1 = nullptr;
     QTreeWidget* BackUpList = nullptr;
@@ -137,7 +170,7 @@ private:
     QCheckBox* AddListChk = nullptr;
     QFrame* previewpanel = nullptr;
     QLabel* Image1 = nullptr;
-    QPlainTextEdit* DEVeza1 = nullptr;
+    TDEVeza* DEVeza1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     QToolBar* BackUPButtonBar = nullptr;
@@ -149,6 +182,10 @@ private:
     QTimer* IconPreviewTimer = nullptr;
     GlobalHotKey* mHotKey = nullptr;
     bool mFirstShowDone = false;
+    TJobControl* mJobs = nullptr;
+    QColor mPaneColor;
+    bool mCloseRequested = false;
+    bool mEndInfoOpen = false;
     QPoint mTabPressPos;
     bool mTabPressed = false;
 };

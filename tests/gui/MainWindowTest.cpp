@@ -580,7 +580,7 @@ TEST_F(MainWindowTest, CommandsOfLaterStagesSayTheyAreNotAvailable)
     AddBackUp(u"Work"_qs, 1);
     auto form = Open(0);
     ScopedResponder responder;
-    form->action(u"BackUpAction"_qs)->trigger();
+    form->action(u"MenteAction"_qs)->trigger();
     EXPECT_EQ(responder.texts(), QStringList{u"この機能はまだ使用できません。"_qs});
 }
 

@@ -1,0 +1,123 @@
+#include "mainwindow/EndInfoForm.h"
+
+#include "mainwindow/JobControl.h"
+#include "settings/SystemSettings.h"
+#include "textview/DEVeza.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velv {
+
+namespace {
+
+QTimer* NamedTimer(QObject* parent, const char16_t* name, int ms)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QString::fromUtf16(name));
+    timer->setInterval(ms);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+} // namespace
+
+TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* parent)
+    : QDialog(parent), mJobs(jobs), mCurrentRecIndex(currentRecIndex)
+{
+    setObjectName(QStringLiteral("EndInfoForm"));
+    setWindowTitle(QStringLiteral("Velvane の終了処理"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* panel = new QLabel(QStringLiteral("Velvaneがデータをバックアップしています..."));
+    panel->setObjectName(QStringLiteral("Panel1"));
+    layout->addWidget(panel);
+    DEVeza1 = new TDEVeza;
+    DEVeza1->setObjectName(QStringLiteral("DEVeza1"));
+    DEVeza1->ReadOnly = true;
+    layout->addWidget(DEVeza1, 1);
+    StopB = new QPushButton(QStringLiteral("中止(&Z)"));
+    StopB->setObjectName(QStringLiteral("StopB"));
+    StopB->setToolTip(QStringLiteral("作業を中止します。効きにくい場合はESCｷｰで中止できます。"));
+    StopB->setEnabled(false);
+    layout->addWidget(StopB, 0, Qt::AlignHCenter);
+    connect(StopB, &QPushButton::clicked, this, &TEndInfoForm::StopBClick);
+
+    StartTimer = NamedTimer(this, u"StartTimer", 1500);
+    CloseTimer = NamedTimer(this, u"CloseTimer", 2000);
+    ShutdownTimer = NamedTimer(this, u"ShutdownTimer", 2000);
+    connect(StartTimer, &QTimer::timeout, this, &TEndInfoForm::StartTimerTimer);
+    connect(CloseTimer, &QTimer::timeout, this, &QDialog::accept);
+
+    if (parent) resize(parent->width(), height());
+    mJobs.StopF = false;
+    mPreviousPane = mJobs.Pane();
+    mJobs.SetPane(DEVeza1);
+    mFinished = connect(&mJobs, &TJobControl::jobFinished, this, &TEndInfoForm::JobFinished);
+    StartTimer->start();
+}
+
+TEndInfoForm::~TEndInfoForm()
+{
+    disconnect(mFinished);
+    mJobs.SetPane(mPreviousPane);
+}
+
+void TEndInfoForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    StopB->setEnabled(true);
+    StartTimer->start();
+    mJobs.StatusDraw(QStringLiteral("終了時のｺﾋﾟｰを準備しています..."));
+}
+
+void TEndInfoForm::StartTimerTimer()
+{
+    StartTimer->stop();
+    if (mJobs.StopF) {
+        StopB->setEnabled(false);
+        mJobs.StatusDraw(QStringLiteral("終了時の自動処理は中止されました。"));
+        CloseTimer->start();
+        return;
+    }
+    if (!mJobs.JobRunningF()) mJobs.StartJob(TbackUpState::stClose, true, false, mCurrentRecIndex);
+}
+
+void TEndInfoForm::JobFinished()
+{
+    mJobs.JobEndCom(true, false);
+    SystemSettings.CloseErrorF = mJobs.Counts.ErrorCount > 0;
+    CloseTimer->start();
+}
+
+void TEndInfoForm::StopBClick()
+{
+    mJobs.StopJob();
+}
+
+void TEndInfoForm::closeEvent(QCloseEvent* event)
+{
+    if (mJobs.JobRunningF())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TEndInfoForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        StopBClick();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        DEVeza1->SelectAll();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace velv

@@ -1,0 +1,252 @@
+#include "mainwindow/JobControl.h"
+
+#include "engine/BackUpJobThread.h"
+#include "platform/StandardFolders.h"
+#include "settings/SystemSettings.h"
+#include "textview/DEVeza.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+
+namespace velv {
+
+namespace {
+
+// Past this many lines in the pane, progress lines overwrite each other.
+constexpr int kPaneLineLimit = 1000;
+constexpr int kRepaintMs = 1000;
+
+TJobConfig ConfigFromSettings(int currentRecIndex)
+{
+    TJobConfig config;
+    config.Print = {SystemSettings.printlev1, SystemSettings.printlev2, SystemSettings.printlev3,
+                    SystemSettings.printlev4};
+    config.RecycleChk = SystemSettings.RecycleChk;
+    config.CurrentRecIndex = currentRecIndex;
+    return config;
+}
+
+} // namespace
+
+TJobControl::TJobControl(Services services, QObject* parent)
+    : QObject(parent), mServices(std::move(services))
+{
+    repaintTimer = new QTimer(this);
+    repaintTimer->setObjectName(QStringLiteral("repaintTimer"));
+    repaintTimer->setInterval(kRepaintMs);
+    connect(repaintTimer, &QTimer::timeout, this, [this] {
+        Drain();
+        if (mPane) mPane->viewport()->update();
+    });
+}
+
+TJobControl::~TJobControl()
+{
+    if (!mWorker) return;
+    // The worker may be waiting for an answer from this thread: keep answering until it
+    // has seen the stop request and ended.
+    mWorker->RequestStop();
+    while (!mWorker->wait(20))
+        QCoreApplication::processEvents();
+}
+
+bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int currentRecIndex,
+                           const TSycCopyParam& sync, const TDeleteFolderParam& clean)
+{
+    if (mRunning) return false;
+    StopF = false;
+    Counts = {};
+    JobLogList.clear();
+    mLastParagraph.clear();
+    if (mPane) mPane->Clear();
+    const bool task = state == TbackUpState::stTask;
+    StatusDraw(JobHeaderLine(task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸの") : QStringLiteral("ｺﾋﾟｰ"),
+                             !task && allmodeF, QDateTime::currentDateTime()));
+    if (mProgress) {
+        mProgress->setValue(0);
+        mProgress->setMaximum(4 * (allF ? qMax(1, DataRecList.count()) : 1));
+    }
+    mRunning = true;
+    mWorker = std::make_unique<TBackUpJobThread>(state, allF, allmodeF, sync, clean, *this,
+                                                 ConfigFromSettings(currentRecIndex));
+    connect(mWorker.get(), &QThread::finished, this, &TJobControl::WorkerFinished);
+    repaintTimer->start();
+    emit jobStarted();
+    mWorker->start();
+    return true;
+}
+
+void TJobControl::StopJob()
+{
+    if (mWorker) mWorker->RequestStop();
+    StopF = true;
+}
+
+void TJobControl::WorkerFinished()
+{
+    if (!mWorker) return;
+    Drain();
+    repaintTimer->stop();
+    const TJobCounters& c = mWorker->counters();
+    Counts = {c.ErrorCount.load(), c.CopiedCount.load(), c.DeletedFileCount.load(),
+              c.DeletedFolderCount.load()};
+    JobLogList += mWorker->JobLogList();
+    const QStringList markers = mWorker->JobEndDeleteList();
+    mWorker.reset();
+    mRunning = false;
+    for (const QString& path : markers)
+        QFile::remove(path);
+    emit jobFinished();
+}
+
+void TJobControl::JobEndCom(bool MessShowF, bool MentemodeF)
+{
+    if (MessShowF)
+        for (const QString& line : JobSummaryLines(StopF, MentemodeF, Counts))
+            StatusDraw(line);
+    SaveLogList();
+    if (mPane) mPane->viewport()->update();
+}
+
+bool TJobControl::SaveLogList()
+{
+    const LogSaveResult result = SaveLogFile(SettingsDir + u"log/", JobLogList);
+    JobLogList.clear();
+    if (result == LogSaveResult::NoFolder || result == LogSaveResult::WriteFailed) {
+        // Not logged: the log that would hold it is the one that failed.
+        InsertLine(QStringLiteral("ﾛｸﾞﾌｧｲﾙを作成できませんでした。"));
+        return false;
+    }
+    return result == LogSaveResult::Saved;
+}
+
+void TJobControl::StatusDraw(const QString& line, bool shown)
+{
+    if (shown) InsertLine(line);
+    JobLogList.append(line);
+}
+
+void TJobControl::PaneText(const QString& text)
+{
+    InsertLine(text);
+}
+
+void TJobControl::InsertLine(const QString& line)
+{
+    // A line may carry a CR LF of its own (the job header): one pane line each.
+    const QStringList lines = line.split(QStringLiteral("\r\n"));
+    mLastParagraph = lines.last();
+    if (!mPane) return;
+    mPane->AppendLines(lines);
+    mPane->ScrollToEnd();
+}
+
+void TJobControl::StatusBeginDraw(const QString& line)
+{
+    // Once the pane is long, a progress paragraph gives way to the next line, while error
+    // lines and other lines stay.
+    const bool longPane = mPane && mPane->ParagraphCount() > kPaneLineLimit;
+    const QString& last = mLastParagraph;
+    const bool progress =
+        !last.contains(u"Error:") && (last.contains(u"した。") || last.contains(u"** ") ||
+                                      last.contains(u"... ") || last.contains(u" <OK>"));
+    if (longPane && progress) {
+        mLastParagraph = line;
+        mPane->ReplaceLastLine(line);
+        mPane->ScrollToEnd();
+        return;
+    }
+    InsertLine(line);
+}
+
+void TJobControl::StatusendDraw(const QString& text)
+{
+    mLastParagraph += text;
+    if (!mPane) return;
+    mPane->ReplaceLastLine(mLastParagraph);
+    mPane->ScrollToEnd();
+}
+
+// ---- Worker side ------------------------------------------------------------------------
+
+void TJobControl::Post(Call call)
+{
+    bool post = false;
+    {
+        QMutexLocker lock(&mQueueMutex);
+        mQueue.append(std::move(call));
+        post = !mDrainPosted;
+        mDrainPosted = true;
+    }
+    if (post) QMetaObject::invokeMethod(this, &TJobControl::Drain, Qt::QueuedConnection);
+}
+
+void TJobControl::Drain()
+{
+    QList<Call> calls;
+    {
+        QMutexLocker lock(&mQueueMutex);
+        calls.swap(mQueue);
+        mDrainPosted = false;
+    }
+    for (const Call& call : std::as_const(calls))
+        Apply(call);
+}
+
+void TJobControl::Apply(const Call& call)
+{
+    if (const auto* line = std::get_if<TStatusLine>(&call)) {
+        if (!line->Shown) return;
+        if (line->Kind == LineKind::Append)
+            StatusendDraw(line->Text);
+        else
+            StatusBeginDraw(line->Text);
+    } else if (const auto* add = std::get_if<AddItemCall>(&call)) {
+        if (mServices.Additem) mServices.Additem(add->recindex, add->entry, add->addpath);
+    } else if (const auto* clear = std::get_if<ClearCall>(&call)) {
+        if (mServices.ClearFileList) mServices.ClearFileList(clear->recindex, clear->all);
+    } else if (mProgress) {
+        // A bar that was never set reads -1.
+        mProgress->setValue(qMin(qMax(mProgress->value(), 0) + 1, mProgress->maximum()));
+    }
+}
+
+void TJobControl::StatusLine(TStatusLine line)
+{
+    Post(std::move(line));
+}
+
+void TJobControl::ClearFileList(int recindex, bool AlldelF)
+{
+    Post(ClearCall{recindex, AlldelF});
+}
+
+void TJobControl::Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath)
+{
+    Post(AddItemCall{recindex, Searchrec, addpath});
+}
+
+void TJobControl::ProgressStep()
+{
+    Post(ProgressCall{});
+}
+
+Answer TJobControl::AskOverwriteConfirm(const QString& text)
+{
+    Answer answer = Answer::No;
+    // Everything the worker sent before the question is shown first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, &text, &answer] {
+            Drain();
+            answer = AskYesNoAll(text);
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+} // namespace velv

@@ -1,0 +1,117 @@
+#pragma once
+// The main window's side of a job: it starts the worker, brings the worker's calls to the
+// GUI thread, shows the status lines in a log pane and closes the job with its summary and
+// log file. Status lines arrive in an ordered queue that the GUI thread drains in batches,
+// so a job of tens of thousands of lines never waits on the window line by line.
+
+#include "engine/JobHost.h"
+#include "mainwindow/JobLog.h"
+#include "settings/DataRec.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <variant>
+
+class QProgressBar;
+class QTimer;
+
+namespace velv {
+
+class TBackUpJobThread;
+class TDEVeza;
+
+class TJobControl : public QObject, public JobHost
+{
+    Q_OBJECT
+public:
+    // What the worker reaches of the main window besides the pane.
+    struct Services
+    {
+        std::function<void(int recindex, const TFileEntry& entry, const QString& addpath)> Additem;
+        std::function<void(int recindex, bool AlldelF)> ClearFileList;
+    };
+
+    TJobControl(Services services, QObject* parent = nullptr);
+    ~TJobControl() override;
+
+    // The pane that receives output: the close-time window swaps its own in while it exists.
+    void SetPane(TDEVeza* pane) { mPane = pane; }
+    TDEVeza* Pane() const { return mPane; }
+    void SetProgressBar(QProgressBar* bar) { mProgress = bar; }
+
+    // Locks nothing itself: the caller disables its commands. Clears the pane, the log list,
+    // the counters and the stop flag, shows the header and starts the worker; the job ends
+    // with jobFinished(). False when a job already runs.
+    bool StartJob(TbackUpState state, bool allF, bool allmodeF, int currentRecIndex,
+                  const TSycCopyParam& sync = {}, const TDeleteFolderParam& clean = {});
+    // The stop request of "中止" and Esc.
+    void StopJob();
+    // Summary (when `MessShowF`), the marker files of the job, and the log file.
+    void JobEndCom(bool MessShowF, bool MentemodeF);
+
+    bool JobRunningF() const { return mRunning; }
+    bool StopF = false;
+    JobCounts Counts;
+    QStringList JobLogList;
+
+    // Main-thread output: shown when `shown`, always logged.
+    void StatusDraw(const QString& line, bool shown = true);
+    // Text straight into the pane, not logged (notices before a job).
+    void PaneText(const QString& text);
+    // Writes JobLogList as the newest log file and empties it.
+    bool SaveLogList();
+
+    // JobHost, called on the worker thread.
+    void StatusLine(TStatusLine line) override;
+    void ClearFileList(int recindex, bool AlldelF) override;
+    void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath) override;
+    void ProgressStep() override;
+    Answer AskOverwriteConfirm(const QString& text) override;
+
+signals:
+    void jobStarted();
+    // The worker has ended and everything it sent has been applied; Counts are final.
+    void jobFinished();
+
+private:
+    struct AddItemCall
+    {
+        int recindex;
+        TFileEntry entry;
+        QString addpath;
+    };
+    struct ClearCall
+    {
+        int recindex;
+        bool all;
+    };
+    struct ProgressCall
+    {
+    };
+    using Call = std::variant<TStatusLine, AddItemCall, ClearCall, ProgressCall>;
+
+    void Post(Call call);
+    void Drain();
+    void Apply(const Call& call);
+    void WorkerFinished();
+    void StatusBeginDraw(const QString& line);
+    void StatusendDraw(const QString& text);
+    void InsertLine(const QString& line);
+
+    Services mServices;
+    TDEVeza* mPane = nullptr;
+    QProgressBar* mProgress = nullptr;
+    QTimer* repaintTimer = nullptr;
+    std::unique_ptr<TBackUpJobThread> mWorker;
+    bool mRunning = false;
+    QString mLastParagraph;
+
+    QMutex mQueueMutex;
+    QList<Call> mQueue;
+    bool mDrainPosted = false;
+};
+
+} // namespace velv

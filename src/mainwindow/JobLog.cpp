@@ -1,0 +1,69 @@
+#include "mainwindow/JobLog.h"
+
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace velv {
+
+namespace {
+
+QString LogName(const QString& logDir, int n)
+{
+    return logDir + u"VelvLog" + QString::number(n) + u".txt";
+}
+
+} // namespace
+
+QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& counts)
+{
+    QStringList lines{QStringLiteral("------------------------"),
+                      stopped ? QStringLiteral("作業を中断しました。")
+                              : QStringLiteral("作業が終了しました。")};
+    if (maintenance) {
+        lines << QString::number(counts.DeletedFolderCount) +
+                     u"個のバックアップフォルダを削除しました。";
+    } else {
+        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。"
+              << QString::number(counts.DeletedFileCount) + u"個のファイルを削除しました。"
+              << QString::number(counts.DeletedFolderCount) + u"個のフォルダを削除しました。";
+    }
+    lines << QString::number(counts.ErrorCount) + u"件のエラーが発生しました。";
+    return lines;
+}
+
+LogSaveResult SaveLogFile(const QString& logDir, const QStringList& lines)
+{
+    if (lines.isEmpty()) return LogSaveResult::Empty;
+    if (!QDir().mkpath(logDir)) return LogSaveResult::NoFolder;
+    // An item may hold a CR LF of its own; the writer puts CR LF after each item, so the
+    // file gets both lines.
+    if (!WriteTextLinesUtf8Bom(LogName(logDir, 0), lines)) {
+        QFile::remove(LogName(logDir, 0));
+        return LogSaveResult::WriteFailed;
+    }
+    QFile::remove(LogName(logDir, 9));
+    for (int n = 8; n >= 0; --n)
+        if (QFile::exists(LogName(logDir, n)))
+            QFile::rename(LogName(logDir, n), LogName(logDir, n + 1));
+    return LogSaveResult::Saved;
+}
+
+LogLink FindLogLink(const QString& text)
+{
+    // An absolute path starts with a "/" that does not continue a word or a number, so
+    // dates such as 2024/03/05 and relative names such as a/b.txt are no links.
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'/' && (i == 0 || !text.at(i - 1).isLetterOrNumber())) {
+            start = i;
+            break;
+        }
+    }
+    if (start < 0) return {};
+    const qsizetype last = text.lastIndexOf(u'/');
+    return {start, last - start + 1};
+}
+
+} // namespace velv

@@ -1,0 +1,36 @@
+#pragma once
+// The job's closing summary, the rotating log files and the links in log lines.
+
+#include <QString>
+#include <QStringList>
+
+namespace velv {
+
+struct JobCounts
+{
+    int ErrorCount = 0;
+    int CopiedCount = 0;
+    int DeletedFileCount = 0;
+    int DeletedFolderCount = 0;
+};
+
+// The lines that close a job in the pane and in its log.
+QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& counts);
+
+enum class LogSaveResult { Saved, Empty, NoFolder, WriteFailed };
+
+// Writes `lines` as the newest of at most nine logs "VelvLog1.txt" … "VelvLog9.txt" in
+// `logDir` (created when missing). The new log is written completely before the oldest
+// one is given up, so a failed write loses no older log.
+LogSaveResult SaveLogFile(const QString& logDir, const QStringList& lines);
+
+// The folder a log line points at: from the first absolute path in `text` through the
+// last "/" after it. Empty when the line holds no path.
+struct LogLink
+{
+    qsizetype start = -1;
+    qsizetype length = 0;
+};
+LogLink FindLogLink(const QString& text);
+
+} // namespace velv

@@ -1,0 +1,325 @@
+// The main window's jobs: commands that start them, locking and unlocking the window, the
+// log pane with its colours, links and error search, the start-up and scheduled-task copies
+// and the close-time copy.
+
+#include "mainwindow/EndInfoForm.h"
+#include "mainwindow/JobControl.h"
+#include "mainwindow/JobLog.h"
+#include "mainwindow/MainForm.h"
+#include "platform/MessageBox.h"
+#include "platform/StandardFolders.h"
+#include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
+#include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace velv {
+
+namespace {
+
+const QString kErrorMark = QStringLiteral("Error:");
+
+QTimer* OneShot(QObject* parent, const char16_t* name, int ms)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QString::fromUtf16(name));
+    timer->setInterval(ms);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+QString LogFolder()
+{
+    return SettingsDir + u"log/";
+}
+
+void OpenFolder(const QString& folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+} // namespace
+
+void TVelvMainForm::SetUpJobs()
+{
+    mJobs =
+        new TJobControl({[this](int i, const TFileEntry& e, const QString& p) { Additem(i, e, p); },
+                         [this](int i, bool all) { ClearFileList(i, all); }},
+                        this);
+    mJobs->SetPane(DEVeza1);
+    mJobs->SetProgressBar(ProgressBar1);
+    connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::JobDone);
+
+    AppAutoExecTimer = OneShot(this, u"AppAutoExecTimer", 2000);
+    CloseWaitTimer = OneShot(this, u"CloseWaitTimer", 3000);
+    ProgresBarResetTimer = OneShot(this, u"ProgresBarResetTimer", 2000);
+    connect(AppAutoExecTimer, &QTimer::timeout, this, [this] {
+        AppAutoExecTimer->setInterval(2000);
+        AppOpenAutoExec(TaskModeF || !SystemSettings.StartVisible, true);
+    });
+    connect(CloseWaitTimer, &QTimer::timeout, this, [this] {
+        mCloseRequested = true;
+        close();
+    });
+    connect(ProgresBarResetTimer, &QTimer::timeout, this, [this] { ProgressBar1->setValue(0); });
+    connect(this, &TVelvMainForm::taskModeRequested, this,
+            [this](bool afterClose) { AppOpenAutoExec(afterClose, false); });
+
+    SetUpLogPane();
+    const auto on = [this](const char16_t* name, auto slot) {
+        connect(action(QString::fromUtf16(name)), &QAction::triggered, this, slot);
+    };
+    on(u"BackUpAction", [this] {
+        AllModeF ? StartJob(TbackUpState::stAllBackUP, true, true)
+                 : StartJob(TbackUpState::stBackUP, false, false);
+    });
+    on(u"RevisionCopyAction", [this] {
+        AllModeF ? StartJob(TbackUpState::stAllManualRevCopy, true, true)
+                 : StartJob(TbackUpState::stManualRevCopy, false, false);
+    });
+    on(u"MirrorCopyAction", [this] {
+        AllModeF ? StartJob(TbackUpState::stAllManualMirrCopy, true, true)
+                 : StartJob(TbackUpState::stManualMirrCopy, false, false);
+    });
+    on(u"OptionCopy1Action", [this] {
+        if (AllModeF)
+            StartJob(TbackUpState::stAllManualSyccopy, true, true);
+        else
+            NotAvailableYet();
+    });
+    on(u"AutoCopyExecAction", [this] { StartJob(TbackUpState::stOpen, true, false); });
+    on(u"StopAction", [this] { StopJob(); });
+    on(u"FindErrAction", [this] { FindErr(); });
+    on(u"OpenLogAction", [] {
+        const QString newest = LogFolder() + u"VelvLog1.txt";
+        if (QFileInfo::exists(newest)) QDesktopServices::openUrl(QUrl::fromLocalFile(newest));
+    });
+    on(u"OpenLogAction2", [] { OpenFolder(LogFolder()); });
+    addAction(action(QStringLiteral("EditAllCopyAction")));
+    on(u"EditAllCopyAction", [this] {
+        DEVeza1->setFocus();
+        DEVeza1->SelectAll();
+        DEVeza1->TxtCopy();
+    });
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setObjectName(QStringLiteral("EscShortcut"));
+    connect(esc, &QShortcut::activated, this, [this] {
+        if (editf) return; // the rename box takes its own Esc
+        if (JobRunningF || AppAutoExecTimer->isActive()) StopJob();
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TVelvMainForm::SessionEnd);
+}
+
+// ---- Starting and ending jobs ----------------------------------------------------------
+
+void TVelvMainForm::StartJob(TbackUpState State, bool allF, bool allmodeF)
+{
+    if (mJobs->JobRunningF()) return;
+    JobStartCom();
+    mJobs->StartJob(State, allF, allmodeF, CurrentRecIndex, SycCopyParam, DeleteFolderParam);
+}
+
+void TVelvMainForm::JobStartCom()
+{
+    TrayEnable(Ttrayopenmode::disable);
+    JobRunningF = true;
+    EnableMainActions(false);
+    DEVeza1->SetColor(QColor(0xC0, 0xC0, 0xC0));
+    ErrorCount = 0;
+    ProgresBarResetTimer->stop();
+    action(QStringLiteral("StopAction"))->setEnabled(true);
+}
+
+void TVelvMainForm::JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF)
+{
+    action(QStringLiteral("StopAction"))->setEnabled(false);
+    JobRunningF = false;
+    ErrorCount = mJobs->Counts.ErrorCount;
+    DEVeza1->SetColor(mPaneColor);
+    EnableMainActions(enableONF);
+    mJobs->JobEndCom(MessShowF, MentemodeF);
+    // Output goes in at the end, so the error search starts from there.
+    DEVeza1->SetEnd();
+    ProgresBarResetTimer->start();
+    if (enableONF) {
+        TrayEnable(isVisible() ? Ttrayopenmode::Normal : Ttrayopenmode::jyotyu);
+        BackUpList->setFocus();
+    }
+}
+
+void TVelvMainForm::JobDone()
+{
+    // The close-time window ends its own job.
+    if (mEndInfoOpen) return;
+    JobEndCom(true, false, true);
+    if (ErrorCount == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
+    updateFileList(CurrentRecIndex, sorttype);
+    // An unattended run ends once its copy has: the close refused while it ran is asked again.
+    if (mCloseRequested && TaskModeF) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TVelvMainForm::StopJob()
+{
+    mJobs->StopJob();
+    action(QStringLiteral("StopAction"))->setEnabled(false);
+}
+
+// ---- Start-up and scheduled-task copies -------------------------------------------------
+
+void TVelvMainForm::FirstShowJobs()
+{
+    if (SystemSettings.CloseErrorF) {
+        mJobs->PaneText(QStringLiteral("前回のﾊﾞｯｸｱｯﾌﾟでｴﾗｰが発生しました。\r\n"
+                                       "ﾛｸﾞの記録を参照ください。"));
+        AppAutoExecTimer->setInterval(3000);
+    } else {
+        mJobs->StatusDraw(QStringLiteral("Velvane 起動"));
+    }
+    SystemSettings.CloseErrorF = false;
+}
+
+bool TVelvMainForm::FirstShowAutoExec()
+{
+    if (!SystemSettings.AppOpenAutoExecF && !TaskModeF) return false;
+    EnableMainActions(false);
+    action(QStringLiteral("StopAction"))->setEnabled(true);
+    mJobs->StopF = false;
+    mJobs->StatusDraw(QStringLiteral("起動時のｺﾋﾟｰを準備しています..."));
+    AppAutoExecTimer->start();
+    return true;
+}
+
+void TVelvMainForm::AppOpenAutoExec(bool AfterCloseF, bool AutoOpenF)
+{
+    Q_UNUSED(AutoOpenF);
+    if (TaskModeF && (mJobs->JobRunningF() || QApplication::activeModalWidget())) {
+        mJobs->StatusDraw(QStringLiteral("Error:ｽｹｼﾞｭｰﾙされたﾀｽｸの実行が中止されました。"));
+        mJobs->Counts.ErrorCount += 1;
+        ErrorCount += 1;
+        return;
+    }
+    if (!TaskModeF && mJobs->StopF) {
+        mJobs->StatusDraw(QStringLiteral("起動時の自動処理は中止されました。"));
+        action(QStringLiteral("StopAction"))->setEnabled(false);
+        EnableMainActions(true);
+        return;
+    }
+    StartJob(TaskModeF ? TbackUpState::stTask : TbackUpState::stOpen, true, false);
+    if (AfterCloseF)
+        CloseWaitTimer->start();
+    else
+        TaskModeF = false;
+}
+
+// ---- Close ------------------------------------------------------------------------------
+
+void TVelvMainForm::RunCloseTimeCopy()
+{
+    mEndInfoOpen = true;
+    try {
+        TEndInfoForm form(*mJobs, CurrentRecIndex, this);
+        connect(mJobs, &TJobControl::jobStarted, &form, [this] { JobStartCom(); });
+        connect(mJobs, &TJobControl::jobFinished, &form, [this] {
+            action(QStringLiteral("StopAction"))->setEnabled(false);
+            JobRunningF = false;
+        });
+        form.exec();
+    } catch (...) {
+        InfoBox(QStringLiteral("Error:MA002_endjob"));
+    }
+    mEndInfoOpen = false;
+}
+
+void TVelvMainForm::SessionEnd(QSessionManager& manager)
+{
+    EndSessionF = true;
+    if (JobRunningF) {
+        InfoBox(QStringLiteral("Velvaneがﾊﾞｯｸｱｯﾌﾟを実行中です。\r[OK]を押すと作業を継続します。"
+                               "Windowsを終了させたい場合は、\r[中止]ボタンを押してから終了"
+                               "してください。"));
+        manager.cancel();
+        return;
+    }
+    QuitRequestedF = true;
+    close();
+}
+
+// ---- The log pane -----------------------------------------------------------------------
+
+void TVelvMainForm::SetUpLogPane()
+{
+    mPaneColor = DEVeza1->Color();
+    DEVeza1->ReadOnly = true;
+    DEVeza1->FindInit(kErrorMark);
+    DEVeza1->OnFind = [](TDEVeza*, const QString& str, const QString& what, int, int& x, int&) {
+        x = int(str.indexOf(what)) + 1;
+    };
+    DEVeza1->OnFindNoHit = [](TDEVeza*, const QString&) {
+        InfoBox(QStringLiteral("見つかりませんでした。"));
+    };
+    DEVeza1->OnManualStartDrag = [](TDEVeza*, const QString&, bool& canDrag) { canDrag = false; };
+    DEVeza1->OnUserClientTextDraw = [this](TDEVeza* pane, int L1, int, int, int, int, int) {
+        PaintLogLine(pane, L1, true);
+    };
+    DEVeza1->OnDblClick = [this](TDEVeza*) { OpenLinkOfCaretLine(); };
+}
+
+QString TVelvMainForm::LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLine,
+                                  qsizetype* lengthInLine)
+{
+    // A link may run across wrapped display lines: look at the whole paragraph.
+    const int top = pane->GetWrapTopIndex(line);
+    const QString paragraph = pane->GetNonWrapStr(line);
+    const LogLink link = FindLogLink(paragraph);
+    if (link.length <= 0) return {};
+    qsizetype offset = 0;
+    for (int k = top; k < line; ++k)
+        offset += StripLineMarks(pane->axLines(k)).size();
+    const qsizetype ownLength = StripLineMarks(pane->axLines(line)).size();
+    const qsizetype from = std::max(link.start, offset);
+    const qsizetype to = std::min(link.start + link.length, offset + ownLength);
+    if (startInLine && lengthInLine) {
+        *startInLine = from - offset;
+        *lengthInLine = std::max<qsizetype>(0, to - from);
+    }
+    return paragraph.mid(link.start, link.length);
+}
+
+void TVelvMainForm::PaintLogLine(TDEVeza* pane, int line, bool links)
+{
+    if (line < 0 || line >= pane->axLinesCount()) return;
+    const QString text = StripLineMarks(pane->axLines(line));
+    if (text.contains(kErrorMark))
+        pane->SetTxtColor2(0, line, 5, Qt::black, Qt::red, false, -1, 0, 0, 0);
+    if (!links) return;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (!LinkOfLine(pane, line, &start, &length).isEmpty() && length > 0)
+        pane->SetTxtColor2(int(start), line, int(length), Qt::blue, pane->Color(), true, -1, 0, 0,
+                           0);
+}
+
+void TVelvMainForm::OpenLinkOfCaretLine()
+{
+    OpenFolder(LinkOfLine(DEVeza1, DEVeza1->CurposY(), nullptr, nullptr));
+}
+
+void TVelvMainForm::FindErr()
+{
+    DEVeza1->FindInit(kErrorMark);
+    DEVeza1->FindUP();
+    DEVeza1->setFocus();
+}
+
+} // namespace velv

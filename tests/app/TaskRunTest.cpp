@@ -1,0 +1,116 @@
+// The program run as a scheduled task, headless, from the outside: a settings folder with
+// one backup, "velvane /t", then the trees, the job log and the saved settings.
+
+#include "common/TestSupport.h"
+#include "platform/StandardFolders.h"
+#include "settings/BackupListFile.h"
+#include "settings/DataRec.h"
+#include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace velv;
+using namespace velv::test;
+
+namespace {
+
+class TaskRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ResolveFolders());
+        mTarget = MakeTempDir(QStringLiteral("work"));
+        mMirror = MakeTempDir(QStringLiteral("mirror"));
+        mSync = MakeTempDir(QStringLiteral("sync"));
+        WriteFile(mTarget + u"a.dwg", "drawing a");
+        WriteFile(mTarget + u"sub/b.dwg", "drawing b");
+    }
+
+    // One backup with revision copy and mirror, and the settings that say it exists.
+    void WriteSettings(bool withSync)
+    {
+        DataRecList.clear();
+        NewDataRec(0, QStringLiteral("Work"));
+        TDataRec& rec = DataRecList[0];
+        rec.TagetDir = mTarget;
+        rec.RevisionPath = mTarget;
+        rec.SubFoldercopyF = true;
+        rec.MirroringF = true;
+        rec.MirrorDelF = true;
+        rec.MirrorPath = mMirror;
+        if (withSync) {
+            rec.subcopy1F = true;
+            rec.SubcopyPath1_1 = mTarget;
+            rec.SubcopyPath1_2 = mSync;
+            rec.SubFoldercopyop1 = true;
+        }
+        SystemSettings = TSystemSettings{};
+        SystemSettings.SetupDoneF = true;
+        SystemSettings.StartVisible = false;
+        ASSERT_TRUE(SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080)));
+        DataRecList.clear();
+    }
+
+    // Runs "velvane /t" headless; it must end by itself.
+    void RunTask()
+    {
+        QProcess velvane;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        velvane.setProcessEnvironment(env);
+        velvane.start(QStringLiteral(VELVANE_EXE), {QStringLiteral("/t")});
+        ASSERT_TRUE(velvane.waitForStarted());
+        ASSERT_TRUE(velvane.waitForFinished(60000)) << "velvane /t did not end by itself";
+        EXPECT_EQ(velvane.exitStatus(), QProcess::NormalExit);
+        mStderr = velvane.readAllStandardError();
+    }
+
+    QString mTarget, mMirror, mSync;
+    QByteArray mStderr;
+};
+
+TEST_F(TaskRunTest, CopiesLogsSavesAndEnds)
+{
+    WriteSettings(true);
+    RunTask();
+
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"));
+    EXPECT_EQ(ReadFile(mTarget + u"BackUp " + day + u"/a.dwg"), QByteArray("drawing a"));
+    EXPECT_EQ(ReadFile(mTarget + u"sub/BackUp " + day + u"/b.dwg"), QByteArray("drawing b"));
+    EXPECT_EQ(ReadFile(mMirror + u"a.dwg"), QByteArray("drawing a"));
+    EXPECT_EQ(ReadFile(mMirror + u"sub/b.dwg"), QByteArray("drawing b"));
+    EXPECT_EQ(ReadFile(mSync + u"a.dwg"), QByteArray("drawing a"));
+
+    const QStringList log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt").mid(3))
+                                .split(QStringLiteral("\r\n"));
+    ASSERT_GT(log.size(), 8) << mStderr.toStdString();
+    EXPECT_EQ(log[0], u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------");
+    EXPECT_TRUE(log[1].startsWith(QDate::currentDate().toString(QStringLiteral("yyyy"))));
+    const qsizetype end = log.lastIndexOf(QStringLiteral("------------------------"));
+    ASSERT_GT(end, 1);
+    EXPECT_EQ(log[end + 1], u"作業が終了しました。");
+    EXPECT_EQ(log[end + 5], u"0件のエラーが発生しました。") << log.join(u'\n').toStdString();
+
+    EXPECT_TRUE(QFileInfo::exists(SettingsDir + u"Velv_data.ini"));
+    EXPECT_TRUE(QFileInfo::exists(SettingsDir + u"Velv_data.bak"));
+    EXPECT_TRUE(QFileInfo::exists(SettingsIniPath));
+}
+
+TEST_F(TaskRunTest, MissingTargetIsAnErrorAndTheRunStillEnds)
+{
+    WriteSettings(false);
+    QDir(mTarget).removeRecursively();
+    RunTask();
+    // Revision copy and mirror both report the missing target.
+    const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
+    EXPECT_TRUE(log.contains(u"\r\n2件のエラーが発生しました。\r\n")) << log.toStdString();
+    EXPECT_TRUE(QDir(mMirror).isEmpty());
+}
+
+} // namespace

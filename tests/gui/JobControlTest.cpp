@@ -1,0 +1,128 @@
+#include "mainwindow/JobControl.h"
+
+#include "common/TestSupport.h"
+#include "platform/StandardFolders.h"
+#include "settings/SystemSettings.h"
+#include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace velv;
+using namespace velv::test;
+
+namespace {
+
+TStatusLine New(const QString& text)
+{
+    return TStatusLine{text, LineKind::New, Vis::Always, true, false};
+}
+
+TStatusLine Append(const QString& text)
+{
+    return TStatusLine{text, LineKind::Append, Vis::Always, true, false};
+}
+
+QString Paragraph(const TDEVeza& pane, int fromEnd)
+{
+    // The last display line is the empty end line; paragraphs of the log are not wrapped
+    // in these tests.
+    return StripLineMarks(pane.axLines(pane.axLinesCount() - 1 - fromEnd));
+}
+
+TEST(JobControlPane, LongPaneOverwritesProgressLinesButNeverAnErrorLine)
+{
+    TDEVeza pane;
+    TJobControl jobs({});
+    jobs.SetPane(&pane);
+    for (int i = 0; i < 1200; ++i)
+        jobs.StatusLine(New(QStringLiteral("line %1").arg(i)));
+    QCoreApplication::processEvents();
+    const int before = pane.ParagraphCount();
+    ASSERT_EQ(before, 1200);
+
+    for (const TStatusLine& line :
+         {New(QStringLiteral("増分 a.txt... ")), Append(QStringLiteral(" <OK>")),
+          New(QStringLiteral("増分 b.txt... ")), Append(QStringLiteral(" <OK>")),
+          New(QStringLiteral("Error:c.txt が使用中(001)")), New(QStringLiteral("増分 d.txt... ")),
+          Append(QStringLiteral(" <OK>"))})
+        jobs.StatusLine(line);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(pane.ParagraphCount(), before + 2);
+    EXPECT_EQ(Paragraph(pane, 2), u"Error:c.txt が使用中(001)");
+    EXPECT_EQ(Paragraph(pane, 1), u"増分 d.txt...  <OK>");
+}
+
+TEST(JobControlPane, ShortPaneKeepsEveryLineAndHiddenLinesStayOut)
+{
+    TDEVeza pane;
+    TJobControl jobs({});
+    jobs.SetPane(&pane);
+    jobs.StatusLine(New(QStringLiteral("ｺﾋﾟｰ a... ")));
+    jobs.StatusLine(Append(QStringLiteral(" <OK>")));
+    jobs.StatusLine({QStringLiteral("hidden"), LineKind::New, Vis::File, false, false});
+    jobs.StatusLine(New(QStringLiteral("ｺﾋﾟｰ b... ")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.ParagraphCount(), 2);
+    EXPECT_EQ(Paragraph(pane, 2), u"ｺﾋﾟｰ a...  <OK>");
+    EXPECT_EQ(Paragraph(pane, 1), u"ｺﾋﾟｰ b... ");
+}
+
+TEST(JobControlPane, WorkerCallsKeepTheirOrderAcrossThreads)
+{
+    TDEVeza pane;
+    QStringList added;
+    TJobControl jobs({[&](int, const TFileEntry& e, const QString&) { added << e.Name; }, {}});
+    jobs.SetPane(&pane);
+    QProgressBar bar;
+    bar.setRange(0, 8);
+    jobs.SetProgressBar(&bar);
+    std::thread worker([&] {
+        for (int i = 0; i < 500; ++i) {
+            jobs.StatusLine(New(QString::number(i)));
+            jobs.Additem(0, TFileEntry{QString::number(i), 0, {}}, {});
+        }
+        jobs.ProgressStep();
+        jobs.ProgressStep();
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(added.size(), 500);
+    EXPECT_EQ(added.first(), u"0");
+    EXPECT_EQ(added.last(), u"499");
+    EXPECT_EQ(Paragraph(pane, 1), u"499");
+    EXPECT_EQ(bar.value(), 2);
+}
+
+TEST(JobControlPane, QuestionFromTheWorkerIsAskedOnTheGuiThreadAfterEarlierLines)
+{
+    TDEVeza pane;
+    TJobControl jobs({});
+    jobs.SetPane(&pane);
+    ScopedResponder beeps;
+    std::atomic<int> linesWhenAsked = -1;
+    const MessageResponder previous = SetMessageResponder([&](const MessageRequest& request) {
+        linesWhenAsked = pane.ParagraphCount();
+        return request.buttons == Buttons::YesNoAll ? Answer::All : Answer::No;
+    });
+    Answer answer = Answer::No;
+    std::thread worker([&] {
+        jobs.StatusLine(New(QStringLiteral("before")));
+        answer = jobs.AskOverwriteConfirm(QStringLiteral("次の上書きｺﾋﾟｰを実行しますか？"));
+    });
+    // Serve the worker's blocking call.
+    while (linesWhenAsked < 0)
+        QCoreApplication::processEvents();
+    worker.join();
+    SetMessageResponder(previous);
+    EXPECT_EQ(answer, Answer::All);
+    EXPECT_EQ(linesWhenAsked, 1);
+    EXPECT_EQ(beeps.beeps(), QList<BeepKind>{BeepKind::Question});
+}
+
+} // namespace

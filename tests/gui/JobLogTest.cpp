@@ -1,0 +1,93 @@
+#include "mainwindow/JobLog.h"
+
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace velv;
+using namespace velv::test;
+
+namespace {
+
+TEST(JobLog, SummaryLinesForCopyAndMaintenanceJobs)
+{
+    const JobCounts counts{1, 12, 3, 2};
+    EXPECT_EQ(JobSummaryLines(false, false, counts),
+              QStringList({QStringLiteral("------------------------"),
+                           QStringLiteral("作業が終了しました。"),
+                           QStringLiteral("12個のファイルをコピーしました。"),
+                           QStringLiteral("3個のファイルを削除しました。"),
+                           QStringLiteral("2個のフォルダを削除しました。"),
+                           QStringLiteral("1件のエラーが発生しました。")}));
+    EXPECT_EQ(JobSummaryLines(true, true, counts),
+              QStringList({QStringLiteral("------------------------"),
+                           QStringLiteral("作業を中断しました。"),
+                           QStringLiteral("2個のバックアップフォルダを削除しました。"),
+                           QStringLiteral("1件のエラーが発生しました。")}));
+}
+
+TEST(JobLog, TenJobsLeaveNineLogsNewestFirst)
+{
+    const QString dir = MakeTempDir(QStringLiteral("settings")) + u"log/";
+    for (int job = 1; job <= 10; ++job)
+        ASSERT_EQ(SaveLogFile(dir, {QStringLiteral("job %1").arg(job)}), LogSaveResult::Saved);
+    QStringList names = QDir(dir).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names.size(), 9);
+    EXPECT_FALSE(names.contains(QStringLiteral("VelvLog0.txt")));
+    EXPECT_EQ(ReadFile(dir + u"VelvLog1.txt"), QByteArray("\xEF\xBB\xBFjob 10\r\n"));
+    EXPECT_EQ(ReadFile(dir + u"VelvLog9.txt"), QByteArray("\xEF\xBB\xBFjob 2\r\n"));
+    EXPECT_EQ(SaveLogFile(dir, {}), LogSaveResult::Empty);
+}
+
+TEST(JobLog, HeaderItemWithItsOwnLineBreakBecomesTwoLines)
+{
+    const QString dir = MakeTempDir(QStringLiteral("log2"));
+    ASSERT_EQ(SaveLogFile(dir, {QStringLiteral("head\r\ndate"), QStringLiteral("x")}),
+              LogSaveResult::Saved);
+    EXPECT_EQ(ReadFile(dir + u"VelvLog1.txt"), QByteArray("\xEF\xBB\xBFhead\r\ndate\r\nx\r\n"));
+}
+
+TEST(JobLog, FailedWriteKeepsTheOlderLogs)
+{
+    const QString dir = MakeTempDir(QStringLiteral("log3"));
+    for (int n = 1; n <= 9; ++n)
+        WriteFile(dir + u"VelvLog" + QString::number(n) + u".txt", QByteArray::number(n));
+    // The new log cannot be written where a folder holds its name.
+    QDir().mkpath(dir + u"VelvLog0.txt/x");
+    EXPECT_EQ(SaveLogFile(dir, {QStringLiteral("new")}), LogSaveResult::WriteFailed);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(ReadFile(dir + u"VelvLog" + QString::number(n) + u".txt"), QByteArray::number(n));
+}
+
+TEST(JobLog, UnmakeableFolderIsReported)
+{
+    const QString base = MakeTempDir(QStringLiteral("log4"));
+    WriteFile(base + u"log", "a file in the way");
+    EXPECT_EQ(SaveLogFile(base + u"log/", {QStringLiteral("x")}), LogSaveResult::NoFolder);
+}
+
+TEST(JobLog, LinksRunFromTheFirstAbsolutePathToTheLastSlash)
+{
+    const struct
+    {
+        const char16_t* line;
+        const char16_t* link;
+    } cases[] = {
+        {u"Error:/data/srcが見つかりません(020)", u"/data/"},
+        {u"/home/ann/work/a.dwg <OK>", u"/home/ann/work/"},
+        {u"2024/03/05(火) 10:00", u""},
+        {u"増分 sub/a.txt", u""},
+        {u"ｺﾋﾟｰ /a/b/c.txt -> /x/y/c.txt", u"/a/b/c.txt -> /x/y/"},
+        {u"no path here", u""},
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromUtf16(c.line);
+        const LogLink link = FindLogLink(line);
+        const QString found = link.length > 0 ? line.mid(link.start, link.length) : QString();
+        EXPECT_EQ(found, QString::fromUtf16(c.link)) << line.toStdString();
+    }
+}
+
+} // namespace

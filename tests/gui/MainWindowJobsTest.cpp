@@ -1,0 +1,188 @@
+// Jobs started from the main window: headers, progress, stop, error search and the
+// start-up copy, driven through the window's own actions and timers.
+
+#include "common/TestSupport.h"
+#include "mainwindow/JobControl.h"
+#include "mainwindow/MainForm.h"
+#include "platform/StandardFolders.h"
+#include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
+#include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace velv;
+using namespace velv::test;
+
+namespace {
+
+class MainWindowJobsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ResolveFolders());
+        DataRecList.clear();
+        SystemSettings = TSystemSettings{};
+        SystemSettings.SetupDoneF = true;
+        AppHiddenF = false;
+        QuitRequestedF = false;
+        TaskModeF = false;
+    }
+    void TearDown() override { DataRecList.clear(); }
+
+    static void AddBackUp(const QString& name, bool withTarget = true)
+    {
+        const int i = DataRecList.count();
+        NewDataRec(i, name);
+        TDataRec& rec = DataRecList[i];
+        rec.TagetDir = MakeTempDir(name);
+        rec.RevisionPath = rec.TagetDir;
+        if (withTarget)
+            WriteFile(rec.TagetDir + u"a.dwg", "a");
+        else
+            QDir(rec.TagetDir).removeRecursively();
+    }
+
+    std::unique_ptr<TVelvMainForm> Open()
+    {
+        auto form = std::make_unique<TVelvMainForm>();
+        form->CurrentRecIndex = 0;
+        form->BuildTabs();
+        form->show();
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    static QAction* Action(TVelvMainForm& f, const char16_t* name)
+    {
+        QAction* a = f.action(QString::fromUtf16(name));
+        if (!a) throw std::runtime_error("no action");
+        return a;
+    }
+
+    static void WaitForJobEnd(TVelvMainForm& f)
+    {
+        for (int i = 0; i < 1000 && f.JobRunningF; ++i)
+            QTest::qWait(10);
+        ASSERT_FALSE(f.JobRunningF);
+    }
+
+    static QStringList PaneLines(TVelvMainForm& f)
+    {
+        QStringList lines;
+        for (int i = 0; i < f.LogPane()->axLinesCount(); ++i)
+            lines << StripLineMarks(f.LogPane()->axLines(i));
+        return lines;
+    }
+};
+
+TEST_F(MainWindowJobsTest, AllModeBackUpHeaderAndProgressMaximum)
+{
+    AddBackUp(QStringLiteral("A"));
+    AddBackUp(QStringLiteral("B"));
+    AddBackUp(QStringLiteral("C"));
+    auto form = Open();
+    Action(*form, u"ALLBackUpAction")->setChecked(true);
+    Action(*form, u"BackUpAction")->trigger();
+    EXPECT_TRUE(form->JobRunningF);
+    EXPECT_FALSE(Action(*form, u"BackUpAction")->isEnabled());
+    EXPECT_TRUE(Action(*form, u"StopAction")->isEnabled());
+    EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->maximum(), 12);
+    EXPECT_EQ(PaneLines(*form).value(0), u"------------ すべてのｺﾋﾟｰ開始 (中止:Esc)------------");
+    WaitForJobEnd(*form);
+    const QStringList lines = PaneLines(*form);
+    EXPECT_TRUE(lines.contains(QStringLiteral("作業が終了しました。")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("3個のファイルをコピーしました。")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Action(*form, u"BackUpAction")->isEnabled());
+    EXPECT_FALSE(Action(*form, u"FindErrAction")->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(SettingsDir + u"log/VelvLog1.txt"));
+}
+
+TEST_F(MainWindowJobsTest, EscStopsTheJob)
+{
+    AddBackUp(QStringLiteral("A"));
+    auto form = Open();
+    Action(*form, u"BackUpAction")->trigger();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Action(*form, u"StopAction")->isEnabled());
+    WaitForJobEnd(*form);
+    EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("作業を中断しました。")));
+}
+
+TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)
+{
+    for (const bool printlev4 : {true, false}) {
+        DataRecList.clear();
+        SystemSettings.printlev4 = printlev4;
+        AddBackUp(QStringLiteral("Gone"), false);
+        auto form = Open();
+        Action(*form, u"BackUpAction")->trigger();
+        WaitForJobEnd(*form);
+        EXPECT_EQ(Action(*form, u"FindErrAction")->isEnabled(), printlev4);
+        if (!printlev4) continue;
+        ScopedResponder responder;
+        Action(*form, u"FindErrAction")->trigger();
+        EXPECT_TRUE(responder.texts().isEmpty());
+        EXPECT_TRUE(StripLineMarks(form->LogPane()->axLines(form->LogPane()->CurposY()))
+                        .startsWith(u"Error:"));
+        Action(*form, u"FindErrAction")->trigger();
+        Action(*form, u"FindErrAction")->trigger();
+        EXPECT_EQ(responder.texts().value(0), u"見つかりませんでした。");
+    }
+}
+
+TEST_F(MainWindowJobsTest, StartUpCopyWaitsAndCanBeCancelled)
+{
+    AddBackUp(QStringLiteral("A"));
+    SystemSettings.AppOpenAutoExecF = true;
+    auto form = Open();
+    EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("起動時のｺﾋﾟｰを準備しています...")));
+    EXPECT_TRUE(form->AppAutoExecTimer->isActive());
+    EXPECT_FALSE(Action(*form, u"BackUpAction")->isEnabled());
+    Action(*form, u"StopAction")->trigger();
+    form->AppAutoExecTimer->stop();
+    QMetaObject::invokeMethod(form->AppAutoExecTimer, "timeout");
+    EXPECT_FALSE(form->JobRunningF);
+    EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("起動時の自動処理は中止されました。")));
+    EXPECT_TRUE(Action(*form, u"BackUpAction")->isEnabled());
+}
+
+TEST_F(MainWindowJobsTest, ScheduledTaskHeaderHasNoAllModeAndAsksToCloseAfterwards)
+{
+    AddBackUp(QStringLiteral("A"));
+    TaskModeF = true;
+    auto form = Open();
+    Action(*form, u"ALLBackUpAction")->setChecked(true);
+    ASSERT_TRUE(form->AppAutoExecTimer->isActive());
+    form->AppAutoExecTimer->stop();
+    QMetaObject::invokeMethod(form->AppAutoExecTimer, "timeout");
+    EXPECT_EQ(PaneLines(*form).value(0),
+              u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------");
+    EXPECT_TRUE(form->CloseWaitTimer->isActive());
+    WaitForJobEnd(*form);
+    TaskModeF = false;
+}
+
+TEST_F(MainWindowJobsTest, ErrorNoticeOfTheLastCloseTimeCopyLengthensTheWait)
+{
+    AddBackUp(QStringLiteral("A"));
+    SystemSettings.CloseErrorF = true;
+    SystemSettings.AppOpenAutoExecF = true;
+    auto form = Open();
+    const QStringList lines = PaneLines(*form);
+    EXPECT_EQ(lines.value(0), u"前回のﾊﾞｯｸｱｯﾌﾟでｴﾗｰが発生しました。");
+    EXPECT_EQ(lines.value(1), u"ﾛｸﾞの記録を参照ください。");
+    EXPECT_EQ(form->AppAutoExecTimer->interval(), 3000);
+    EXPECT_FALSE(SystemSettings.CloseErrorF);
+    form->AppAutoExecTimer->stop();
+}
+
+} // namespace
