@@ -72,7 +72,8 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
 
     qsizetype remaining = L.size();
     bool last = false;
-    const qint64 limit = newest - qint64(p.dDelTime) * kMsecsPerDay;
+    // Without revision folders there is no newest one to count back from.
+    const qint64 limit = L.isEmpty() ? 0 : newest - qint64(p.dDelTime) * kMsecsPerDay;
     for (auto it = L.crbegin(); it != L.crend(); ++it) {
         if (p.dDelTime == 0 || (it->msecs <= limit && it->name != newestName)) {
             last = DeleteFolderLogged(P + it->name + u'/');
