@@ -124,8 +124,6 @@ protected:
     virtual void IncrementalCopyFolder(int i, const QString& P);
 
 private:
-    struct FolderScan;
-    void ScanFolder(FolderScan& scan);
     std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
     void WriteBackUpData(const QString& P, const QStringList& lines);
     // Lists P; a folder that cannot be listed, and each name that is no valid text, is
