@@ -480,11 +480,8 @@ void TDEVeza::UpdateModified()
     SetModifiedFlag(!UndoList.isEmpty() || Undofail);
 }
 
-void TDEVeza::Undo()
+void TDEVeza::AfterUndoStep()
 {
-    if (UndoList.isEmpty() || UndoBuf <= 0) return;
-    const bool couldRedo = FCanRedo;
-    StepRecords(UndoList, RedoList, true);
     FTypingRun = false;
     undosize = 0;
     for (const auto& r : UndoList)
@@ -493,6 +490,14 @@ void TDEVeza::Undo()
     UpdateModified();
     ScrollToCaret(crNormal);
     NotifyChange();
+}
+
+void TDEVeza::Undo()
+{
+    if (UndoList.isEmpty() || UndoBuf <= 0) return;
+    const bool couldRedo = FCanRedo;
+    StepRecords(UndoList, RedoList, true);
+    AfterUndoStep();
     if (!couldRedo && FCanRedo && OnChangeRedoMode) OnChangeRedoMode(this, true);
 }
 
@@ -500,14 +505,7 @@ void TDEVeza::Redo()
 {
     if (RedoList.isEmpty()) return;
     StepRecords(RedoList, UndoList, false);
-    FTypingRun = false;
-    undosize = 0;
-    for (const auto& r : UndoList)
-        undosize += r.Line.size();
-    FCanRedo = !RedoList.isEmpty();
-    UpdateModified();
-    ScrollToCaret(crNormal);
-    NotifyChange();
+    AfterUndoStep();
     if (!FCanRedo && OnChangeRedoMode) OnChangeRedoMode(this, false);
 }
 

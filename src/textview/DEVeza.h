@@ -474,6 +474,8 @@ private:
     void ApplyBox(const QString& pieces, bool insert);
     bool StepRecords(QList<TUndoRecord>& from, QList<TUndoRecord>& to, bool undo);
     void UpdateModified();
+    // What every undo and redo step leaves behind: sizes, redo state, caret and events.
+    void AfterUndoStep();
     void SetModifiedFlag(bool on);
     void ClearRedo();
     void ResetState();
