@@ -146,18 +146,18 @@ QString PackedLine(const QDateTime& t)
     return QString::number(date << 16 | time);
 }
 
-QString TimeLine(const QString& spec, const QDateTime& t0)
+QString TimeLine(const QString& kind, const QDateTime& t0)
 {
     const auto number = [](const QDateTime& t) {
         return FormatDateTimeNumber(ToDateTimeNumber(t));
     };
-    if (spec == u"same") return number(t0);
-    if (spec == u"earlier") return number(t0.addSecs(-3600));
-    if (spec == u"later") return number(t0.addSecs(3600)); // the file's time went back
-    if (spec == u"packed same") return PackedLine(t0);
-    if (spec == u"packed earlier") return PackedLine(t0.addSecs(-3600));
-    if (spec == u"comma") return number(t0).replace(u'.', u',');
-    return spec;
+    if (kind == u"same") return number(t0);
+    if (kind == u"earlier") return number(t0.addSecs(-3600));
+    if (kind == u"later") return number(t0.addSecs(3600)); // the file's time went back
+    if (kind == u"packed same") return PackedLine(t0);
+    if (kind == u"packed earlier") return PackedLine(t0.addSecs(-3600));
+    if (kind == u"comma") return number(t0).replace(u'.', u',');
+    return kind;
 }
 
 void PrintTo(const RecordCase& c, std::ostream* os)
