@@ -11,6 +11,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
+#include "platform/DateTimeNumber.h"
 #include "settings/DataRec.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,7 @@ TDataRec BenchRecord(const QString& target)
 
 int main(int argc, char** argv)
 {
+    KeepTimeZoneLoaded();
     QCoreApplication app(argc, argv);
     int a = 1;
     const bool print = a < argc && qstrcmp(argv[a], "-v") == 0;

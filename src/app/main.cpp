@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "dialogs/MessageBoxes.h"
 #include "mainwindow/MainForm.h"
+#include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     const QString firstArgument = FirstArgument(argc, argv);
     TaskModeF = IsTaskArgument(firstArgument);
     ChooseHeadlessPlatform(TaskModeF);
+    KeepTimeZoneLoaded();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velvane"));

@@ -72,4 +72,9 @@ bool ParseDateTimeNumber(const QString& text, double& number)
     return std::isfinite(number);
 }
 
+void KeepTimeZoneLoaded()
+{
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace velv

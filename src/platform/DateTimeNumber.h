@@ -13,4 +13,8 @@ QDateTime FromDateTimeNumber(double number);
 QString FormatDateTimeNumber(double number);
 bool ParseDateTimeNumber(const QString& text, double& number);
 
+// Call once at start, before any thread: without TZ the C library looks at /etc/localtime
+// again for every local-time conversion, and a walk converts a time for each file it sees.
+void KeepTimeZoneLoaded();
+
 } // namespace velv
