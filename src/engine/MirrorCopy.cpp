@@ -25,11 +25,11 @@ struct SideIndex
     }
 };
 
-SideIndex IndexFolder(const QString& folder)
+SideIndex IndexFolder(const QString& folder, ListDetail detail = ListDetail::Full)
 {
     SideIndex index;
     QList<FolderEntry> list;
-    index.status = ListFolder(folder, list);
+    index.status = ListFolder(folder, list, nullptr, nullptr, detail);
     // Names that are not valid UTF-8 are left out on both sides alike: none can match.
     if (index.status == ListStatus::InvalidName) index.status = ListStatus::Ok;
     index.entries.reserve(list.size());
@@ -51,7 +51,7 @@ bool SourceGone(ListStatus listed, const QString& F)
     if (listed == ListStatus::Missing) return true;
     if (listed == ListStatus::Failed) return false;
     QList<FolderEntry> ignored;
-    return ListFolder(F, ignored) == ListStatus::Missing;
+    return ListFolder(F, ignored, nullptr, nullptr, ListDetail::KindsOnly) == ListStatus::Missing;
 }
 
 } // namespace
@@ -207,8 +207,9 @@ void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
     const QString F = run.sourceRoot + RelativePath(C, run.destRoot);
     int kept = 0;
     QList<FolderEntry> entries;
-    const SideIndex source = IndexFolder(F);
-    const ListStatus listed = ListFolder(C, entries);
+    // Deciding what to delete needs names and kinds only.
+    const SideIndex source = IndexFolder(F, ListDetail::KindsOnly);
+    const ListStatus listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
         mJob.PostStatusLine(u"Error:" + C + u" にアクセスできません", Vis::Error, true);
         mJob.AddError();

@@ -256,7 +256,7 @@ bool IsCopyTempName(QStringView name)
 }
 
 ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringList* badNames,
-                      int* error)
+                      int* error, ListDetail detail)
 {
     out.clear();
     if (badNames) badNames->clear();
@@ -288,6 +288,15 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
             continue;
         }
         if (IsTempBytes(name, len)) continue;
+        if (detail == ListDetail::KindsOnly && d->d_type != DT_UNKNOWN) {
+            FolderEntry& e = out.emplace_back();
+            e.name = QString::fromUtf8(name, qsizetype(len));
+            e.isDir = d->d_type == DT_DIR;
+            e.isLink = d->d_type == DT_LNK;
+            e.isFile = d->d_type == DT_REG;
+            e.hidden = e.name.startsWith(u'.');
+            continue;
+        }
         struct stat st;
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue; // removed since readdir saw it

@@ -35,11 +35,16 @@ enum class ListStatus {
                  // list and named in `badNames`, so a caller that goes on must say so
 };
 
+// What a listing fills in: everything, or only names and kinds, which the folder itself
+// tells on most file systems, so no entry costs a stat (size and time stay 0).
+enum class ListDetail { Full, KindsOnly };
+
 // Lists `folder` (a trailing "/" is allowed) in one pass: the entries "." and "..", and
 // the copy's temporary files, are left out. The order is the file system's.
 // `error` receives the errno of a Missing or Failed answer.
 ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out,
-                      QStringList* badNames = nullptr, int* error = nullptr);
+                      QStringList* badNames = nullptr, int* error = nullptr,
+                      ListDetail detail = ListDetail::Full);
 
 // lstat of one path; 0 or errno.
 int StatPath(const QString& path, FolderEntry& out);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace velv {
@@ -77,6 +78,18 @@ TEST(ListFolder, OnePassGivesKindSizeTimeAndHiddenWithoutFollowingLinks)
         const FolderEntry* e = Find(list, QString::fromUtf16(link));
         ASSERT_TRUE(e);
         EXPECT_TRUE(e->isLink && !e->isDir && !e->isFile);
+    }
+
+    // Names and kinds alone agree with the full listing, links included.
+    QList<FolderEntry> kinds;
+    ASSERT_EQ(ListFolder(dir, kinds, nullptr, nullptr, ListDetail::KindsOnly), ListStatus::Ok);
+    ASSERT_EQ(kinds.size(), list.size());
+    for (const FolderEntry& k : kinds) {
+        const FolderEntry* full = Find(list, k.name);
+        ASSERT_TRUE(full) << k.name.toStdString();
+        EXPECT_EQ(std::tuple(k.isDir, k.isLink, k.isFile, k.hidden),
+                  std::tuple(full->isDir, full->isLink, full->isFile, full->hidden))
+            << k.name.toStdString();
     }
 }
 
