@@ -35,9 +35,10 @@ void TBackUpJobThread::Execute()
     TRunSequence(*this).Execute();
 }
 
-void TBackUpJobThread::IncrementalCopyFolder(int i, const QString& P)
+void TBackUpJobThread::IncrementalCopyFolder(int i, const QString& P,
+                                             const QList<FolderEntry>& listed)
 {
-    TMirrorCopy(*this).CopyFolder(i, P);
+    TMirrorCopy(*this).CopyFolder(i, P, listed);
 }
 
 void TBackUpJobThread::PostStatusLine(const QString& text, Vis level, bool log)

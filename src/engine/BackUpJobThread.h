@@ -120,8 +120,9 @@ protected:
     void run() override;
 
     // The incremental copy or mirror of folder P of the target tree, run by ScanTargetFolder
-    // after the folder's revision copy when the walk includes it and DiskErr2 < 2.
-    virtual void IncrementalCopyFolder(int i, const QString& P);
+    // after the folder's revision copy when the walk includes it and DiskErr2 < 2. `listed`
+    // is the walk's own listing of P, so the folder is not read a second time.
+    virtual void IncrementalCopyFolder(int i, const QString& P, const QList<FolderEntry>& listed);
 
 private:
     std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);

@@ -73,34 +73,50 @@ struct TMirrorCopy::DeleteRun
 };
 
 void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
-                                   const TCopyChangedOptions& options, const QString& D)
+                                   const TCopyChangedOptions& options, const QString& D,
+                                   const QList<FolderEntry>* listed)
 {
     CopyRun run{i, options, D, GetDataRec(i).TagetDir};
-    CopyFolderFiles(run, S, err, v, D);
+    CopyFolderFiles(run, S, err, v, D, listed);
 }
 
 // Answers false when the run must stop at once (destination full or denied).
 bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v,
-                                  const QString& D)
+                                  const QString& D, const QList<FolderEntry>* listed)
 {
-    const TCopyChangedOptions& o = run.o;
     if (!mJob.EnsureFolder(D)) {
         err |= 1;
         return true;
     }
     mJob.PostStatusLine(u"   更新をﾁｪｯｸ... " + S, Vis::Status, false);
     QList<FolderEntry> sources;
+    if (!listed) {
+        if (!ListSource(S, sources)) return true;
+        listed = &sources;
+    }
+    return CopyEntries(run, S, *listed, err, v, D);
+}
+
+bool TMirrorCopy::ListSource(const QString& S, QList<FolderEntry>& sources)
+{
     QStringList badNames;
     const ListStatus listed = ListFolder(S, sources, &badNames);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
         mJob.PostStatusLine(u"Error:" + S + u" にアクセスできません", Vis::Error, true);
         mJob.AddError();
-        return true;
+        return false;
     }
     for (const QString& bad : std::as_const(badNames)) {
         mJob.PostStatusLine(u"Error:" + S + bad + u" にアクセスできません", Vis::Error, true);
         mJob.AddError();
     }
+    return true;
+}
+
+bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,
+                              uint8_t& err, unsigned v, const QString& D)
+{
+    const TCopyChangedOptions& o = run.o;
     const SideIndex dest = IndexFolder(D);
     if (dest.status != ListStatus::Ok) {
         // Without the destination's times every file would look missing; copy nothing.
@@ -269,7 +285,7 @@ void TMirrorCopy::RemoveFolder(const QString& C)
     mJob.AddError();
 }
 
-void TMirrorCopy::CopyFolder(int i, const QString& P)
+void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& listed)
 {
     const TDataRec r = GetDataRec(i);
     mJob.CopyDoneF = false;
@@ -280,7 +296,8 @@ void TMirrorCopy::CopyFolder(int i, const QString& P)
     o.extMode = r.ExttaisyoF;
     o.label = label;
     o.extensions = r.CopyExt;
-    CopyChangedFiles(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir));
+    CopyChangedFiles(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir),
+                     &listed);
     if (mJob.DiskErr2 == 2)
         mJob.PostStatusLine(P + u" の" + label + u"ｺﾋﾟｰを中止しました。", Vis::Error, true);
     else if (!mJob.CopyDoneF)

@@ -3,6 +3,7 @@
 // delete what has no source any more (DeleteOrphans). The sync copy uses the same two
 // building blocks.
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -42,17 +43,19 @@ public:
 
     // Copies the files of S (and, with recurse, its sub-folders) that are missing in D or
     // older there. `err` collects write failures by OR: 1 a file failed, 2 the destination
-    // is full or denied.
+    // is full or denied. `listed`, when given, is the caller's listing of S.
     void CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
-                          const TCopyChangedOptions& options, const QString& D);
+                          const TCopyChangedOptions& options, const QString& D,
+                          const QList<FolderEntry>* listed = nullptr);
 
     // Deletes from C (inside the destination root R) what has no counterpart below the
     // source root.
     void DeleteOrphans(int i, const QString& R, const QString& C, const QString& sourceRoot,
                        const TDeleteOrphansOptions& options, unsigned v);
 
-    // The incremental copy or mirror of one folder P of the target tree, run by the walk.
-    void CopyFolder(int i, const QString& P);
+    // The incremental copy or mirror of one folder P of the target tree, run by the walk
+    // with its listing of P.
+    void CopyFolder(int i, const QString& P, const QList<FolderEntry>& listed);
 
     // The mirror deletion of a backup, before the walk.
     void DeleteMirrorOrphans(int i);
@@ -64,8 +67,13 @@ public:
 private:
     struct CopyRun;
     struct DeleteRun;
-    bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v,
-                         const QString& D);
+    // `listed`, when given, is S's listing already made by the caller.
+    bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v, const QString& D,
+                         const QList<FolderEntry>* listed = nullptr);
+    // Lists a source folder; false, with an error line, when it cannot be listed.
+    bool ListSource(const QString& S, QList<FolderEntry>& sources);
+    bool CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,
+                     uint8_t& err, unsigned v, const QString& D);
     bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, const FolderEntry* dst,
                      uint8_t& err, const QString& D);
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,

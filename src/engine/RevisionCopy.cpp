@@ -126,7 +126,7 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && N != O.Lines())
             WriteBackUpData(P, N);
 
-        if (mir && DiskErr2 < 2) IncrementalCopyFolder(i, P);
+        if (mir && DiskErr2 < 2) IncrementalCopyFolder(i, P, entries);
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:MA013 "));
     }

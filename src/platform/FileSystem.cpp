@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,9 +9,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velv {
 
@@ -255,6 +258,19 @@ bool IsCopyTempName(QStringView name)
            name.endsWith(QLatin1StringView(kTempSuffix));
 }
 
+namespace {
+
+// One name of a folder as readdir gave it; the name lives in the listing's shared buffer.
+struct RawEntry
+{
+    ino_t ino;
+    size_t offset;
+    size_t length;
+    unsigned char type;
+};
+
+} // namespace
+
 ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringList* badNames,
                       int* error, ListDetail detail)
 {
@@ -274,6 +290,8 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
         ::close(fd);
         return fail(e);
     }
+    std::string names;
+    std::vector<RawEntry> raw;
     bool bad = false;
     for (;;) {
         errno = 0;
@@ -288,12 +306,27 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
             continue;
         }
         if (IsTempBytes(name, len)) continue;
-        if (detail == ListDetail::KindsOnly && d->d_type != DT_UNKNOWN) {
+        raw.push_back({d->d_ino, names.size(), len, d->d_type});
+        names.append(name, len + 1);
+    }
+    const int readError = errno;
+    if (readError) {
+        ::closedir(dir);
+        return fail(readError);
+    }
+    // Inodes are looked at in the order they lie on the disk, as cp does: on a cold cache
+    // the reads then sweep forward instead of jumping to wherever the name hash puts them.
+    std::sort(raw.begin(), raw.end(),
+              [](const RawEntry& x, const RawEntry& y) { return x.ino < y.ino; });
+    out.reserve(qsizetype(raw.size()));
+    for (const RawEntry& r : raw) {
+        const char* name = names.data() + r.offset;
+        if (detail == ListDetail::KindsOnly && r.type != DT_UNKNOWN) {
             FolderEntry& e = out.emplace_back();
-            e.name = QString::fromUtf8(name, qsizetype(len));
-            e.isDir = d->d_type == DT_DIR;
-            e.isLink = d->d_type == DT_LNK;
-            e.isFile = d->d_type == DT_REG;
+            e.name = QString::fromUtf8(name, qsizetype(r.length));
+            e.isDir = r.type == DT_DIR;
+            e.isLink = r.type == DT_LNK;
+            e.isFile = r.type == DT_REG;
             e.hidden = e.name.startsWith(u'.');
             continue;
         }
@@ -305,12 +338,10 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
             return fail(e);
         }
         FolderEntry& e = out.emplace_back();
-        e.name = QString::fromUtf8(name, qsizetype(len));
+        e.name = QString::fromUtf8(name, qsizetype(r.length));
         FillEntry(e, st);
     }
-    const int readError = errno;
     ::closedir(dir);
-    if (readError) return fail(readError);
     return bad ? ListStatus::InvalidName : ListStatus::Ok;
 }
 
