@@ -39,6 +39,7 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     DEVeza1 = new TDEVeza;
     DEVeza1->setObjectName(QStringLiteral("DEVeza1"));
     DEVeza1->ReadOnly = true;
+    DEVeza1->SetColumn(DEVeza1->MaxCurposX());
     layout->addWidget(DEVeza1, 1);
     StopB = new QPushButton(QStringLiteral("中止(&Z)"));
     StopB->setObjectName(QStringLiteral("StopB"));

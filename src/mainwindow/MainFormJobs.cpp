@@ -261,6 +261,9 @@ void TVelvMainForm::SetUpLogPane()
 {
     mPaneColor = DEVeza1->Color();
     DEVeza1->ReadOnly = true;
+    // Only lines longer than the view can hold wrap: a log line reads as one line and its
+    // path stays whole.
+    DEVeza1->SetColumn(DEVeza1->MaxCurposX());
     DEVeza1->FindInit(kErrorMark);
     DEVeza1->OnFind = [](TDEVeza*, const QString& str, const QString& what, int, int& x, int&) {
         x = int(str.indexOf(what)) + 1;

@@ -117,6 +117,20 @@ TEST_F(MainWindowJobsTest, EscStopsTheJob)
     EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("作業を中断しました。")));
 }
 
+TEST_F(MainWindowJobsTest, LongLogLinesStayWhole)
+{
+    AddBackUp(QStringLiteral("A"));
+    TDataRec& rec = DataRecList[0];
+    rec.TagetDir += QString(80, u'図') + u'/';
+    rec.RevisionPath = rec.TagetDir;
+    WriteFile(rec.TagetDir + u"a.dwg", "a");
+    auto form = Open();
+    Action(*form, u"BackUpAction")->trigger();
+    WaitForJobEnd(*form);
+    EXPECT_TRUE(PaneLines(*form).contains(u"   更新をﾁｪｯｸ... " + rec.TagetDir))
+        << PaneLines(*form).join(u'\n').toStdString();
+}
+
 TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)
 {
     for (const bool printlev4 : {true, false}) {
