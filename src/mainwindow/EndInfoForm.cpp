@@ -1,6 +1,7 @@
 #include "mainwindow/EndInfoForm.h"
 
 #include "mainwindow/JobControl.h"
+#include "mainwindow/LogPane.h"
 #include "settings/SystemSettings.h"
 #include "textview/DEVeza.h"
 
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,8 +40,10 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     layout->addWidget(panel);
     DEVeza1 = new TDEVeza;
     DEVeza1->setObjectName(QStringLiteral("DEVeza1"));
-    DEVeza1->ReadOnly = true;
-    DEVeza1->SetColumn(DEVeza1->MaxCurposX());
+    ConfigureLogPane(DEVeza1, LogPaneKind::CloseTime);
+    DEVeza1->OnUserClientTextDraw = [](TDEVeza* pane, int L1, int, int, int, int, int) {
+        PaintErrorMark(pane, L1);
+    };
     layout->addWidget(DEVeza1, 1);
     StopB = new QPushButton(QStringLiteral("中止(&Z)"));
     StopB->setObjectName(QStringLiteral("StopB"));
@@ -47,6 +51,10 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     StopB->setEnabled(false);
     layout->addWidget(StopB, 0, Qt::AlignHCenter);
     connect(StopB, &QPushButton::clicked, this, &TEndInfoForm::StopBClick);
+    // Esc must reach Stop even while the pane, which takes keys of its own, has the focus.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setObjectName(QStringLiteral("EscShortcut"));
+    connect(esc, &QShortcut::activated, this, &TEndInfoForm::StopBClick);
 
     StartTimer = NamedTimer(this, u"StartTimer", 1500);
     CloseTimer = NamedTimer(this, u"CloseTimer", 2000);
@@ -73,7 +81,7 @@ void TEndInfoForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     StopB->setEnabled(true);
     StartTimer->start();
-    mJobs.StatusDraw(QStringLiteral("終了時のｺﾋﾟｰを準備しています..."));
+    mJobs.StatusDraw(QStringLiteral("終了時のｺﾋﾟｰを準備しています...\r\n"));
 }
 
 void TEndInfoForm::StartTimerTimer()
@@ -81,7 +89,7 @@ void TEndInfoForm::StartTimerTimer()
     StartTimer->stop();
     if (mJobs.StopF) {
         StopB->setEnabled(false);
-        mJobs.StatusDraw(QStringLiteral("終了時の自動処理は中止されました。"));
+        mJobs.StatusDraw(QStringLiteral("終了時の自動処理は中止されました。\r\n"));
         CloseTimer->start();
         return;
     }
@@ -110,6 +118,7 @@ void TEndInfoForm::closeEvent(QCloseEvent* event)
 
 void TEndInfoForm::keyPressEvent(QKeyEvent* event)
 {
+    // Never the dialog's own Esc: that would close the window under a running copy.
     if (event->key() == Qt::Key_Escape) {
         StopBClick();
         return;

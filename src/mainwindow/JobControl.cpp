@@ -60,6 +60,7 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     if (mRunning) return false;
     StopF = false;
     Counts = {};
+    mOwnErrors = 0;
     JobLogList.clear();
     mLastParagraph.clear();
     if (mPane) mPane->Clear();
@@ -92,7 +93,7 @@ void TJobControl::WorkerFinished()
     Drain();
     repaintTimer->stop();
     const TJobCounters& c = mWorker->counters();
-    Counts = {c.ErrorCount.load(), c.CopiedCount.load(), c.DeletedFileCount.load(),
+    Counts = {c.ErrorCount.load() + mOwnErrors, c.CopiedCount.load(), c.DeletedFileCount.load(),
               c.DeletedFolderCount.load()};
     JobLogList += mWorker->JobLogList();
     const QStringList markers = mWorker->JobEndDeleteList();
@@ -128,6 +129,12 @@ void TJobControl::StatusDraw(const QString& line, bool shown)
 {
     if (shown) InsertLine(line);
     JobLogList.append(line);
+}
+
+void TJobControl::AddError()
+{
+    ++mOwnErrors;
+    ++Counts.ErrorCount;
 }
 
 void TJobControl::PaneText(const QString& text)
@@ -203,6 +210,8 @@ void TJobControl::Apply(const Call& call)
         if (!line->Shown) return;
         if (line->Kind == LineKind::Append)
             StatusendDraw(line->Text);
+        else if (line->Kind == LineKind::Direct)
+            InsertLine(line->Text); // never in place of the progress line that names the file
         else
             StatusBeginDraw(line->Text);
     } else if (const auto* add = std::get_if<AddItemCall>(&call)) {

@@ -59,6 +59,9 @@ public:
 
     // Main-thread output: shown when `shown`, always logged.
     void StatusDraw(const QString& line, bool shown = true);
+    // An error the main window counts while a job may run (a refused scheduled task): it
+    // stays in Counts when the worker's own counts arrive.
+    void AddError();
     // Text straight into the pane, not logged (notices before a job).
     void PaneText(const QString& text);
     // Writes JobLogList as the newest log file and empties it.
@@ -107,6 +110,7 @@ private:
     QTimer* repaintTimer = nullptr;
     std::unique_ptr<TBackUpJobThread> mWorker;
     bool mRunning = false;
+    int mOwnErrors = 0;
     QString mLastParagraph;
 
     QMutex mQueueMutex;

@@ -273,10 +273,9 @@ void TVelvMainForm::CreateActions()
             });
     // Commands whose work is added by the job, file-action and dialog parts of the program.
     for (const char16_t* name :
-         {u"FileOpenAction", u"FolderOpenAction", u"FolderOpenAction2", u"OpenExplolerAction",
-          u"OpenExplolerAction2", u"OptionCopy2Action", u"FileCopyAction", u"PasteAction",
-          u"CopyAction", u"RenameAction", u"DellistAction", u"DelFileAction", u"MenteAction",
-          u"SystemPropertyAction"})
+         {u"FileOpenAction", u"FolderOpenAction", u"FolderOpenAction2", u"OpenExplolerAction2",
+          u"OptionCopy2Action", u"FileCopyAction", u"PasteAction", u"CopyAction", u"RenameAction",
+          u"DellistAction", u"DelFileAction", u"MenteAction", u"SystemPropertyAction"})
         on(name, [this] { NotAvailableYet(); });
 }
 
@@ -1097,6 +1096,9 @@ void TVelvMainForm::TrayOpenMessage(bool taskMode, const QString& argument)
     Q_UNUSED(argument); // only the flag travels on
     const bool afterClose = AppHiddenF;
     ShowMainWindow();
+    // A window shown for the first time here finishes its first showing before the task
+    // flag changes: run later, it would take the handed-over task for a start-up copy.
+    RunPendingFirstShow();
     TaskModeF = taskMode;
     if (TaskModeF) emit taskModeRequested(afterClose);
 }
@@ -1108,8 +1110,9 @@ void TVelvMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!mFirstShowDone) {
         mFirstShowDone = true;
+        mFirstShowPending = true;
         // After the window is on screen, so a dialog opened here has its owner visible.
-        QTimer::singleShot(0, this, &TVelvMainForm::FirstShow);
+        QTimer::singleShot(0, this, &TVelvMainForm::RunPendingFirstShow);
     }
 }
 
@@ -1117,7 +1120,19 @@ void TVelvMainForm::StartHiddenTask()
 {
     if (!mFirstShowDone) {
         mFirstShowDone = true;
+        mFirstShowPending = true;
+    }
+    RunPendingFirstShow();
+}
+
+void TVelvMainForm::RunPendingFirstShow()
+{
+    if (!mFirstShowPending) return;
+    mFirstShowPending = false;
+    try {
         FirstShow();
+    } catch (...) {
+        InfoBox(QStringLiteral("Velv FormShow Error"));
     }
 }
 

@@ -133,6 +133,7 @@ private:
     void CreateCentralWidgets();
     void CreateTray();
     void FirstShow();
+    void RunPendingFirstShow();
     void SaveSettings();
     void StoreViewState();
     void PlacePreview();
@@ -158,7 +159,7 @@ private:
     void SetUpLogPane();
     static QString LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLine,
                               qsizetype* lengthInLine);
-    static void PaintLogLine(TDEVeza* pane, int line, bool links);
+    static void PaintLogLine(TDEVeza* pane, int line);
     void OpenLinkOfCaretLine();
     void FindErr();
 
@@ -182,8 +183,8 @@ private:
     QTimer* IconPreviewTimer = nullptr;
     GlobalHotKey* mHotKey = nullptr;
     bool mFirstShowDone = false;
+    bool mFirstShowPending = false;
     TJobControl* mJobs = nullptr;
-    QColor mPaneColor;
     bool mCloseRequested = false;
     bool mEndInfoOpen = false;
     QPoint mTabPressPos;

@@ -5,6 +5,7 @@
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/JobLog.h"
+#include "mainwindow/LogPane.h"
 #include "mainwindow/MainForm.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QSessionManager>
@@ -44,9 +46,19 @@ QString LogFolder()
     return SettingsDir + u"log/";
 }
 
+// A line without a link opens the file manager where it starts by itself: the home folder.
 void OpenFolder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder));
+}
+
+// Opens `target` with the program the desktop associates with it.
+bool ShellOpen(const QString& target)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(target))) return true;
+    InfoBox(target + u"\r" + u"は関連づけされていないか、" + u"\r" +
+            u"指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。");
+    return false;
 }
 
 } // namespace
@@ -103,9 +115,15 @@ void TVelvMainForm::SetUpJobs()
     on(u"FindErrAction", [this] { FindErr(); });
     on(u"OpenLogAction", [] {
         const QString newest = LogFolder() + u"VelvLog1.txt";
-        if (QFileInfo::exists(newest)) QDesktopServices::openUrl(QUrl::fromLocalFile(newest));
+        if (QFileInfo::exists(newest)) ShellOpen(newest);
     });
     on(u"OpenLogAction2", [] { OpenFolder(LogFolder()); });
+    on(u"OpenExplolerAction", [this] {
+        if (DEVeza1->hasFocus())
+            OpenLinkOfCaretLine();
+        else
+            NotAvailableYet();
+    });
     addAction(action(QStringLiteral("EditAllCopyAction")));
     on(u"EditAllCopyAction", [this] {
         DEVeza1->setFocus();
@@ -135,7 +153,7 @@ void TVelvMainForm::JobStartCom()
     TrayEnable(Ttrayopenmode::disable);
     JobRunningF = true;
     EnableMainActions(false);
-    DEVeza1->SetColor(QColor(0xC0, 0xC0, 0xC0));
+    DEVeza1->SetColor(LogPaneColor());
     ErrorCount = 0;
     ProgresBarResetTimer->stop();
     action(QStringLiteral("StopAction"))->setEnabled(true);
@@ -146,7 +164,6 @@ void TVelvMainForm::JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF)
     action(QStringLiteral("StopAction"))->setEnabled(false);
     JobRunningF = false;
     ErrorCount = mJobs->Counts.ErrorCount;
-    DEVeza1->SetColor(mPaneColor);
     EnableMainActions(enableONF);
     mJobs->JobEndCom(MessShowF, MentemodeF);
     // Output goes in at the end, so the error search starts from there.
@@ -205,7 +222,7 @@ void TVelvMainForm::AppOpenAutoExec(bool AfterCloseF, bool AutoOpenF)
     Q_UNUSED(AutoOpenF);
     if (TaskModeF && (mJobs->JobRunningF() || QApplication::activeModalWidget())) {
         mJobs->StatusDraw(QStringLiteral("Error:ｽｹｼﾞｭｰﾙされたﾀｽｸの実行が中止されました。"));
-        mJobs->Counts.ErrorCount += 1;
+        mJobs->AddError();
         ErrorCount += 1;
         return;
     }
@@ -259,11 +276,7 @@ void TVelvMainForm::SessionEnd(QSessionManager& manager)
 
 void TVelvMainForm::SetUpLogPane()
 {
-    mPaneColor = DEVeza1->Color();
-    DEVeza1->ReadOnly = true;
-    // Only lines longer than the view can hold wrap: a log line reads as one line and its
-    // path stays whole.
-    DEVeza1->SetColumn(DEVeza1->MaxCurposX());
+    ConfigureLogPane(DEVeza1, LogPaneKind::Main);
     DEVeza1->FindInit(kErrorMark);
     DEVeza1->OnFind = [](TDEVeza*, const QString& str, const QString& what, int, int& x, int&) {
         x = int(str.indexOf(what)) + 1;
@@ -273,7 +286,7 @@ void TVelvMainForm::SetUpLogPane()
     };
     DEVeza1->OnManualStartDrag = [](TDEVeza*, const QString&, bool& canDrag) { canDrag = false; };
     DEVeza1->OnUserClientTextDraw = [this](TDEVeza* pane, int L1, int, int, int, int, int) {
-        PaintLogLine(pane, L1, true);
+        PaintLogLine(pane, L1);
     };
     DEVeza1->OnDblClick = [this](TDEVeza*) { OpenLinkOfCaretLine(); };
 }
@@ -299,13 +312,10 @@ QString TVelvMainForm::LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLin
     return paragraph.mid(link.start, link.length);
 }
 
-void TVelvMainForm::PaintLogLine(TDEVeza* pane, int line, bool links)
+void TVelvMainForm::PaintLogLine(TDEVeza* pane, int line)
 {
     if (line < 0 || line >= pane->axLinesCount()) return;
-    const QString text = StripLineMarks(pane->axLines(line));
-    if (text.contains(kErrorMark))
-        pane->SetTxtColor2(0, line, 5, Qt::black, Qt::red, false, -1, 0, 0, 0);
-    if (!links) return;
+    PaintErrorMark(pane, line);
     qsizetype start = 0;
     qsizetype length = 0;
     if (!LinkOfLine(pane, line, &start, &length).isEmpty() && length > 0)

@@ -58,6 +58,21 @@ TEST(JobControlPane, LongPaneOverwritesProgressLinesButNeverAnErrorLine)
     EXPECT_EQ(Paragraph(pane, 1), u"増分 d.txt...  <OK>");
 }
 
+TEST(JobControlPane, LongPaneKeepsTheProgressLineBeforeADirectErrorLine)
+{
+    TDEVeza pane;
+    TJobControl jobs({});
+    jobs.SetPane(&pane);
+    for (int i = 0; i < 1200; ++i)
+        jobs.StatusLine(New(QStringLiteral("line %1").arg(i)));
+    jobs.StatusLine(New(QStringLiteral("   [ﾐﾗｰｺﾋﾟｰ] a.dwg -> /mnt/usb/ ")));
+    jobs.StatusLine({QStringLiteral("Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません。(code:28)"),
+                     LineKind::Direct, Vis::Error, true, true});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Paragraph(pane, 2), u"   [ﾐﾗｰｺﾋﾟｰ] a.dwg -> /mnt/usb/ ");
+    EXPECT_EQ(Paragraph(pane, 1), u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません。(code:28)");
+}
+
 TEST(JobControlPane, ShortPaneKeepsEveryLineAndHiddenLinesStayOut)
 {
     TDEVeza pane;

@@ -2,6 +2,7 @@
 // start-up copy, driven through the window's own actions and timers.
 
 #include "common/TestSupport.h"
+#include "mainwindow/EndInfoForm.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
 #include "platform/StandardFolders.h"
@@ -129,6 +130,38 @@ TEST_F(MainWindowJobsTest, LongLogLinesStayWhole)
     WaitForJobEnd(*form);
     EXPECT_TRUE(PaneLines(*form).contains(u"   更新をﾁｪｯｸ... " + rec.TagetDir))
         << PaneLines(*form).join(u'\n').toStdString();
+}
+
+TEST_F(MainWindowJobsTest, TaskHandedToAWindowNeverShownRunsOnceWithoutStartUpCopy)
+{
+    AddBackUp(QStringLiteral("A"));
+    SystemSettings.AppOpenAutoExecF = false;
+    AppHiddenF = true; // started into the tray
+    TVelvMainForm form;
+    form.CurrentRecIndex = 0;
+    form.BuildTabs();
+    form.TrayOpenMessage(true, QStringLiteral("/t"));
+    QCoreApplication::processEvents();
+    WaitForJobEnd(form);
+    const QStringList lines = PaneLines(form);
+    EXPECT_EQ(lines.value(0), u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------");
+    EXPECT_FALSE(lines.contains(QStringLiteral("起動時のｺﾋﾟｰを準備しています...")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(form.findChild<QTimer*>(QStringLiteral("AppAutoExecTimer"))->isActive());
+}
+
+TEST_F(MainWindowJobsTest, EscStopsTheCloseTimeCopyWhileItsPaneHasTheFocus)
+{
+    AddBackUp(QStringLiteral("A"));
+    auto form = Open();
+    TJobControl jobs({});
+    TEndInfoForm end(jobs, 0, form.get());
+    end.show();
+    end.DEVeza1->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(end.DEVeza1, Qt::Key_Escape);
+    EXPECT_TRUE(jobs.StopF);
+    EXPECT_TRUE(end.isVisible()) << "Esc must not close the window under a running copy";
 }
 
 TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)

@@ -1,0 +1,44 @@
+#include "mainwindow/LogPane.h"
+
+#include "platform/StandardFolders.h"
+#include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
+
+#include <QColor>
+#include <algorithm>
+#include <cmath>
+
+namespace velv {
+
+QColor LogPaneColor()
+{
+    return QColor(0xC0, 0xC0, 0xC0);
+}
+
+void ConfigureLogPane(TDEVeza* pane, LogPaneKind kind)
+{
+    const bool main = kind == LogPaneKind::Main;
+    pane->ReadOnly = true;
+    pane->UndoBuf = 0;
+    pane->DragMode = dmManual;
+    pane->Version = main ? QStringLiteral("DEVeza Ver3.00") : QStringLiteral("DEVeza Ver3.01");
+    QFont font = pane->font();
+    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("sans-serif")});
+    const double scale = DpiScaleY > 0 ? DpiScaleY : 1.0;
+    font.setPixelSize(std::max(1, int(std::lround(12 * scale))));
+    pane->setFont(font);
+    pane->SetColor(LogPaneColor());
+    pane->SetShowEOF(false);
+    pane->SetHorzScrollBar(main);
+    pane->SetColumn(pane->MaxCurposX());
+}
+
+void PaintErrorMark(TDEVeza* pane, int line)
+{
+    if (line < 0 || line >= pane->axLinesCount()) return;
+    if (StripLineMarks(pane->axLines(line)).contains(u"Error:"))
+        pane->SetTxtColor2(0, line, 5, Qt::black, Qt::red, false, -1, 0, 0, 0);
+}
+
+} // namespace velv
