@@ -38,9 +38,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 namespace velv {
 
@@ -100,6 +102,84 @@ constexpr ActionDef kActionDefs[] = {
     {u"JpopClose", u"Velvaneを隠す(&Q)", nullptr, nullptr, nullptr},
     {u"JpopAllEnd", u"すべて終了(&X)", nullptr, nullptr, nullptr},
 };
+
+// The caption that says what a copy button would do, or nothing when its copy kind is not
+// set up.
+QString HoverCaption(const TDataRec& rec, const QString& button)
+{
+    const auto withSub = [](bool sub) {
+        return sub ? QStringLiteral(" with SubFolder") : QString();
+    };
+    if (button == u"TBItem12") {
+        if (!rec.RevisionCopyF) return {};
+        return kTitle + u" ＞ RevisionCopy:[ " + rec.RevisionPath + u" ]" +
+               withSub(rec.SubFoldercopyF);
+    }
+    if (button == u"MirrorCopyB") {
+        if (!rec.MirroringF) return {};
+        const QString kind =
+            rec.MirrorDelF ? QStringLiteral(" ＞ Mirror:[ ") : QStringLiteral(" ＞ AddCopy:[ ");
+        const QString arrow = rec.MirrorDelF ? QStringLiteral(" <-> ") : QStringLiteral(" -> ");
+        return kTitle + kind + rec.TagetDir + arrow + rec.MirrorPath + u" ]" +
+               withSub(rec.SubFoldercopyF);
+    }
+    const bool first = button == u"OptionCopyB1";
+    const QString& name = first ? rec.SycCopy1Name : rec.SycCopy2Name;
+    const bool folders = first ? !rec.SubcopyPath1_1.isEmpty() && !rec.SubcopyPath1_2.isEmpty()
+                               : !rec.SubcopyPath2_1.isEmpty() && !rec.SubcopyPath2_2.isEmpty();
+    return kTitle + (first ? u" ＞ Copy1:" : u" ＞ Copy2:") +
+           (folders || !name.isEmpty() ? u"[ " + name + u" ]" : QStringLiteral("<未設定>")) +
+           withSub(first ? rec.SubFoldercopyop1 : rec.SubFoldercopyop2);
+}
+
+// Menu entries whose caption differs from their command's.
+struct MenuCaption
+{
+    const char16_t* action;
+    const char16_t* caption;
+};
+
+constexpr MenuCaption kMenuCaptions[] = {
+    {u"FileOpenAction", u"アイテムを開く(&N)"},
+    {u"FolderOpenAction", u"フォルダを開く(&O)..."},
+    {u"OpenLogAction", u"最新のログを開く(&L)"},
+    {u"OpenLogAction2", u"ログのフォルダを開く(&D)"},
+    {u"AutoCopyExecAction", u"起動時のコピーを再実行(&O)"},
+    {u"CreateNewBackUpAction", u"新しいバックアップを追加(&N)"},
+    {u"DeleteBackUpItemAction", u"バックアップを削除(&D)"},
+    {u"CopyBackUpItemAction", u"バックアップを複製(&C)"},
+    {u"FileCopyAction", u"コピー(&C)"},
+    {u"CopyAction", u"名前を付けてコピー(&F)..."},
+    {u"RenameAction", u"リネーム(&R)"},
+    {u"DellistAction", u"リストから削除(&D)"},
+    {u"BackUpPropertyAction", u"BackUpのプロパティ(&P)..."},
+    {u"HelpBlockAcAction", u"ヘルプが見えない場合"},
+    {u"VersionAction", u"バージョン情報..."},
+    {u"FolderOpenAction2", u"対象フォルダを開く(&F)..."},
+    {u"OpenExplolerAction2", u"対象フォルダを参照(&E)..."},
+};
+
+// A menu entry that stands for `target` under a caption of its own (or, with an empty
+// caption, the target's changing one): it follows the target's state and triggers it.
+// Its shortcut is only shown; the command itself answers the key.
+QAction* MenuEntry(QAction* target, const QString& caption, QObject* parent)
+{
+    auto* entry = new QAction(parent);
+    entry->setCheckable(target->isCheckable());
+    entry->setShortcut(target->shortcut());
+    entry->setShortcutContext(Qt::WidgetShortcut);
+    const auto follow = [entry, target, caption] {
+        entry->setText(caption.isEmpty() ? target->text() : caption);
+        entry->setIcon(target->icon());
+        entry->setEnabled(target->isEnabled());
+        entry->setVisible(target->isVisible());
+        entry->setChecked(target->isChecked());
+    };
+    follow();
+    QObject::connect(target, &QAction::changed, entry, follow);
+    QObject::connect(entry, &QAction::triggered, target, [target] { target->trigger(); });
+    return entry;
+}
 
 // Pages of the help folder by context number; an unknown context opens the contents.
 QString HelpPage(int context)
@@ -288,10 +368,18 @@ void TVelvMainForm::CreateMenus()
 {
     const auto fill = [this](QMenu* menu, std::initializer_list<const char16_t*> names) {
         for (const char16_t* name : names) {
-            if (name == nullptr)
+            if (name == nullptr) {
                 menu->addSeparator();
+                continue;
+            }
+            QAction* command = action(QString::fromUtf16(name));
+            const auto own = std::find_if(
+                std::begin(kMenuCaptions), std::end(kMenuCaptions),
+                [name](const MenuCaption& m) { return std::u16string_view(m.action) == name; });
+            if (own != std::end(kMenuCaptions))
+                menu->addAction(MenuEntry(command, QString::fromUtf16(own->caption), menu));
             else
-                menu->addAction(action(QString::fromUtf16(name)));
+                menu->addAction(command);
         }
     };
     auto* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
@@ -302,8 +390,15 @@ void TVelvMainForm::CreateMenus()
     auto* backup = menuBar()->addMenu(QStringLiteral("バックアップ(&B)"));
     backup->setObjectName(QStringLiteral("BackUpMenu"));
     fill(backup, {u"ALLBackUpAction", u"BackUpAction", u"RevisionCopyAction", u"MirrorCopyAction",
-                  nullptr, u"OptionCopy1Action", u"OptionCopy2Action", nullptr,
-                  u"AutoCopyExecAction", nullptr, u"CreateNewBackUpAction",
+                  nullptr});
+    // The sync copy entries carry the captions the copy buttons' state gives them.
+    for (const char16_t* n : {u"1", u"2"}) {
+        QAction* entry =
+            MenuEntry(action(u"OptionCopy" + QString::fromUtf16(n) + u"Action"), QString(), backup);
+        entry->setObjectName(u"OpCopyMenu" + QString::fromUtf16(n));
+        backup->addAction(entry);
+    }
+    fill(backup, {nullptr, u"AutoCopyExecAction", nullptr, u"CreateNewBackUpAction",
                   u"DeleteBackUpItemAction", u"CopyBackUpItemAction", nullptr, u"StopAction"});
     auto* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     edit->setObjectName(QStringLiteral("EditMenu"));
@@ -361,9 +456,11 @@ void TVelvMainForm::CreateToolBars()
         {u"MirrorCopyAction", u"MirrorCopyB"},   {u"OptionCopy1Action", u"OptionCopyB1"},
         {u"OptionCopy2Action", u"OptionCopyB2"},
     };
-    for (const auto& [a, b] : buttons)
-        BackUPButtonBar->widgetForAction(action(QString::fromUtf16(a)))
-            ->setObjectName(QString::fromUtf16(b));
+    for (const auto& [a, b] : buttons) {
+        QWidget* button = BackUPButtonBar->widgetForAction(action(QString::fromUtf16(a)));
+        button->setObjectName(QString::fromUtf16(b));
+        if (a != std::u16string_view(u"BackUpAction")) button->installEventFilter(this);
+    }
     // "BackUP" is the default button.
     QFont bold = BackUPButtonBar->widgetForAction(action(QStringLiteral("BackUpAction")))->font();
     bold.setBold(true);
@@ -1205,6 +1302,18 @@ void TVelvMainForm::resizeEvent(QResizeEvent* event)
 
 bool TVelvMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched->parent() == BackUPButtonBar &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        const QString caption =
+            event->type() == QEvent::Enter && !AllModeF && ValidIndex(CurrentRecIndex)
+                ? HoverCaption(DataRecList[CurrentRecIndex], watched->objectName())
+                : QString();
+        if (caption.isEmpty())
+            UpdateWindowCaption(CurrentRecIndex);
+        else
+            setWindowTitle(caption);
+        return false;
+    }
     if (watched == BackUpList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up && BackUpList->currentIndex().row() == 0) {

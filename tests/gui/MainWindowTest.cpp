@@ -526,6 +526,40 @@ TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
     EXPECT_EQ(form->action(u"OptionCopy1Action"_qs)->text(), u"<未設定>");
 }
 
+TEST_F(MainWindowTest, CopyButtonsShowWhatTheyWouldDoInTheCaption)
+{
+    const int i = AddBackUp(u"Work"_qs);
+    TDataRec& rec = DataRecList[i];
+    rec.SubFoldercopyF = true;
+    rec.MirroringF = true;
+    rec.SycCopy2Name = u"図面"_qs;
+    auto form = Open(0);
+    const QString home = form->windowTitle();
+    const auto hover = [&form](const char16_t* button) {
+        QWidget* w = Child<QWidget>(form.get(), QString::fromUtf16(button));
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(w, &enter);
+        const QString caption = form->windowTitle();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &leave);
+        return caption;
+    };
+    const QString t = rec.TagetDir, m = rec.MirrorPath;
+    EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞ RevisionCopy:[ "_qs + t + u" ] with SubFolder");
+    EXPECT_EQ(hover(u"MirrorCopyB"),
+              u"Velvane ＞ AddCopy:[ "_qs + t + u" -> " + m + u" ] with SubFolder");
+    rec.MirrorDelF = true;
+    rec.SubFoldercopyF = false;
+    EXPECT_EQ(hover(u"MirrorCopyB"), u"Velvane ＞ Mirror:[ "_qs + t + u" <-> " + m + u" ]");
+    EXPECT_EQ(hover(u"OptionCopyB1"), u"Velvane ＞ Copy1:<未設定>"_qs);
+    EXPECT_EQ(hover(u"OptionCopyB2"), u"Velvane ＞ Copy2:[ 図面 ]"_qs);
+    EXPECT_EQ(form->windowTitle(), home);
+    rec.MirroringF = false;
+    EXPECT_EQ(hover(u"MirrorCopyB"), home);
+    form->action(u"ALLBackUpAction"_qs)->setChecked(true);
+    EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞すべてを対象"_qs);
+}
+
 // ---- window shell -----------------------------------------------------------------------
 
 TEST_F(MainWindowTest, CommandLayoutHasEveryNamedActionWithCaptionKeyAndImage)
@@ -573,6 +607,24 @@ TEST_F(MainWindowTest, CommandLayoutHasEveryNamedActionWithCaptionKeyAndImage)
         EXPECT_NE(form->findChild<QWidget*>(QString::fromUtf16(button)), nullptr);
     EXPECT_EQ(Child<QMenu>(form.get(), u"PopupMenu1"_qs)->actions().size(), 11);
     EXPECT_EQ(Child<QMenu>(form.get(), u"TabPopupMenu"_qs)->actions().size(), 8);
+
+    // Menus carry their own captions; an entry still runs its command and follows its state.
+    QStringList file;
+    for (QAction* a : Child<QMenu>(form.get(), u"FileMenu"_qs)->actions())
+        if (!a->isSeparator()) file << a->text();
+    EXPECT_EQ(file, (QStringList{u"アイテムを開く(&N)"_qs, u"フォルダを開く(&O)..."_qs,
+                                 u"参照(&E)..."_qs, u"Err検索(&R)"_qs, u"最新のログを開く(&L)"_qs,
+                                 u"ログのフォルダを開く(&D)"_qs, u"終了(&X)"_qs}));
+    QAction* version = Child<QMenu>(form.get(), u"HelpMenu"_qs)->actions().last();
+    EXPECT_EQ(version->text(), u"バージョン情報..."_qs);
+    form->action(u"VersionAction"_qs)->setEnabled(false);
+    EXPECT_FALSE(version->isEnabled());
+    QAction* sync1 = form->findChild<QAction*>(u"OpCopyMenu1"_qs);
+    ASSERT_NE(sync1, nullptr);
+    EXPECT_EQ(sync1->text(), form->action(u"OptionCopy1Action"_qs)->text());
+    ScopedResponder responder;
+    Child<QMenu>(form.get(), u"TabPopupMenu"_qs)->actions().first()->trigger();
+    EXPECT_EQ(responder.texts(), QStringList{u"この機能はまだ使用できません。"_qs});
 }
 
 TEST_F(MainWindowTest, CommandsOfLaterStagesSayTheyAreNotAvailable)
