@@ -1,12 +1,15 @@
 #include "dialogs/PropatyForm.h"
 
 #include "engine/FileOps.h"
+#include "mainwindow/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "ui_PropatyForm.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
 #include <exception>
 #include <utility>
 
@@ -52,6 +55,7 @@ TpropatyForm::TpropatyForm(int recIndex, const TpropatySettings& settings, QWidg
     : QDialog(parent), ui(std::make_unique<Ui::TpropatyForm>()), mSettings(settings)
 {
     ui->setupUi(this);
+    setIcons();
     buildBindings();
     connectButtons();
     load(recIndex);
@@ -174,6 +178,65 @@ void TpropatyForm::connectButtons()
     };
     for (const auto& [button, box] : folderButtons)
         connect(button, &QPushButton::clicked, this, [this, box] { chooseFolder(box); });
+    const QList<QLineEdit*> colours = colourBoxes();
+    for (int k = 0; k < colours.size(); ++k)
+        connect(colours[k], &QLineEdit::editingFinished, this, [this, k] { commitColourBox(k); });
+    connect(ui->SetDefaultCollorB, &QPushButton::clicked, this, [this] {
+        sfilttext = GlobalFilters;
+        showColours();
+    });
+    connect(ui->SaveDefaultB, &QPushButton::clicked, this, [this] {
+        if (AskYesNo(QStringLiteral("現在の設定をデフォルトに保存しますか?")) == Answer::Yes)
+            GlobalFilters = sfilttext;
+    });
+}
+
+void TpropatyForm::setIcons()
+{
+    const QList<QLabel*> marks = {ui->filtIcon1, ui->filtIcon2, ui->filtIcon3, ui->filtIcon4,
+                                  ui->filtIcon5, ui->filtIcon6, ui->filtIcon7};
+    for (int r = 0; r < marks.size(); ++r)
+        marks[r]->setPixmap(VelvIcon(u"bit" + QString::number(r + 2)).pixmap(16, 16));
+    ui->mirrorCopyGrpItem0->setIcon(VelvIcon(QStringLiteral("addcopy")));
+    ui->mirrorCopyGrpItem1->setIcon(VelvIcon(QStringLiteral("mirrorcopy")));
+    for (QToolButton* b : {ui->OpenExplorerB1, ui->OpenExplorerB2, ui->OpenExplorerB3,
+                           ui->OpenExplorerB4, ui->OpenExplorerB5})
+        b->setIcon(VelvIcon(QStringLiteral("explorer")));
+}
+
+void TpropatyForm::showColours()
+{
+    const QList<QLineEdit*> colours = colourBoxes();
+    for (int k = 0; k < colours.size(); ++k) {
+        colours[k]->setText(sfilttext[k / 3][k % 3]);
+        colours[k]->setModified(false);
+    }
+}
+
+// A colour box gives its text to the working categories as it is left. A text that could
+// never be part of a file name, or that overlaps another category's, is refused there.
+void TpropatyForm::commitColourBox(int k)
+{
+    QLineEdit* box = colourBoxes().at(k);
+    const QString text = box->text().toLower();
+    const int row = k / 3;
+    if (text == sfilttext[row][k % 3] && text == box->text()) return;
+    QString refusal;
+    if (!text.isEmpty() && !IsValidFolderName(text)) {
+        refusal = QStringLiteral("ﾌｧｲﾙ名として設定不能な文を含んでいます。\r");
+    } else if (!text.isEmpty()) {
+        for (int r = 0; r < int(sfilttext.size()) && refusal.isEmpty(); ++r)
+            for (const QString& entry : sfilttext[r])
+                if (r != row && !entry.isEmpty() && (entry.contains(text) || text.contains(entry)))
+                    refusal = QStringLiteral("設定が重複しています。");
+    }
+    if (!refusal.isEmpty()) {
+        InfoBox(refusal);
+        box->setFocus();
+        return;
+    }
+    box->setText(text);
+    sfilttext[row][k % 3] = text;
 }
 
 QList<QLineEdit*> TpropatyForm::colourBoxes() const
@@ -215,9 +278,7 @@ void TpropatyForm::load(int index)
 
     ui->MaxPrintItemBox->setText(QString::number(rec.maxlistc));
     sfilttext = rec.filttext;
-    const QList<QLineEdit*> colours = colourBoxes();
-    for (int k = 0; k < colours.size(); ++k)
-        colours[k]->setText(sfilttext[k / 3][k % 3]);
+    showColours();
 
     if (rec.SubcopyPath1_1.isEmpty()) ui->pathBox1_1->setText(rec.TagetDir);
     if (rec.SubcopyPath2_1.isEmpty()) ui->PathBox2_1->setText(rec.TagetDir);
@@ -317,7 +378,7 @@ bool TpropatyForm::checkMirror(const TDataRec& rec)
 
     const bool usable = IsUsableFolderPath(rec.MirrorPath, false) && IsFullOrEmpty(rec.MirrorPath);
     if ((modified && !usable) || taken)
-        return fail(QStringLiteral("ﾄﾞﾗｲﾌﾞが存在しないか、指定が間違っています。\n"
+        return fail(QStringLiteral("ﾄﾞﾗｲﾌﾞが存在しないか、指定が間違っています。\r"
                                    "ﾐﾗｰﾘﾝｸﾞのﾊﾟｽには制約があります。詳細はﾍﾙﾌﾟをご覧ください。"),
                     MirrorPage, ui->MirrorPathBox);
     if (ui->mirrorCopyGrpItem1->isChecked() && modified && IsDriveRoot(rec.MirrorPath))
@@ -420,7 +481,7 @@ void TpropatyForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (std::exchange(mShownOnce, true)) return;
     if (!mSettings.SetupDoneF)
-        InfoBox(QStringLiteral("最初に「ﾊﾞｯｸｱｯﾌﾟの名前」と、「対象ﾌｫﾙﾀﾞ」を入力してください。\n"
+        InfoBox(QStringLiteral("最初に「ﾊﾞｯｸｱｯﾌﾟの名前」と、「対象ﾌｫﾙﾀﾞ」を入力してください。\r"
                                "他の項目は必要に応じて設定してください。この設定は、後からも"
                                "変更できます。"));
     ui->BackUpNameBox->setFocus();

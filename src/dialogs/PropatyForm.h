@@ -117,6 +117,9 @@ private:
     void writeBindings(TDataRec& rec) const;
     static QString storedText(const QString& text, TextKind kind);
     QList<QLineEdit*> colourBoxes() const;
+    void setIcons();
+    void showColours();
+    void commitColourBox(int k);
 
     bool commitRecord();
     bool checkName(TDataRec& rec);

@@ -23,7 +23,7 @@ namespace {
 
 const QString kInvalid = QStringLiteral("不正な値です。");
 const QString kMirrorRefused =
-    QStringLiteral("ﾄﾞﾗｲﾌﾞが存在しないか、指定が間違っています。\n"
+    QStringLiteral("ﾄﾞﾗｲﾌﾞが存在しないか、指定が間違っています。\r"
                    "ﾐﾗｰﾘﾝｸﾞのﾊﾟｽには制約があります。詳細はﾍﾙﾌﾟをご覧ください。");
 const QString kRootWarning = QStringLiteral(
     "ﾙｰﾄﾊﾟｽが同期されています。このドライブに存在する関連のないﾌｧｲﾙはすべて削除されます。");
@@ -243,6 +243,8 @@ TEST_F(PropertyDialogTest, NameTakenByAnotherBackUpInAnyCaseIsRefused)
     addBackUp(QStringLiteral("Work"));
     const int i = addBackUp(QStringLiteral("Home"));
     auto d = open(i);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
     Child<QTabWidget>(d.get(), "pagecontrol1")->setCurrentIndex(ColourPage);
     Type(box(*d, "BackUpNameBox"), QStringLiteral("WORK"));
     Type(box(*d, "DateBox"), QStringLiteral("30"));
@@ -613,6 +615,73 @@ TEST_F(PropertyDialogTest, LinkagePageEditsTheSameFlags)
 }
 
 // ---- help and first showing -----------------------------------------------------------
+
+TEST_F(PropertyDialogTest, ColourBoxesCommitAsTheyAreLeftAndOkKeepsThem)
+{
+    const int i = addBackUp(QStringLiteral("Work"));
+    DataRecList[i].filttext = {};
+    DataRecList[i].filttext[0] = {QStringLiteral(".dwg"), QString(), QString()};
+    auto d = open(i);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    Child<QTabWidget>(d.get(), "pagecontrol1")->setCurrentIndex(ColourPage);
+    struct Case
+    {
+        const char* box;
+        const char16_t* typed;
+        const char16_t* refusal; // nullptr: accepted
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"filtbox21", u".XLS", nullptr, u".xls"},
+        {"filtbox22", u"a/b", u"ﾌｧｲﾙ名として設定不能な文を含んでいます。\r", u"a/b"},
+        {"filtbox23", u"dwg", u"設定が重複しています。", u"dwg"},
+        {"filtbox12", u".dw", nullptr, u".dw"}, // the same row is not compared
+    };
+    for (const Case& c : cases) {
+        ScopedResponder responder;
+        QLineEdit* edit = box(*d, c.box);
+        edit->setFocus();
+        Type(edit, QString::fromUtf16(c.typed));
+        box(*d, "filtbox73")->setFocus();
+        QStringList expected;
+        if (c.refusal) expected << QString::fromUtf16(c.refusal);
+        EXPECT_EQ(responder.texts(), expected) << c.box;
+        EXPECT_EQ(edit->text(), QString::fromUtf16(c.shown)) << c.box;
+        if (c.refusal) Type(edit, QString()); // empty text is always accepted
+        box(*d, "filtbox73")->setFocus();
+    }
+    EXPECT_EQ(d->sfilttext[1][0], u".xls");
+    EXPECT_TRUE(d->sfilttext[1][1].isEmpty());
+    click(*d, "OKB");
+    EXPECT_EQ(DataRecList[i].filttext[1][0], u".xls");
+    EXPECT_EQ(DataRecList[i].filttext[0][1], u".dw");
+}
+
+TEST_F(PropertyDialogTest, ColourDefaultsAreTakenAndSaved)
+{
+    const Tfilttext saved = GlobalFilters;
+    GlobalFilters = {};
+    GlobalFilters[6][2] = QStringLiteral(".pdf");
+    const int i = addBackUp(QStringLiteral("Work"));
+    auto d = open(i);
+    box(*d, "filtbox11")->setText(QStringLiteral("typed"));
+    click(*d, "SetDefaultCollorB");
+    EXPECT_EQ(box(*d, "filtbox73")->text(), u".pdf");
+    EXPECT_TRUE(box(*d, "filtbox11")->text().isEmpty());
+    d->sfilttext[0][0] = QStringLiteral(".step");
+    {
+        ScopedResponder responder({Answer::No});
+        click(*d, "SaveDefaultB");
+        EXPECT_EQ(responder.texts(),
+                  QStringList{QStringLiteral("現在の設定をデフォルトに保存しますか?")});
+        EXPECT_TRUE(GlobalFilters[0][0].isEmpty());
+    }
+    ScopedResponder responder({Answer::Yes});
+    click(*d, "SaveDefaultB");
+    EXPECT_EQ(GlobalFilters[0][0], u".step");
+    GlobalFilters = saved;
+}
 
 TEST_F(PropertyDialogTest, HelpTopicFollowsThePage)
 {
