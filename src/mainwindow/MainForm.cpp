@@ -523,6 +523,14 @@ void TVelvMainForm::CreateCentralWidgets()
     BackUpList->header()->setStretchLastSection(false);
     BackUpList->header()->setSortIndicatorShown(false);
     BackUpList->setColumnWidth(2, Scaled(110));
+    // Each column keeps to its limits, however far it is dragged.
+    connect(BackUpList->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                const int low = Scaled(column < 2 ? 50 : 80);
+                const int high = Scaled(column < 2 ? 1200 : 800);
+                if (width < low || width > high)
+                    BackUpList->header()->resizeSection(column, std::clamp(width, low, high));
+            });
     BackUpList->installEventFilter(this);
     BackUpList->viewport()->installEventFilter(this);
     // The selection stays visible when the list loses the focus.
@@ -555,7 +563,7 @@ void TVelvMainForm::CreateCentralWidgets()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(2, 2, 48, 48);
     Image1->setAlignment(Qt::AlignCenter);
-    previewpanel->hide();
+    Image1->hide();
 
     auto* lower = new QWidget;
     lower->setObjectName(QStringLiteral("LogPanel"));
@@ -1119,28 +1127,19 @@ void TVelvMainForm::Preview(int recindex)
 {
     Q_UNUSED(recindex);
     const int row = FirstSelectedRow();
-    if (JobRunningF || row < 0 || !ValidIndex(CurrentRecIndex)) {
-        previewpanel->hide();
+    const TDataRec* rec = ValidIndex(CurrentRecIndex) ? &DataRecList[CurrentRecIndex] : nullptr;
+    if (JobRunningF || row < 0 || !rec || row >= rec->FileList->size()) {
+        Image1->hide();
         return;
     }
     IconPreviewTimer->stop();
-    const TDataRec& rec = DataRecList[CurrentRecIndex];
-    if (row >= rec.FileList->size()) {
-        previewpanel->hide();
-        return;
-    }
-    const QString path = ResolvePath(rec.TagetDir, rec.FileList->at(row).Name);
+    const QString path = ResolvePath(rec->TagetDir, rec->FileList->at(row).Name);
     static QFileIconProvider provider;
     const QIcon icon = QFileInfo::exists(path) ? provider.icon(QFileInfo(path)) : QIcon();
-    if (icon.isNull()) { // a file gone since it was listed has nothing to show
-        previewpanel->hide();
-        return;
-    }
-    Image1->setPixmap(icon.pixmap(48, 48));
-    Image1->setProperty("previewPath", path);
-    PlacePreview();
-    previewpanel->show();
-    previewpanel->raise();
+    // A file gone since it was listed has nothing to show.
+    Image1->setVisible(!icon.isNull());
+    Image1->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(48, 48));
+    Image1->setProperty("previewPath", icon.isNull() ? QString() : path);
 }
 
 void TVelvMainForm::PlacePreview()
@@ -1292,14 +1291,6 @@ void TVelvMainForm::SaveSettings()
     SaveSystemSettings(normalGeometry(), screenArea);
 }
 
-void TVelvMainForm::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    PlacePreview();
-    if (ValidIndex(CurrentRecIndex) && BackUpList->topLevelItemCount() > 0)
-        SelectList(CurrentRecIndex, DataRecList[CurrentRecIndex].SelectFileItem);
-}
-
 bool TVelvMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched->parent() == BackUPButtonBar &&
@@ -1314,7 +1305,13 @@ bool TVelvMainForm::eventFilter(QObject* watched, QEvent* event)
             setWindowTitle(caption);
         return false;
     }
-    if (watched == BackUpList && event->type() == QEvent::KeyPress) {
+    if (watched == BackUpList && event->type() == QEvent::Resize) {
+        // The window or the splitter changed the list's size: the preview keeps to its
+        // corner and the list to its scroll position.
+        PlacePreview();
+        if (ValidIndex(CurrentRecIndex) && BackUpList->topLevelItemCount() > 0)
+            SelectList(CurrentRecIndex, DataRecList[CurrentRecIndex].SelectFileItem);
+    } else if (watched == BackUpList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up && BackUpList->currentIndex().row() == 0) {
             TabControl1->setFocus();

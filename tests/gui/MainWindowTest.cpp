@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -477,6 +479,7 @@ TEST_F(MainWindowTest, ArrowKeysMoveBetweenTabsAndListAndThePreviewFollowsLater)
     QWidget* preview = Child<QWidget>(form.get(), u"previewpanel"_qs);
     QLabel* image = Child<QLabel>(form.get(), u"Image1"_qs);
     EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(image->isVisible());
     EXPECT_EQ(image->property("previewPath"), QVariant(dir + u"a.txt"_qs));
 
     QTest::keyClick(List(*form), Qt::Key_Down);
@@ -495,7 +498,8 @@ TEST_F(MainWindowTest, ArrowKeysMoveBetweenTabsAndListAndThePreviewFollowsLater)
 
     QFile::remove(dir + u"a.txt"_qs); // gone since it was listed: nothing to preview
     form->SelectList(0, 0);
-    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(preview->isVisible()); // the frame stays in its corner, empty
+    EXPECT_FALSE(image->isVisible());
 }
 
 // ---- captions ---------------------------------------------------------------------------
@@ -524,6 +528,22 @@ TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
     EXPECT_FALSE(form->action(u"OptionCopy2Action"_qs)->isEnabled());
     form->action(u"ALLBackUpAction"_qs)->setChecked(false);
     EXPECT_EQ(form->action(u"OptionCopy1Action"_qs)->text(), u"<未設定>");
+}
+
+TEST_F(MainWindowTest, ColumnsKeepToTheirLimits)
+{
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    QHeaderView* header = List(*form)->header();
+    const auto scaled = [](int px) { return int(std::lround(px * DpiScaleX)); };
+    const struct
+    {
+        int column, dragged, kept;
+    } cases[] = {{0, 10, 50}, {1, 5000, 1200}, {2, 20, 80}, {3, 900, 800}, {3, 300, 300}};
+    for (const auto& c : cases) {
+        header->resizeSection(c.column, scaled(c.dragged));
+        EXPECT_EQ(header->sectionSize(c.column), scaled(c.kept)) << c.column << " " << c.dragged;
+    }
 }
 
 TEST_F(MainWindowTest, CopyButtonsShowWhatTheyWouldDoInTheCaption)
