@@ -1,8 +1,13 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velv {
 
@@ -38,11 +43,21 @@ QStringList SplitLines(const QString& text)
 ReadResult ReadTextLines(const QString& path, QStringList& lines)
 {
     lines.clear();
-    QFile file(path);
-    if (!file.exists()) return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly)) return ReadResult::Failed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return ReadResult::Failed;
+    // Plain calls: a revision walk reads one record per folder, and each stat beyond the
+    // open is one more disk read on a cold cache.
+    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    QByteArray bytes;
+    char chunk[16384];
+    ssize_t got = 0;
+    while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        bytes.append(chunk, got);
+    }
+    ::close(fd);
+    if (got < 0) return ReadResult::Failed;
     lines = SplitLines(DecodeText(bytes));
     return ReadResult::Ok;
 }
