@@ -25,8 +25,17 @@ QDateTime FromDateTimeNumber(double number)
 {
     const double whole = std::trunc(number);
     const double fraction = std::fabs(number - whole);
-    const QDate date = kEpoch.addDays(static_cast<qint64>(whole));
-    const qint64 ms = std::llround(fraction * kMsPerDay);
+    QDate date = kEpoch.addDays(static_cast<qint64>(whole));
+    qint64 ms = std::llround(fraction * kMsPerDay);
+    if (ms >= qint64(kMsPerDay)) {
+        date = date.addDays(1);
+        ms -= qint64(kMsPerDay);
+    }
+    // The fraction is the clock's time of day, not time elapsed since midnight: on the
+    // days the clock is put forward or back the two differ by an hour.
+    const QDateTime clock(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
+    if (clock.isValid()) return clock;
+    // A time the clock skipped: counted from midnight it lands just after the gap.
     return QDateTime(date, QTime(0, 0), Qt::LocalTime).addMSecs(ms);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/DateTimeNumber.h"
 #include "platform/TextFile.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace velv;
@@ -79,6 +80,23 @@ TEST(DateTimeNumber, RoundTripsAndAcceptsEitherSeparator)
     ASSERT_TRUE(ParseDateTimeNumber(QStringLiteral("45356,5"), n));
     EXPECT_DOUBLE_EQ(n, 45356.5);
     EXPECT_FALSE(ParseDateTimeNumber(QStringLiteral("x"), n));
+}
+
+TEST(DateTimeNumber, ClockTimesRoundTripOnTheDaysTheClockChanges)
+{
+    // A zone given by its rule alone, so no zone files are needed.
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    for (const QDateTime& t :
+         {QDateTime(QDate(2024, 3, 31), QTime(12, 0), Qt::LocalTime),
+          QDateTime(QDate(2024, 10, 27), QTime(12, 0), Qt::LocalTime),
+          QDateTime(QDate(2024, 10, 27), QTime(23, 59, 59, 500), Qt::LocalTime)}) {
+        EXPECT_EQ(FromDateTimeNumber(ToDateTimeNumber(t)), t) << t.toString().toStdString();
+    }
+    EXPECT_EQ(FromDateTimeNumber(45382.5).time(), QTime(12, 0)); // 2024-03-31 12:00
+    qputenv("TZ", saved);
+    tzset();
 }
 
 TEST(DateTimeNumber, ParsesWholeNumbersOnly)
