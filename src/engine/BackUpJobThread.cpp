@@ -4,6 +4,7 @@
 #include "engine/MirrorCopy.h"
 #include "engine/RunSequence.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -82,8 +83,10 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
 {
     const TDataRec r = GetDataRec(i);
     const QString& m = r.MirrorPath;
-    // An empty path would name the current folder: it is no mirror.
-    const bool ok = !m.isEmpty() && MakeFolderPath(m) == 0 && CanWriteFolder(m, false);
+    // An empty path would name the current folder: it is no mirror. A mirror on a mount
+    // folder with nothing mounted is not even created there.
+    const bool ok = !m.isEmpty() && CheckDriveReady(m, false) && MakeFolderPath(m) == 0 &&
+                    CanWriteFolder(m, false);
     if (ok) return true;
     PostStatusLine(u"Error:" + r.BackUpName + u"\r\n" +
                        u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)",
@@ -129,6 +132,23 @@ bool TBackUpJobThread::EnsureFolder(const QString& d)
     AddError();
     PostStatusLine(u"Error:" + d + u" ﾌｫﾙﾀﾞが作成できません(006)", Vis::Error, true);
     return false;
+}
+
+bool TBackUpJobThread::DriveReady(const QString& folder)
+{
+    if (CheckDriveReady(folder, false)) return true;
+    PostStatusLine(u"Error:" + folder + u"\r\n" +
+                       u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
+                   Vis::Error, true);
+    AddError();
+    return false;
+}
+
+void TBackUpJobThread::ReportFault(const QString& code)
+{
+    InfoBox(code);
+    PostStatusLine(code, Vis::Error, true);
+    AddError();
 }
 
 Answer TBackUpJobThread::AskOverwriteConfirm(const QString& text)

@@ -104,6 +104,12 @@ public:
     bool CheckMirrorPath(int i);
     bool CheckSyncPaths(const QString& p1, const QString& p2);
     bool EnsureFolder(const QString& d);
+    // False, with an error line, when `folder` lies on a mount folder with nothing
+    // mounted: neither a copy nor a deletion may work against such a folder.
+    bool DriveReady(const QString& folder);
+    // An unexpected failure inside a step: its box, and an error line in the log, since a
+    // box raised on the worker thread reaches no one in a window.
+    void ReportFault(const QString& code);
     Answer AskOverwriteConfirm(const QString& text);
 
     // Revision copy.

@@ -199,22 +199,12 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
 {
     try {
         // An empty mount folder looks like a source without files: delete nothing then.
-        if (!DriveReady(sourceRoot)) return;
+        if (!mJob.DriveReady(sourceRoot)) return;
         DeleteRun run{i, options, R, sourceRoot};
         DeleteIn(run, C, v);
     } catch (const std::exception&) {
-        InfoBox(QStringLiteral("Error:MA012"));
+        mJob.ReportFault(QStringLiteral("Error:MA012"));
     }
-}
-
-bool TMirrorCopy::DriveReady(const QString& folder)
-{
-    if (CheckDriveReady(folder, false)) return true;
-    mJob.PostStatusLine(u"Error:" + folder + u"\r\n" +
-                            u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
-                        Vis::Error, true);
-    mJob.AddError();
-    return false;
 }
 
 void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)

@@ -60,10 +60,6 @@ public:
     // The mirror deletion of a backup, before the walk.
     void DeleteMirrorOrphans(int i);
 
-    // False, with an error line, when `folder` lies on a mount folder with nothing
-    // mounted: neither a copy nor a deletion may work against such a folder.
-    bool DriveReady(const QString& folder);
-
 private:
     struct CopyRun;
     struct DeleteRun;

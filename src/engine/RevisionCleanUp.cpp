@@ -6,7 +6,6 @@
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
 
 #include <QFile>
 #include <exception>
@@ -36,7 +35,7 @@ void TBackUpJobThread::CleanRevisionFolders(const TDeleteFolderParam& p)
     try {
         CleanFolder(p);
     } catch (const std::exception&) {
-        InfoBox(QStringLiteral("Error:MA010"));
+        ReportFault(QStringLiteral("Error:MA010"));
     }
 }
 
@@ -123,7 +122,7 @@ bool TBackUpJobThread::DeleteFolderTree(const QString& f, bool recurse)
         }
         if (!DeleteFolderOrRecycle(f, RecycleF)) ok = false;
     } catch (const std::exception&) {
-        InfoBox(QStringLiteral("Error:MA011"));
+        ReportFault(QStringLiteral("Error:MA011"));
     }
     return ok;
 }

@@ -7,7 +7,6 @@
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
 
 #include <QDate>
 #include <exception>
@@ -23,20 +22,34 @@ qint64 RoundedMsecs(qint64 nsecs)
     return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
 }
 
-// "BackUp 2024_03_05", then "_1", "_2" … while the name is taken.
+// "BackUp 2024_03_05", then "_1", "_2" … while the name is taken. A name that cannot be
+// looked at (a path too long, a folder without search right, a disk error) ends the search:
+// creating the folder then fails and is reported.
 QString FreeRevisionFolder(const QString& base)
 {
     const QString first = base + u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
     QString name = first;
-    for (int n = 1; ProbePath(name) != Existence::Missing; ++n)
+    for (int n = 1; ProbePath(name) == Existence::Exists; ++n)
         name = first + u'_' + QString::number(n);
     return name;
 }
 
-// Regular files and links (copied as links); sockets, pipes and devices are no files to keep.
+// Regular files only: a link is neither followed nor copied, as in the mirror; sockets,
+// pipes and devices are no files to keep.
 bool IsCopyable(const FolderEntry& e)
 {
-    return e.isFile || e.isLink;
+    return e.isFile;
+}
+
+// A name with a line break cannot be kept in the record, whose lines pair names and times.
+bool FitsTheRecord(const QString& name)
+{
+    return !name.contains(u'\r') && !name.contains(u'\n');
+}
+
+QString ShownName(QString name)
+{
+    return name.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
 }
 
 // A folder the backup writes into must not be walked as part of its own source.
@@ -66,8 +79,7 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
             PostStatusLine(line, Vis::Warning, false);
         };
         bool changed = false;
-        QStringList N;     // the new record: name, time, name, time …
-        QStringList files; // the files a revision copy of P takes
+        QStringList N; // the new record: name, time, name, time …
         N.reserve(rev ? entries.size() * 2 : 0);
         for (const FolderEntry& e : std::as_const(entries)) {
             const QString& n = e.name;
@@ -79,7 +91,12 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                 } else if (!n.startsWith(kWideTilde) || mir) {
                     ScanTargetFolder(i, P + n + u'/', R, A, rev, mir, (v + 2) % 256);
                 }
-            } else if (rev && IsCopyable(e) && MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
+            } else if (!rev || !IsCopyable(e) || !MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
+            } else if (!FitsTheRecord(n)) {
+                PostStatusLine(u"Error:" + P + ShownName(n) + u" にアクセスできません", Vis::Error,
+                               true);
+                AddError();
+            } else {
                 const qint64 now = RoundedMsecs(e.mtimeNs);
                 qint64 saved = 0;
                 bool thisChanged = false;
@@ -102,7 +119,6 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                         mHost.Additem(i, {n, e.size, QDateTime::fromMSecsSinceEpoch(now)}, rel);
                 }
                 N << n << RecordTimeText(now);
-                files << n;
             }
             if (StopRequested()) break;
         }
@@ -112,7 +128,8 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         if (rev && DiskErr1 < 2) {
             if (changed && !rel.startsWith(kWideTilde)) {
                 PostStatusLine(P + u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰを実行しています... ", Vis::Always, true);
-                DiskErr1 = CopyRevisionFiles(i, P, files);
+                // Listed again: the sub-folders were walked since, which may have taken long.
+                DiskErr1 = CopyRevision(i, P);
                 if (DiskErr1 == 2)
                     PostStatusLine(P + u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰを中止しました。", Vis::Warning, true);
             } else {
@@ -128,7 +145,7 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
 
         if (mir && DiskErr2 < 2) IncrementalCopyFolder(i, P, entries);
     } catch (const std::exception&) {
-        InfoBox(QStringLiteral("Error:MA013 "));
+        ReportFault(QStringLiteral("Error:MA013 "));
     }
 }
 
@@ -168,13 +185,18 @@ std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
     const TDataRec r = GetDataRec(i);
     QStringList files;
     for (const FolderEntry& e : std::as_const(entries))
-        if (IsCopyable(e) && MatchesFileFilter(e.name, r.CopyExt, r.ExttaisyoF)) files << e.name;
+        if (IsCopyable(e) && FitsTheRecord(e.name) &&
+            MatchesFileFilter(e.name, r.CopyExt, r.ExttaisyoF))
+            files << e.name;
     return CopyRevisionFiles(i, P, files);
 }
 
 std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const QStringList& files)
 {
     const TDataRec r = GetDataRec(i);
+    // On a mount folder with nothing mounted the copies would land on the disk beneath and
+    // the records would say they are saved: stop the revision copies of this run instead.
+    if (!DriveReady(r.RevisionPath)) return 2;
     if (!EnsureFolder(r.RevisionPath)) return 1;
     const QString D = FreeRevisionFolder(r.RevisionPath + RelativePath(P, r.TagetDir));
     if (!EnsureFolder(D)) return 1;

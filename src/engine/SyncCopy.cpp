@@ -84,9 +84,8 @@ void TSyncCopy::PrepareSyncCopy(TbackUpState state, int i, int n)
 
 bool TSyncCopy::DrivesReady(const QString& p1, const QString& p2)
 {
-    TMirrorCopy copy(mJob);
-    const bool ready1 = copy.DriveReady(p1);
-    return copy.DriveReady(p2) && ready1;
+    const bool ready1 = mJob.DriveReady(p1);
+    return mJob.DriveReady(p2) && ready1;
 }
 
 bool TSyncCopy::RunSyncCopy(const TSycCopyParam& p)

@@ -140,15 +140,15 @@ TEST(MirrorFaults, MirrorOnAnUnmountedMountFolderIsUnusable)
     if (!QDir().mkpath(mount)) GTEST_SKIP() << "cannot create " << mount.toStdString();
     const QString t = MakeTempDir(QStringLiteral("t"));
     WriteFile(t + u"a.txt", "a");
-    TDataRec rec = MirrorRecord(t, mount, true);
+    TDataRec rec = MirrorRecord(t, mount + u"copy/", true);
     rec.BackUpName = QStringLiteral("B");
     SetRecords({rec});
 
     const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
-    const bool copied = QFileInfo::exists(mount + u"a.txt");
+    const bool made = QFileInfo::exists(mount + u"copy");
     QDir(mount).removeRecursively();
 
-    EXPECT_FALSE(copied);
+    EXPECT_FALSE(made) << "nothing may be created on the disk beneath the mount folder";
     EXPECT_TRUE(
         out.has(QStringLiteral("Error:B\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)")))
         << out.dump().toStdString();

@@ -9,9 +9,11 @@
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -296,6 +298,71 @@ TEST_F(RevisionWalk, UnreadableFolderIsReportedAndTheRestGoesOn)
     EXPECT_TRUE(log.contains(error));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(EntryNames(Revision({})), QStringList({u"a.txt"_s}));
+}
+
+// Entries the record cannot hold or the copy cannot take are left out, so the folder's
+// record is still written and the next run makes no new revision folder for them.
+TEST_F(RevisionWalk, LinksAndNamesWithLineBreaksStayOutOfTheRecord)
+{
+    File(u"a.txt"_s, BaseTime());
+    File(u"b\nc.txt"_s, BaseTime());
+    ASSERT_TRUE(QFile::link(target + u"a.txt", target + u"link.txt"));
+    Walk();
+    EXPECT_EQ(EntryNames(Revision({})), QStringList({u"a.txt"_s}));
+    EXPECT_TRUE(host.Has(u"Error:"_s + target + u"b\\nc.txt にアクセスできません"));
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(Record({}).value(0), u"a.txt");
+    EXPECT_EQ(Record({}).size(), 2);
+
+    Walk();
+    EXPECT_FALSE(QFileInfo::exists(Revision({}, 1)));
+}
+
+// The sub-folders are walked before their parent is copied; a file deleted meanwhile is no
+// failed copy.
+TEST_F(RevisionWalk, FileDeletedWhileTheSubFoldersAreWalkedIsNoError)
+{
+    rec.SubFoldercopyF = true;
+    File(u"a.txt"_s, BaseTime());
+    File(u"b.txt"_s, BaseTime());
+    File(u"sub/c.txt"_s, BaseTime());
+    Walk(false, [&](TBackUpJobThread&) {
+        if (lastLine() == u"   更新をﾁｪｯｸ... " + target + u"sub/") QFile::remove(target + u"b.txt");
+    });
+    EXPECT_EQ(errors, 0) << host.View().join(u'\n').toStdString();
+    EXPECT_EQ(EntryNames(Revision({})), QStringList({u"a.txt"_s}));
+}
+
+TEST_F(RevisionWalk, RevisionFolderOnAnUnmountedMountFolderIsNeitherMadeNorRecorded)
+{
+    const QString mount = QStringLiteral("/mnt/velv-test-r%1/").arg(getpid());
+    if (!QDir().mkpath(mount)) GTEST_SKIP() << "cannot create " << mount.toStdString();
+    rec.RevisionPath = mount + u"revs/";
+    File(u"a.txt"_s, BaseTime());
+    Walk();
+    const bool made = QFileInfo::exists(mount + u"revs");
+    QDir(mount).removeRecursively();
+    EXPECT_FALSE(made);
+    EXPECT_EQ(diskErr1, 2);
+    EXPECT_TRUE(Record({}).isEmpty()) << "the change must be found again once it is mounted";
+    EXPECT_TRUE(log.contains(u"Error:"_s + rec.RevisionPath + u"\r\n" +
+                             u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"));
+}
+
+// A revision folder whose name is too long to look at ends the search for a free name
+// with an error, instead of looking for ever.
+TEST_F(RevisionWalk, RevisionFolderNameTooLongIsAnErrorNotAHang)
+{
+    QString path = revs;
+    while (path.size() < 4060)
+        path += QString(std::min<qsizetype>(200, 4085 - path.size() - 1), u'r') + u'/';
+    rec.RevisionPath = path;
+    ASSERT_TRUE(QDir().mkpath(path));
+    File(u"a.txt"_s, BaseTime());
+    Walk();
+    EXPECT_EQ(diskErr1, 1);
+    EXPECT_GE(errors, 1);
+    EXPECT_TRUE(Record({}).isEmpty());
 }
 
 TEST_F(RevisionWalk, StopInTheMiddleOfAFolderLeavesItsRecordForTheNextRun)
