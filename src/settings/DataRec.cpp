@@ -127,7 +127,7 @@ void MarkBackUpDone(int index)
     const QDateTime now = QDateTime::currentDateTime();
     TDataRec& rec = DataRecList[index];
     rec.LastBackUp = LastBackUpText(now);
-    rec.LastBackUp2 = static_cast<int>(std::lround(ToDateTimeNumber(now)));
+    rec.LastBackUp2 = static_cast<int>(std::nearbyint(ToDateTimeNumber(now)));
 }
 
 void CopyGlobalFilters(TDataRec& rec)
