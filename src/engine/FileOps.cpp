@@ -241,10 +241,13 @@ bool PathUsedByOtherBackUp(const QString& path, int editedIndex)
 
 bool IsSolidWorksModel(const QString& name)
 {
+    // Only the file name's own extension counts, never a dot in a folder name. A part of
+    // an extension (".sld") is accepted too.
+    const qsizetype start = name.lastIndexOf(u'/') + 1;
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) return false;
+    if (dot < start) return false;
     const QString ext = name.mid(dot).toLower();
-    return ext == u".sldprt" || ext == u".sldasm";
+    return QStringView(u".sldprt.sldasm").contains(ext);
 }
 
 bool CreateFolderChecked(const QString& folder)

@@ -95,11 +95,16 @@ TEST(PathHelpers, UsableFolderPathsAndNames)
     for (const char16_t* bad :
          {u"a/b", u"a\\b", u"a:b", u"a*", u"a?", u"a\"", u"a<", u"a>", u"a|b", u"a\tb"})
         EXPECT_FALSE(IsValidFolderName(QString::fromUtf16(bad)));
-    EXPECT_TRUE(IsSolidWorksModel(u"Part1.SLDPRT"_qs));
-    EXPECT_TRUE(IsSolidWorksModel(u"asm.sldasm"_qs));
-    EXPECT_FALSE(IsSolidWorksModel(u"drawing.slddrw"_qs));
-    EXPECT_FALSE(IsSolidWorksModel(u"noext"_qs));
-    EXPECT_FALSE(IsSolidWorksModel(u"a.sld"_qs));
+    const std::pair<const char16_t*, bool> models[] = {
+        {u"Part1.SLDPRT", true},    {u"asm.sldasm", true},
+        {u"a.sld", true}, // part of an extension still counts
+        {u"drawing.slddrw", false}, {u"noext", false},
+        {u"models/p.sldprt", true}, {u"v1.sldprt/readme", false}, // the dot belongs to a folder
+        {u"a.b.sldasm", true},
+    };
+    for (const auto& [name, model] : models)
+        EXPECT_EQ(IsSolidWorksModel(QString::fromUtf16(name)), model)
+            << QString::fromUtf16(name).toStdString();
 }
 
 TEST(PathHelpers, FolderOfAFilePath)
