@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/MessageBox.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
@@ -47,8 +49,9 @@ SingleInstance::Outcome SingleInstance::acquire(bool taskMode, const QString& fi
     auto lock = std::make_unique<QLockFile>(mLockPath);
     lock->setStaleLockTime(0); // a lock whose process is gone is taken over, however old
     if (!lock->tryLock(0)) {
-        return sendHandOver(taskMode, firstArgument) ? Outcome::HandedOver
-                                                     : Outcome::OtherRunningSilent;
+        QLocalSocket socket;
+        socket.connectToServer(mName);
+        return handOver(socket, taskMode, firstArgument);
     }
     mLock = std::move(lock);
     // We hold the lock, so a socket left under our name belongs to a dead instance.
@@ -57,17 +60,18 @@ SingleInstance::Outcome SingleInstance::acquire(bool taskMode, const QString& fi
     return Outcome::Primary;
 }
 
-bool SingleInstance::sendHandOver(bool taskMode, const QString& firstArgument)
+SingleInstance::Outcome SingleInstance::handOver(QLocalSocket& socket, bool taskMode,
+                                                 const QString& firstArgument)
 {
-    QLocalSocket socket;
-    socket.connectToServer(mName);
-    if (!socket.waitForConnected(kConnectMs)) return false;
+    if (!socket.waitForConnected(kConnectMs)) return Outcome::OtherRunningSilent;
     const QString line =
         QString::number(taskMode ? 1 : 0) + u'\n' + firstArgument.left(kMaxArgument) + u'\n';
     socket.write(line.toUtf8());
     const bool written = socket.waitForBytesWritten(kConnectMs);
     socket.disconnectFromServer();
-    return written;
+    if (written) return Outcome::HandedOver;
+    InfoBox(QStringLiteral("Error:SB006"));
+    return Outcome::HandOverFailed;
 }
 
 void SingleInstance::readHandOver(QLocalSocket* socket)

@@ -9,13 +9,15 @@
 #include <QString>
 #include <memory>
 
+class QLocalSocket;
+
 namespace velv {
 
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    enum class Outcome { Primary, HandedOver, OtherRunningSilent };
+    enum class Outcome { Primary, HandedOver, OtherRunningSilent, HandOverFailed };
 
     explicit SingleInstance(const QString& settingsDir, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -25,12 +27,15 @@ public:
 
     static QString serverName(const QString& settingsDir);
 
+    // Sends the hand-over on `socket`, which was asked to connect to the running instance.
+    // Reaching nobody ends silently; a connection that takes nothing shows "Error:SB006".
+    static Outcome handOver(QLocalSocket& socket, bool taskMode, const QString& firstArgument);
+
 signals:
     void handOverReceived(bool taskMode, const QString& argument);
 
 private:
-    void readHandOver(class QLocalSocket* socket);
-    bool sendHandOver(bool taskMode, const QString& firstArgument);
+    void readHandOver(QLocalSocket* socket);
 
     QString mName;
     QString mLockPath;

@@ -147,7 +147,7 @@ bool SaveListUtf8(const QStringList& list, const QString& path, const JobErrorRe
 bool SaveFilterListUtf8(const QStringList& list, const QString& path)
 {
     if (Remember(WriteFileReplacing(path, Utf8BomLines(list)))) return true;
-    InfoBox(path + u'\n' + u"の書き込みに失敗しました。");
+    InfoBox(path + u'\r' + u"の書き込みに失敗しました。");
     return false;
 }
 
@@ -157,7 +157,7 @@ bool WaitForFile(const QString& path, bool showMessage)
         if (attempt > 0) QThread::msleep(200);
         if (ProbePath(path) == Existence::Exists) return true;
     }
-    if (showMessage) InfoBox(path + u'\n' + u"の作成に失敗しました。");
+    if (showMessage) InfoBox(path + u'\r' + u"の作成に失敗しました。");
     return false;
 }
 
@@ -180,7 +180,7 @@ bool CanWriteFolder(const QString& folder, bool showMessage)
 {
     if (!CheckDriveReady(folder, false)) return false;
     if (Remember(ProbeWrite(WithTrailingBackslash(folder) + kWriteTestName))) return true;
-    if (showMessage) InfoBox(folder + u'\n' + u"は設定できないか、書き込み禁止です。");
+    if (showMessage) InfoBox(folder + u'\r' + u"は設定できないか、書き込み禁止です。");
     return false;
 }
 
@@ -193,7 +193,7 @@ bool IsUsableFolderPath(const QString& path, bool showMessage)
                          q.contains(u"recycled") || q.contains(u"/.local/share/trash") ||
                          q.contains(u"/.trash");
     if (!refused) usable = q.indexOf(u"//", 1) < 0;
-    if (!usable && showMessage) InfoBox(path + u'\n' + u"の指定が間違っています。");
+    if (!usable && showMessage) InfoBox(path + u'\r' + u"の指定が間違っています。");
     return usable;
 }
 
@@ -241,19 +241,22 @@ bool PathUsedByOtherBackUp(const QString& path, int editedIndex)
 
 bool IsSolidWorksModel(const QString& name)
 {
+    // Only the file name's own extension counts, never a dot in a folder name. A part of
+    // an extension (".sld") is accepted too.
+    const qsizetype start = name.lastIndexOf(u'/') + 1;
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) return false;
+    if (dot < start) return false;
     const QString ext = name.mid(dot).toLower();
-    return ext == u".sldprt" || ext == u".sldasm";
+    return QStringView(u".sldprt.sldasm").contains(ext);
 }
 
 bool CreateFolderChecked(const QString& folder)
 {
     if (!folder.isEmpty() && Remember(MakeFolderPath(folder)) && FolderExists(folder)) return true;
-    InfoBox(folder + u'\n' + u"は作成できません。" + u'\n' +
-            u"ﾌｫﾙﾀﾞ名として使えない文字を使用しているか、" + u'\n' +
-            u"同名のﾌｧｲﾙが既に存在します。" + u'\n' + u'\n' + u"ﾌｫﾙﾀﾞ名に次の文字は使えません。" +
-            u'\n' + u"( / ; * ? \" < > | およびTabなどの制御ｺｰﾄﾞ)");
+    InfoBox(folder + u'\r' + u"は作成できません。" + u'\r' +
+            u"ﾌｫﾙﾀﾞ名として使えない文字を使用しているか、" + u'\r' +
+            u"同名のﾌｧｲﾙが既に存在します。" + u'\r' + u'\r' + u"ﾌｫﾙﾀﾞ名に次の文字は使えません。" +
+            u'\r' + u"( / ; * ? \" < > | およびTabなどの制御ｺｰﾄﾞ)");
     return false;
 }
 
@@ -262,7 +265,7 @@ bool EnsureFolderInteractive(const QString& folderIn, QString& folderOut)
     folderOut = folderIn;
     const QString folder = WithTrailingBackslash(folderIn);
     if (!FolderExists(folder)) {
-        const QString question = folder + u'\n' + u"ﾌｫﾙﾀﾞは存在しません。新しく作成しますか？";
+        const QString question = folder + u'\r' + u"ﾌｫﾙﾀﾞは存在しません。新しく作成しますか？";
         if (AskYesNo(question) != Answer::Yes) return false;
         if (!CreateFolderChecked(folder)) return false;
     }

@@ -115,7 +115,7 @@ int AgeIcon(int lastBackUp2, int today)
 
 int TodayNumber()
 {
-    return static_cast<int>(std::lround(ToDateTimeNumber(QDateTime::currentDateTime())));
+    return static_cast<int>(std::nearbyint(ToDateTimeNumber(QDateTime::currentDateTime())));
 }
 
 QString FormatEntryTime(const QDateTime& time)

@@ -86,20 +86,16 @@ bool BackUpNameExists(int skipIndex, const QString& name)
 
 QString MakeUniqueBackUpName(QString name)
 {
+    // Only a ")" after the "_(" closes the number, so each pass either shortens the text
+    // before the number or raises the number: no name comes round twice.
     while (BackUpNameExists(-1, name)) {
         const qsizetype open = name.indexOf(u"_(");
-        const qsizetype close = name.indexOf(u')');
+        const qsizetype close = open < 0 ? -1 : name.indexOf(u')', open + 2);
         if (open < 0) {
             name += u"_(2)";
         } else if (close >= 0) {
-            // The number is taken from the first "_(" to the first ")"; text that is no
-            // number counts as 0, so the suffix still grows and the loop ends.
-            const qsizetype from = open + 2;
-            const int n = close > from ? name.mid(from, close - from).toInt() : 0;
-            if (close > open)
-                name.remove(open, close - open + 1);
-            else
-                name.truncate(open);
+            const qint64 n = name.mid(open + 2, close - open - 2).toInt(); // no number: 0
+            name.remove(open, close - open + 1);
             name += u"_(" + QString::number(n + 1) + u')';
         } else {
             name = name.left(open) + u"_(2)";
@@ -131,7 +127,7 @@ void MarkBackUpDone(int index)
     const QDateTime now = QDateTime::currentDateTime();
     TDataRec& rec = DataRecList[index];
     rec.LastBackUp = LastBackUpText(now);
-    rec.LastBackUp2 = static_cast<int>(std::lround(ToDateTimeNumber(now)));
+    rec.LastBackUp2 = static_cast<int>(std::nearbyint(ToDateTimeNumber(now)));
 }
 
 void CopyGlobalFilters(TDataRec& rec)

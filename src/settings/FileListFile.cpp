@@ -179,12 +179,19 @@ bool SaveFileLists()
         for (int i = 0; i < DataRecList.count(); ++i) {
             const TDataRec& rec = DataRecList[i];
             lines.append(rec.BackUpName);
-            lines.append(QString::number(rec.FileList->size()));
+            const qsizetype countLine = lines.size();
+            lines.append(QString());
+            qsizetype written = 0;
             for (const TFileEntry& e : *rec.FileList) {
+                // A name with a line break cannot be one line of the file; written as it is,
+                // it would cost this entry and every one after it on the next load.
+                if (e.Name.contains(u'\r') || e.Name.contains(u'\n')) continue;
+                ++written;
                 lines.append(e.Name);
                 lines.append(FormatDateTimeNumber(ToDateTimeNumber(e.Time)));
                 lines.append(QString::number(e.Size));
             }
+            lines[countLine] = QString::number(written);
         }
     }
     if (!WriteTextLinesUtf8Bom(FileListPath(), lines)) {

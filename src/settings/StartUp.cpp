@@ -30,8 +30,12 @@ bool ResolveFolders()
 
 bool DeleteAllFiles(const QString& folder, bool recurse)
 {
+    if (folder.isEmpty()) return false; // QDir would take the current folder
+    // Without its trailing "/" the path names a link itself, not the folder it points to.
+    const QString path = QDir::cleanPath(folder);
+    if (QFileInfo(path).isSymLink()) return QFile::remove(path);
     bool ok = true;
-    QDir dir(folder);
+    QDir dir(path);
     const auto hiddenToo = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hiddenToo))
         QFile::remove(file.absoluteFilePath());

@@ -160,25 +160,6 @@ void WriteSystemSection(IniFile& ini, const TSystemSettings& s, const QRect& nor
         ini.writeString(kSystem, GlobalFilterKey(row), JoinFilterRow(GlobalFilters[row]));
 }
 
-void WriteDialogSections(IniFile& ini, const TSystemSettings& s)
-{
-    ini.writeString(kMente, QStringLiteral("FDELDay"), s.FDELDay);
-    ini.writeBool(kMente, QStringLiteral("RenameFolderDelRejF"), s.RenameFolderDelRejF);
-
-    ini.writeInteger(kFileOpen, QStringLiteral("top"), s.FileOpenTop);
-    ini.writeInteger(kFileOpen, QStringLiteral("left"), s.FileOpenLeft);
-    auto unscaled = [&ini](const char16_t* key, int pixels, double factor) {
-        ini.writeInteger(kFileOpen, QString::fromUtf16(key), To96Dpi(pixels, factor));
-    };
-    unscaled(u"width", s.FileOpenWidth, DpiScaleX);
-    unscaled(u"height", s.FileOpenHeight, DpiScaleY);
-    unscaled(u"ColumWidth1", s.FileOpenColumWidth1, DpiScaleX);
-    unscaled(u"ColumWidth2", s.FileOpenColumWidth2, DpiScaleX);
-    unscaled(u"ColumWidth3", s.FileOpenColumWidth3, DpiScaleX);
-    ini.writeInteger(kFileOpen, QStringLiteral("SplitterPos"), s.FileOpenSplitterPos);
-    ini.writeBool(kFileOpen, QStringLiteral("AfterCloseF"), s.FileOpenAfterCloseF);
-}
-
 bool WriteFilterHistory()
 {
     const QString path = FilterListPath();
@@ -230,8 +211,9 @@ bool SaveSystemSettings(const QRect& normalRect, const QRect& virtualScreen)
     if (EndWithoutSavingF) return false;
     IniFile ini(SettingsIniPath);
     ini.load(); // an unreadable file is replaced; only keys of others would be lost
+    // "Mentenance" and "FileOpenDlg" are written by their own dialogs; until one of them
+    // saves, the file browser's position keeps following the main window's.
     WriteSystemSection(ini, SystemSettings, normalRect, virtualScreen);
-    WriteDialogSections(ini, SystemSettings);
     bool written = WriteFilterHistory();
     if (!ini.save()) {
         InfoBox(QStringLiteral("Error:MA006"));

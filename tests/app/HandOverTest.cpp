@@ -7,9 +7,12 @@
 #include "settings/StartUp.h"
 
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace velv;
 
@@ -67,6 +70,30 @@ TEST(SingleInstance, SecondAcquireInTheSameFolderIsRefused)
     ASSERT_EQ(first.acquire(false, {}), SingleInstance::Outcome::Primary);
     SingleInstance other(SettingsDir + u"elsewhere/");
     EXPECT_EQ(other.acquire(false, {}), SingleInstance::Outcome::Primary);
+}
+
+TEST(SingleInstance, OnlyAConnectionThatTakesNothingIsReported)
+{
+    test::ScopedResponder responder;
+    QLocalSocket nobody;
+    nobody.connectToServer(SingleInstance::serverName(test::MakeTempDir(u"none"_qs)));
+    EXPECT_EQ(SingleInstance::handOver(nobody, false, {}),
+              SingleInstance::Outcome::OtherRunningSilent);
+    EXPECT_TRUE(responder.texts().isEmpty());
+
+    for (const bool peerAlive : {true, false}) {
+        SCOPED_TRACE(peerAlive);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        if (!peerAlive) close(fds[1]); // the running instance went away after accepting
+        QLocalSocket socket;
+        ASSERT_TRUE(socket.setSocketDescriptor(fds[0]));
+        EXPECT_EQ(SingleInstance::handOver(socket, true, u"/t"_qs),
+                  peerAlive ? SingleInstance::Outcome::HandedOver
+                            : SingleInstance::Outcome::HandOverFailed);
+        if (peerAlive) close(fds[1]);
+    }
+    EXPECT_EQ(responder.texts(), QStringList{u"Error:SB006"_qs});
 }
 
 } // namespace

@@ -89,17 +89,22 @@ TEST(PathHelpers, UsableFolderPathsAndNames)
         const QString path = QString::fromUtf16(c.path);
         EXPECT_EQ(IsUsableFolderPath(path, true), c.usable) << path.toStdString();
         EXPECT_EQ(responder.texts(),
-                  c.usable ? QStringList() : QStringList{path + u"\nの指定が間違っています。"});
+                  c.usable ? QStringList() : QStringList{path + u"\rの指定が間違っています。"});
     }
     EXPECT_TRUE(IsValidFolderName(u"図面 2024"_qs));
     for (const char16_t* bad :
          {u"a/b", u"a\\b", u"a:b", u"a*", u"a?", u"a\"", u"a<", u"a>", u"a|b", u"a\tb"})
         EXPECT_FALSE(IsValidFolderName(QString::fromUtf16(bad)));
-    EXPECT_TRUE(IsSolidWorksModel(u"Part1.SLDPRT"_qs));
-    EXPECT_TRUE(IsSolidWorksModel(u"asm.sldasm"_qs));
-    EXPECT_FALSE(IsSolidWorksModel(u"drawing.slddrw"_qs));
-    EXPECT_FALSE(IsSolidWorksModel(u"noext"_qs));
-    EXPECT_FALSE(IsSolidWorksModel(u"a.sld"_qs));
+    const std::pair<const char16_t*, bool> models[] = {
+        {u"Part1.SLDPRT", true},    {u"asm.sldasm", true},
+        {u"a.sld", true}, // part of an extension still counts
+        {u"drawing.slddrw", false}, {u"noext", false},
+        {u"models/p.sldprt", true}, {u"v1.sldprt/readme", false}, // the dot belongs to a folder
+        {u"a.b.sldasm", true},
+    };
+    for (const auto& [name, model] : models)
+        EXPECT_EQ(IsSolidWorksModel(QString::fromUtf16(name)), model)
+            << QString::fromUtf16(name).toStdString();
 }
 
 TEST(PathHelpers, FolderOfAFilePath)
@@ -255,7 +260,7 @@ TEST(CanWriteFolder, ProbesAndCleansUpOrSaysWhy)
     EXPECT_TRUE(CanWriteFolder(dir, true));
     EXPECT_TRUE(AllNames(dir).isEmpty());
     EXPECT_FALSE(CanWriteFolder(dir + u"none/", true));
-    EXPECT_EQ(responder.texts(), QStringList{dir + u"none/\nは設定できないか、書き込み禁止です。"});
+    EXPECT_EQ(responder.texts(), QStringList{dir + u"none/\rは設定できないか、書き込み禁止です。"});
 
     test::ScopedTmpfs readOnly(dir + u"ro", "size=64k", true);
     if (!readOnly.mounted()) GTEST_SKIP() << readOnly.error();
@@ -272,7 +277,7 @@ TEST(EnsureFolderInteractive, AsksCreatesAndChecks)
         EXPECT_FALSE(EnsureFolderInteractive(dir + u"new", out));
         EXPECT_EQ(out, dir + u"new");
         EXPECT_EQ(responder.texts(),
-                  QStringList{dir + u"new/\nﾌｫﾙﾀﾞは存在しません。新しく作成しますか？"});
+                  QStringList{dir + u"new/\rﾌｫﾙﾀﾞは存在しません。新しく作成しますか？"});
         EXPECT_EQ(responder.beeps(), QList<BeepKind>{BeepKind::Question});
         EXPECT_FALSE(QFileInfo::exists(dir + u"new"));
     }
@@ -285,7 +290,7 @@ TEST(EnsureFolderInteractive, AsksCreatesAndChecks)
     ScopedResponder again({Answer::Yes});
     EXPECT_FALSE(EnsureFolderInteractive(dir + u"file/sub", out));
     ASSERT_EQ(again.texts().size(), 2);
-    EXPECT_TRUE(again.texts().at(1).startsWith(dir + u"file/sub/\nは作成できません。\n"));
+    EXPECT_TRUE(again.texts().at(1).startsWith(dir + u"file/sub/\rは作成できません。\r"));
 }
 
 TEST(SaveListUtf8, WritesBomAndCrLfOrReportsTheFailure)
@@ -299,7 +304,7 @@ TEST(SaveListUtf8, WritesBomAndCrLfOrReportsTheFailure)
     EXPECT_FALSE(SaveFilterListUtf8({}, dir + u"none/filter.ini"));
     EXPECT_EQ(responder.texts(),
               (QStringList{dir + u"none/list.txtの書き込みに失敗しました。",
-                           dir + u"none/filter.ini\nの書き込みに失敗しました。"}));
+                           dir + u"none/filter.ini\rの書き込みに失敗しました。"}));
 
     int errors = 0;
     QStringList lines;
@@ -317,7 +322,7 @@ TEST(WaitForFile, FindsAFileOrGivesUpWithAMessage)
     ScopedResponder responder;
     EXPECT_TRUE(WaitForFile(dir + u"there", true));
     EXPECT_FALSE(WaitForFile(dir + u"never", true));
-    EXPECT_EQ(responder.texts(), QStringList{dir + u"never\nの作成に失敗しました。"});
+    EXPECT_EQ(responder.texts(), QStringList{dir + u"never\rの作成に失敗しました。"});
 }
 
 TEST(ListFolderFiles, TakesPlainFilesThatPassMaskTempRulesAndFilter)

@@ -307,7 +307,7 @@ TEST_F(PropertyDialogTest, NewBackUpWithoutTargetFolderIsRefused)
     ScopedResponder responder;
     click(*d, "OKB");
     ASSERT_EQ(responder.texts().size(), 1);
-    EXPECT_TRUE(responder.texts()[0].startsWith(u"\nは作成できません。"))
+    EXPECT_TRUE(responder.texts()[0].startsWith(u"\rは作成できません。"))
         << responder.texts()[0].toStdString();
     EXPECT_EQ(page(*d), TopPage);
     EXPECT_EQ(d->focusWidget(), box(*d, "TagetDirBox"));

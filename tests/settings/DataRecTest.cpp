@@ -43,7 +43,8 @@ TEST_F(DataRecTest, UniqueNameRulesForOddSuffixes)
         {u"Work_(9)", u"Work_(9)", u"Work_(10)"},
         {u"Work_(x", u"Work_(x", u"Work_(2)"},       // "_(" without ")": cut and restart
         {u"Work_(abc)", u"Work_(abc)", u"Work_(1)"}, // no number counts as 0
-        {u"A)b_(", u"A)b_(", u"A)b_(1)"},            // ")" before "_(": still ends
+        {u"A)b_(", u"A)b_(", u"A)b_(2)"},            // ")" only before "_(": cut
+        {u"A)b_(4)", u"A)b_(4)", u"A)b_(5)"},        // the ")" after "_(" closes it
     };
     for (const Case& c : cases) {
         DataRecList.clear();
@@ -51,6 +52,18 @@ TEST_F(DataRecTest, UniqueNameRulesForOddSuffixes)
         EXPECT_EQ(MakeUniqueBackUpName(QString::fromUtf16(c.asked)), QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.asked).toStdString();
     }
+}
+
+TEST_F(DataRecTest, CloningANameWithBracketsKeepsGivingNewNames)
+{
+    // A ")" in the name itself must not be taken for the end of the number.
+    NewDataRec(0, QStringLiteral("Project (A)"));
+    for (int i = 2; i <= 5; ++i) {
+        const QString name = MakeUniqueBackUpName(QStringLiteral("Project (A)"));
+        EXPECT_EQ(name, QStringLiteral("Project (A)_(%1)").arg(i));
+        NewDataRec(DataRecList.count(), name);
+    }
+    EXPECT_EQ(DataRecList.count(), 5);
 }
 
 TEST_F(DataRecTest, NewRecordDefaults)

@@ -63,6 +63,27 @@ TEST_F(FileListFileTest, RoundTripKeepsEveryEntryInOrder)
     EXPECT_TRUE(responder.texts().isEmpty());
 }
 
+TEST_F(FileListFileTest, NamesWithLineBreaksAreLeftOutAndTheRestSurvives)
+{
+    AddBackups({QStringLiteral("A"), QStringLiteral("B")});
+    const QDateTime t(QDate(2024, 3, 5), QTime(14, 30));
+    List(0) = {{QStringLiteral("ok1.txt"), 1, t},
+               {QStringLiteral("bad\nname.txt"), 2, t},
+               {QStringLiteral("bad\rname.txt"), 3, t},
+               {QStringLiteral("ok2.txt"), 4, t}};
+    List(1) = {{QStringLiteral("b.txt"), 5, t}};
+
+    ScopedResponder responder;
+    ASSERT_TRUE(SaveFileLists());
+    const TFileList expected0 = {List(0)[0], List(0)[3]}, expected1 = List(1);
+    List(0).clear();
+    List(1).clear();
+    ASSERT_TRUE(LoadFileLists());
+    EXPECT_EQ(List(0), expected0);
+    EXPECT_EQ(List(1), expected1);
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
+}
+
 TEST_F(FileListFileTest, BadCountReportsStep011AndOtherBackupsStillLoad)
 {
     AddBackups({QStringLiteral("Work"), QStringLiteral("Other")});

@@ -52,6 +52,22 @@ TEST_F(StartUpTest, MigrationCopiesWhatExistsRemovesOldFolderAndRestartsCounter)
     EXPECT_FALSE(MigrateOldInstallation());
 }
 
+TEST_F(StartUpTest, MigrationRemovesALinkedOldFolderButNotWhatItPointsTo)
+{
+    const QString real = DocumentsDir + u"elsewhere/";
+    WriteFile(real + u"Velv_data.ini", "old list");
+    WriteFile(real + u"other.txt", "x");
+    QDir().mkpath(DocumentsDir + u"QuillbySoftWare");
+    ASSERT_TRUE(QFile::link(real, DocumentsDir + u"QuillbySoftWare/Velv"));
+
+    ASSERT_TRUE(MigrateOldInstallation());
+    EXPECT_EQ(ReadFile(SettingsDir + u"Velv_data.ini"), QByteArray("old list"));
+    EXPECT_FALSE(QFileInfo(DocumentsDir + u"QuillbySoftWare/Velv").isSymLink());
+    EXPECT_EQ(ReadFile(real + u"Velv_data.ini"), QByteArray("old list"));
+    EXPECT_EQ(ReadFile(real + u"other.txt"), QByteArray("x"));
+    EXPECT_FALSE(MigrateOldInstallation());
+}
+
 TEST_F(StartUpTest, MigrationKeepsTheOldFolderWhenAFileCannotBeMoved)
 {
     WriteFile(mOld + u"Velv.ini", "[System]\n");
@@ -95,8 +111,15 @@ TEST(StartUp, DeleteAllFilesRemovesLinksNotTheirTargets)
     WriteFile(root + u"keep/precious.txt", "p");
     WriteFile(root + u"gone/a/b.txt", "b");
     QFile::link(root + u"keep", root + u"gone/link");
+    QFile::link(root + u"keep/precious.txt", root + u"gone/a/filelink");
     EXPECT_TRUE(DeleteAllFiles(root + u"gone", true));
     EXPECT_FALSE(QFileInfo::exists(root + u"gone"));
+    EXPECT_EQ(ReadFile(root + u"keep/precious.txt"), QByteArray("p"));
+
+    // The folder given is itself a link: only the link goes.
+    ASSERT_TRUE(QFile::link(root + u"keep", root + u"linked"));
+    EXPECT_TRUE(DeleteAllFiles(root + u"linked/", true));
+    EXPECT_FALSE(QFileInfo(root + u"linked").isSymLink());
     EXPECT_EQ(ReadFile(root + u"keep/precious.txt"), QByteArray("p"));
 }
 

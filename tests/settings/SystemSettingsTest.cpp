@@ -4,6 +4,7 @@
 #include "settings/SettingsFilesSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace velv;
@@ -161,17 +162,6 @@ TEST_F(SystemSettingsTest, EveryValueSurvivesSaveAndLoad)
     s.TrayModeF = true;
     s.StartVisible = false;
     s.AppOpenAutoExecF = true;
-    s.FDELDay = u"30"_qs;
-    s.RenameFolderDelRejF = false;
-    s.FileOpenTop = 11;
-    s.FileOpenLeft = 12;
-    s.FileOpenWidth = 801;
-    s.FileOpenHeight = 602;
-    s.FileOpenColumWidth1 = 301;
-    s.FileOpenColumWidth2 = 102;
-    s.FileOpenColumWidth3 = 103;
-    s.FileOpenSplitterPos = 204;
-    s.FileOpenAfterCloseF = false;
     s.FilterHistory = {u"*.dwg"_qs, u"図面*"_qs};
     GlobalFilters[5] = {u".step"_qs, {}, u".igs"_qs};
     NewDataRec(0, u"Only"_qs);
@@ -185,6 +175,8 @@ TEST_F(SystemSettingsTest, EveryValueSurvivesSaveAndLoad)
     expected.WindowTop = 50;
     expected.WindowWidth = 900;
     expected.WindowHeight = 650;
+    expected.FileOpenLeft = 40; // no section of its own yet: follows the main window
+    expected.FileOpenTop = 50;
     ResetState();
     ScopedResponder responder;
     ASSERT_TRUE(LoadSystemSettings());
@@ -195,15 +187,29 @@ TEST_F(SystemSettingsTest, EveryValueSurvivesSaveAndLoad)
     EXPECT_EQ(GetDataRec(0).BackUpName, u"Only");
 }
 
-TEST_F(SystemSettingsTest, SavingKeepsKeysItDoesNotKnow)
+TEST_F(SystemSettingsTest, SavingKeepsKeysItDoesNotKnowAndLeavesDialogSectionsAlone)
 {
-    WriteFile(SettingsIniPath, "[System]\nVersion=1261\nFuture=yes\n[Other]\nkey=value\n");
+    WriteFile(SettingsIniPath, "[System]\nVersion=1261\nFuture=yes\n[Other]\nkey=value\n"
+                               "[Mentenance]\nFDELDay=30\n[FileOpenDlg]\nwidth=801\n");
     ASSERT_TRUE(LoadSystemSettings());
+    EXPECT_EQ(SystemSettings.FDELDay, u"30");
+    SystemSettings.FDELDay = u"7"_qs;
+    SystemSettings.FileOpenWidth = 555;
     ASSERT_TRUE(SaveSystemSettings(QRect(0, 0, 700, 560), mScreen));
     const IniFile ini = SavedIni();
     EXPECT_EQ(ini.readString(u"System"_qs, u"Future"_qs, {}), u"yes");
     EXPECT_EQ(ini.readString(u"Other"_qs, u"key"_qs, {}), u"value");
     EXPECT_EQ(ini.readInteger(u"System"_qs, u"Version"_qs, 0), kSettingsFormatVersion);
+    EXPECT_EQ(ini.keys(u"Mentenance"_qs), QStringList{u"FDELDay"_qs});
+    EXPECT_EQ(ini.readString(u"Mentenance"_qs, u"FDELDay"_qs, {}), u"30");
+    EXPECT_EQ(ini.keys(u"FileOpenDlg"_qs), QStringList{u"width"_qs});
+    EXPECT_EQ(ini.readInteger(u"FileOpenDlg"_qs, u"width"_qs, 0), 801);
+
+    // A first save of a new installation writes neither section.
+    QFile::remove(SettingsIniPath);
+    ASSERT_TRUE(SaveSystemSettings(QRect(0, 0, 700, 560), mScreen));
+    EXPECT_TRUE(SavedIni().keys(u"Mentenance"_qs).isEmpty());
+    EXPECT_TRUE(SavedIni().keys(u"FileOpenDlg"_qs).isEmpty());
 }
 
 TEST_F(SystemSettingsTest, BackupDataFlagLoadsTheListWithTheStoredVersion)
