@@ -41,8 +41,8 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     DEVeza1 = new TDEVeza;
     DEVeza1->setObjectName(QStringLiteral("DEVeza1"));
     ConfigureLogPane(DEVeza1, LogPaneKind::CloseTime);
-    DEVeza1->OnUserClientTextDraw = [](TDEVeza* pane, int L1, int, int, int, int, int) {
-        PaintErrorMark(pane, L1);
+    DEVeza1->OnUserClientTextDraw = [](TDEVeza* pane, int L1, int, int x1, int y1, int x2, int y2) {
+        PaintErrorMark(pane, L1, {x1, y1, x2, y2});
     };
     layout->addWidget(DEVeza1, 1);
     StopB = new QPushButton(QStringLiteral("中止(&Z)"));

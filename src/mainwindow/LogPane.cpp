@@ -34,11 +34,12 @@ void ConfigureLogPane(TDEVeza* pane, LogPaneKind kind)
     pane->SetColumn(pane->MaxCurposX());
 }
 
-void PaintErrorMark(TDEVeza* pane, int line)
+void PaintErrorMark(TDEVeza* pane, int line, const PaintBand& band)
 {
     if (line < 0 || line >= pane->axLinesCount()) return;
     if (StripLineMarks(pane->axLines(line)).contains(u"Error:"))
-        pane->SetTxtColor2(0, line, 5, Qt::black, Qt::red, false, -1, 0, 0, 0);
+        pane->SetTxtColor2(0, line, 5, Qt::black, Qt::red, false, band.left, band.top, band.right,
+                           band.bottom);
 }
 
 } // namespace velv

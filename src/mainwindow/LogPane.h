@@ -17,7 +17,14 @@ void ConfigureLogPane(TDEVeza* pane, LogPaneKind kind);
 // The pane's background while a job runs and while none does.
 QColor LogPaneColor();
 
+// The band of one user-draw event: the host paints inside it only, so a selected part of
+// the line keeps the selection's colours.
+struct PaintBand
+{
+    int left, top, right, bottom;
+};
+
 // Paints the "Error" of a line holding "Error:" black on red.
-void PaintErrorMark(TDEVeza* pane, int line);
+void PaintErrorMark(TDEVeza* pane, int line, const PaintBand& band);
 
 } // namespace velv

@@ -3,6 +3,7 @@
 // layout with its menus and tool bars, the tray icon and the global hot key.
 
 #include "mainwindow/FileListModel.h"
+#include "mainwindow/LogPane.h"
 #include "settings/DataRec.h"
 #include "settings/SystemSettings.h"
 
@@ -158,7 +159,7 @@ private:
     void SetUpLogPane();
     static QString LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLine,
                               qsizetype* lengthInLine);
-    static void PaintLogLine(TDEVeza* pane, int line);
+    static void PaintLogLine(TDEVeza* pane, int line, const PaintBand& band);
     void OpenLinkOfCaretLine();
     void FindErr();
 

@@ -285,8 +285,8 @@ void TVelvMainForm::SetUpLogPane()
         InfoBox(QStringLiteral("見つかりませんでした。"));
     };
     DEVeza1->OnManualStartDrag = [](TDEVeza*, const QString&, bool& canDrag) { canDrag = false; };
-    DEVeza1->OnUserClientTextDraw = [this](TDEVeza* pane, int L1, int, int, int, int, int) {
-        PaintLogLine(pane, L1);
+    DEVeza1->OnUserClientTextDraw = [](TDEVeza* pane, int L1, int, int x1, int y1, int x2, int y2) {
+        PaintLogLine(pane, L1, {x1, y1, x2, y2});
     };
     DEVeza1->OnDblClick = [this](TDEVeza*) { OpenLinkOfCaretLine(); };
 }
@@ -312,15 +312,15 @@ QString TVelvMainForm::LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLin
     return paragraph.mid(link.start, link.length);
 }
 
-void TVelvMainForm::PaintLogLine(TDEVeza* pane, int line)
+void TVelvMainForm::PaintLogLine(TDEVeza* pane, int line, const PaintBand& band)
 {
     if (line < 0 || line >= pane->axLinesCount()) return;
-    PaintErrorMark(pane, line);
+    PaintErrorMark(pane, line, band);
     qsizetype start = 0;
     qsizetype length = 0;
     if (!LinkOfLine(pane, line, &start, &length).isEmpty() && length > 0)
-        pane->SetTxtColor2(int(start), line, int(length), Qt::blue, pane->Color(), true, -1, 0, 0,
-                           0);
+        pane->SetTxtColor2(int(start), line, int(length), Qt::blue, pane->Color(), true, band.left,
+                           band.top, band.right, band.bottom);
 }
 
 void TVelvMainForm::OpenLinkOfCaretLine()
@@ -330,7 +330,7 @@ void TVelvMainForm::OpenLinkOfCaretLine()
 
 void TVelvMainForm::FindErr()
 {
-    DEVeza1->FindInit(kErrorMark);
+    // No FindInit here: after "no hit" the next search must go round to the last line.
     DEVeza1->FindUP();
     DEVeza1->setFocus();
 }

@@ -141,10 +141,24 @@ int Base64Value(uchar b)
     return b == '+' ? 62 : 63;
 }
 
-// A shifted UTF-7 run is plausible when its bits make whole 16-bit units (the few
-// bits left over are zero) and every unit lies outside ASCII, which a writer of UTF-7
-// would have written directly.
-bool IsPlausibleUtf7Run(QByteArrayView run)
+// Units a Japanese text written in UTF-7 is made of: kana, CJK ideographs and punctuation,
+// full-width forms.
+bool IsJapaneseUnit(quint32 u)
+{
+    return (u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+           (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+bool IsKana(quint32 u)
+{
+    return u >= 0x3041 && u <= 0x30FA;
+}
+
+// A shifted UTF-7 run is plausible when its bits make whole 16-bit units (the few bits
+// left over are zero) and every unit is Japanese text. Letters after a plus sign in
+// ordinary text ("size+overhead", "C++abc") decode to units scattered over the whole
+// range instead.
+bool IsPlausibleUtf7Run(QByteArrayView run, bool cutBySampleEnd, bool& kana)
 {
     if (run.size() < 3) return false;
     quint32 bits = 0;
@@ -154,16 +168,19 @@ bool IsPlausibleUtf7Run(QByteArrayView run)
         count += 6;
         if (count >= 16) {
             count -= 16;
-            if (((bits >> count) & 0xFFFF) < 0x80) return false;
+            const quint32 unit = (bits >> count) & 0xFFFF;
+            if (!IsJapaneseUnit(unit)) return false;
+            kana = kana || IsKana(unit);
         }
     }
-    return count < 6 && (bits & ((1u << count) - 1)) == 0;
+    return cutBySampleEnd || (count < 6 && (bits & ((1u << count) - 1)) == 0);
 }
 
-// 7-bit text holding at least one plausible shifted run, and no implausible one.
+// 7-bit text whose shifted runs are all plausible and hold kana somewhere.
 bool LooksLikeUtf7(QByteArrayView sample)
 {
     bool found = false;
+    bool kana = false;
     for (qsizetype i = 0; i < sample.size(); ++i) {
         if (sample[i] != '+') continue;
         qsizetype end = i + 1;
@@ -171,11 +188,12 @@ bool LooksLikeUtf7(QByteArrayView sample)
             ++end;
         const qsizetype len = end - i - 1;
         if (len == 0) continue; // "+-" is a plain plus sign
-        if (!IsPlausibleUtf7Run(sample.sliced(i + 1, len))) return false;
+        if (!IsPlausibleUtf7Run(sample.sliced(i + 1, len), end == sample.size(), kana))
+            return false;
         found = true;
         i = end - 1;
     }
-    return found;
+    return found && kana;
 }
 
 int IcuDetectorCodePage(QByteArrayView sample)
@@ -426,6 +444,31 @@ QString DecodeBytes(QByteArrayView bytes, qsizetype start, qsizetype count, TCha
     }
 }
 
+namespace {
+
+// ISO-2022-JP has no half-width katakana; they are written in their full-width forms, a
+// sound mark joined to its letter ("ﾊﾞ" becomes "バ"), instead of as "?".
+QString WideKatakana(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && text[end].unicode() >= 0xFF61 && text[end].unicode() <= 0xFF9F)
+            ++end;
+        if (end == i) {
+            out += text[i++];
+            continue;
+        }
+        out += text.sliced(i, end - i).toString().normalized(QString::NormalizationForm_KC);
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray EncodeText(QStringView text, TCharCode code)
 {
     if (IsUnicodeCode(code) && text.startsWith(QChar(0xFEFF))) text = text.sliced(1);
@@ -450,7 +493,7 @@ QByteArray EncodeText(QStringView text, TCharCode code)
     case cdUTF_7:
         return IcuEncode(kUtf7Name, text);
     case cdJIS:
-        return IcuEncode(kJisName, text);
+        return IcuEncode(kJisName, WideKatakana(text));
     case cdEUC:
         return IcuEncode(kEucName, text.toString().normalized(QString::NormalizationForm_C));
     default:

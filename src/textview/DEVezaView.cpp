@@ -241,14 +241,16 @@ int TDEVeza::FitCount(const QString& piece) const
         w = std::min(w, TextWidth());
     }
     if (piece.size() * qsizetype(FMaxCharWidth) <= w) return int(piece.size());
-    const QString expanded = ExpandTabs(piece);
     const QFontMetrics fm(font());
-    if (expanded.size() == piece.size() && fm.horizontalAdvance(piece) <= w)
-        return int(piece.size());
     const auto width = [&](int n) { return fm.horizontalAdvance(ExpandTabs(piece.left(n))); };
-    if (width(int(piece.size())) <= w) return int(piece.size());
+    // Only a prefix about as long as the width can hold is measured, so a very long line
+    // is cut piece by piece without measuring all of its rest for every piece.
+    const int narrow = std::max(1, fm.horizontalAdvance(u'i'));
+    int hi = int(std::min<qsizetype>(piece.size(), w / narrow + 2));
+    while (hi < piece.size() && width(hi) <= w)
+        hi = int(std::min<qsizetype>(piece.size(), qsizetype(hi) * 2));
+    if (width(hi) <= w) return hi;
     int lo = 0; // width(lo) <= w < width(hi)
-    int hi = int(piece.size());
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
         if (width(mid) <= w)

@@ -40,6 +40,13 @@ int Sign(int v)
     return (v > 0) - (v < 0);
 }
 
+QString AsciiUpper(QString s)
+{
+    for (QChar& c : s)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+    return s;
+}
+
 int Collate(QStringView a, QStringView b, UCollationStrength strength)
 {
     UCollator* col = Collator(strength);
@@ -139,7 +146,12 @@ QStringView VisibleText(QStringView s)
 
 int LocaleCompare(QStringView a, QStringView b, bool caseSensitive)
 {
-    return Collate(a, b, caseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY);
+    if (caseSensitive) return Collate(a, b, UCOL_TERTIARY);
+    const int r = Collate(a, b, UCOL_SECONDARY);
+    if (r != 0) return r;
+    // The secondary strength also ignores width and kana type: "ＡＢＣ" and "abc", "ファイル"
+    // and "ふぁいる" are different texts. Only case may be ignored.
+    return Sign(a.toString().toCaseFolded().compare(b.toString().toCaseFolded()));
 }
 
 int CompareNatural(QStringView a, QStringView b)
@@ -508,10 +520,12 @@ qsizetype TJUStrings::IndexOf(const QString& s, qsizetype start) const
 
 qsizetype TJUStrings::SearchFrom(const QString& s, qsizetype start, bool headOnly) const
 {
-    const Qt::CaseSensitivity cs = F_bCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // Without case: the text upper-cased in full, each item in its ASCII letters only.
+    const QString wanted = F_bCaseSensitive ? s : s.toUpper();
     for (qsizetype i = std::max<qsizetype>(start, 0); i < Count(); ++i) {
-        const QString& item = FList->strings.at(i);
-        if (headOnly ? item.startsWith(s, cs) : item.contains(s, cs)) return i;
+        const QString& raw = FList->strings.at(i);
+        const QString item = F_bCaseSensitive ? raw : AsciiUpper(raw);
+        if (headOnly ? item.startsWith(wanted) : item.contains(wanted)) return i;
     }
     return -1;
 }
@@ -625,7 +639,8 @@ QString TJUStrings::GetTextStr(TEOLCode eol) const
             out += item;
         }
     }
-    out += QStringView(items.at(n - 1)).chopped(1);
+    // The last item's mark is dropped; an empty last item has none.
+    if (!items.at(n - 1).isEmpty()) out += QStringView(items.at(n - 1)).chopped(1);
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -176,13 +177,23 @@ TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)
         EXPECT_EQ(Action(*form, u"FindErrAction")->isEnabled(), printlev4);
         if (!printlev4) continue;
         ScopedResponder responder;
-        Action(*form, u"FindErrAction")->trigger();
+        const auto onErrorLine = [&form] {
+            return StripLineMarks(form->LogPane()->axLines(form->LogPane()->CurposY()))
+                .startsWith(u"Error:");
+        };
+        const qsizetype errorLines =
+            PaneLines(*form).filter(QRegularExpression(QStringLiteral("^Error:"))).size();
+        ASSERT_GE(errorLines, 1);
+        for (qsizetype k = 0; k < errorLines; ++k) {
+            Action(*form, u"FindErrAction")->trigger();
+            EXPECT_TRUE(onErrorLine());
+        }
         EXPECT_TRUE(responder.texts().isEmpty());
-        EXPECT_TRUE(StripLineMarks(form->LogPane()->axLines(form->LogPane()->CurposY()))
-                        .startsWith(u"Error:"));
         Action(*form, u"FindErrAction")->trigger();
-        Action(*form, u"FindErrAction")->trigger();
-        EXPECT_EQ(responder.texts().value(0), u"見つかりませんでした。");
+        EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("見つかりませんでした。")});
+        Action(*form, u"FindErrAction")->trigger(); // goes round to the last error again
+        EXPECT_EQ(responder.texts().size(), 1);
+        EXPECT_TRUE(onErrorLine());
     }
 }
 

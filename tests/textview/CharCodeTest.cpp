@@ -103,6 +103,10 @@ TEST(CharCode, AmbiguousAndBinarySamples)
     for (const char* hex : {"89504e470d0a1a0a0000000d49484452000001000000010008060000005c72a866",
                             "7f454c460201010000000000000000000300", "504b0304140000000800"})
         EXPECT_EQ(DetectCharCode(Hex(hex)), cdBIN) << hex;
+    // Plain ASCII with letters after a plus sign is no UTF-7.
+    for (const char* text : {"size+overhead 10", "Copy A+Programs", "Build C++abc done",
+                             "total 1+12345678", "a+b=c\r\n"})
+        EXPECT_EQ(DetectCharCode(QByteArray(text)), cdSJis) << text;
     EXPECT_EQ(CheckShiftJisBytes(Hex("8140")), cdSJis);
     EXPECT_EQ(CheckShiftJisBytes(Hex("8120")), cdBIN);   // control byte as a trail byte
     EXPECT_EQ(CheckShiftJisBytes(Hex("41a041")), cdBIN); // A0 is no single byte
@@ -241,6 +245,13 @@ TEST(CharCode, DecodeBytesHonoursSignatureAndStopsAtNul)
     EXPECT_EQ(DecodeBytes(Hex("61626300"), 1, 2, cdUTF_8), u"bc");
     EXPECT_EQ(DecodeBytes(Hex("6100"), 0, 5, cdUTF_16LE), u"a"); // count clamped
     EXPECT_TRUE(DecodeBytes(Hex("6162"), 0, 2, cdBIN).isEmpty());
+}
+
+TEST(CharCode, JisWritesHalfWidthKatakanaInFullWidth)
+{
+    const QByteArray jis = EncodeText(u"ﾊﾞｯｸｱｯﾌﾟ ok", cdJIS);
+    EXPECT_FALSE(jis.contains('?')) << jis.toHex().toStdString();
+    EXPECT_EQ(DecodeBytes(jis, 0, jis.size(), cdJIS), u"バックアップ ok");
 }
 
 TEST(CharCode, AnsiExEscapesWhatCp932CannotHold)

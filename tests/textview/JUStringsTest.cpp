@@ -60,6 +60,8 @@ TEST(JUStrings, JoiningUsesTheChosenLineEnd)
     plain.Add(u"a"_qs);
     plain.Add(u"bc"_qs);
     EXPECT_EQ(plain.GetText(), u"ab");
+    plain.Add(QString()); // an empty last item has no mark to lose
+    EXPECT_EQ(plain.GetText(), u"abc");
 }
 
 TEST(JUStrings, OnAddReportsEveryNonEmptyLine)
@@ -149,6 +151,15 @@ TEST(JUStrings, SortedInsertionAndDuplicates)
               (QStringList{u"apple"_qs, u"banana"_qs, u"fig"_qs, u"pear"_qs, u"zucchini"_qs}));
     list.Add(u"FIG"_qs);
     EXPECT_EQ(list.Count(), 6);
+
+    // Without regard to case means case only: width and kana type still tell texts apart.
+    TJUStrings kana;
+    kana.SetSorted(true);
+    for (const char16_t* s : {u"ファイル", u"ふぁいる", u"ﾌｧｲﾙ", u"ＡＢＣ", u"abc", u"ABC"})
+        kana.Add(QString::fromUtf16(s));
+    EXPECT_EQ(kana.Count(), 5);
+    EXPECT_EQ(kana.IndexOf(u"ふぁいる"_qs), kana.IndexOf(u"ふぁいる"_qs, 0));
+    EXPECT_NE(kana.IndexOf(u"ふぁいる"_qs), kana.IndexOf(u"ファイル"_qs));
 }
 
 TEST(JUStrings, NaturalAndPathComparisons)
@@ -247,6 +258,12 @@ TEST(JUStrings, SearchesAndNameValues)
     EXPECT_EQ(list.IndexOf(u"DELTA"_qs), 3);
     EXPECT_EQ(list.IndexOf(u"delta"_qs, 4), -1);
     EXPECT_EQ(list.InStringOf(u"ERROR:"_qs), 4);
+    TJUStrings accents;
+    accents.AddStrings(QStringList{u"Café"_qs, u"ａbc"_qs});
+    // The text is upper-cased in full, the items in their ASCII letters only.
+    EXPECT_EQ(accents.InStringOf(u"CAFÉ"_qs), -1);
+    EXPECT_EQ(accents.InStringOf(u"CAF"_qs), 0);
+    EXPECT_EQ(accents.InStringOf(u"ａ"_qs), -1);
     EXPECT_EQ(list.InHeadStringOf(u"bet"_qs), -1); // begins with a space
     EXPECT_EQ(list.InHeadStringOf(u" BET"_qs, -3), 1);
     list.SetCaseSensitive(true);
