@@ -342,12 +342,17 @@ void TDEVeza::mouseMoveEvent(QMouseEvent* event)
 {
     if (!FMouseDown || !(event->buttons() & Qt::LeftButton)) return;
     FMousePos = event->position().toPoint();
-    const QRect area(TextLeft(), TextTop(), TextWidth(), VisibleLines() * AFontsizeY);
-    if (area.contains(FMousePos)) {
+    // Beyond an edge the view scrolls on the timer; in the left margin of an unscrolled view
+    // the selection follows the pointer's row from the line start.
+    const int bottom = TextTop() + VisibleLines() * AFontsizeY;
+    const bool edge = FMousePos.y() < TextTop() || FMousePos.y() >= bottom ||
+                      FMousePos.x() >= viewport()->width() ||
+                      (FMousePos.x() < TextLeft() && CLLeftOfs > 0);
+    if (!edge) {
         FDragScrollTimer->stop();
         int x = 0;
         int y = 0;
-        GetPixtoCurpos(FMousePos, x, y);
+        GetPixtoCurpos({std::max(FMousePos.x(), TextLeft()), FMousePos.y()}, x, y);
         MoveCaret({x, y}, true);
     } else if (!FDragScrollTimer->isActive()) {
         FDragScrollTimer->start();

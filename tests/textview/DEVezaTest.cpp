@@ -423,6 +423,14 @@ TEST(DEVeza, ClickShiftClickAndDragSelectWithEdgeScrolling)
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, v.GetCurPostoPix(3, 2) + QPoint(1, 2));
     EXPECT_EQ(v.SelText(), u"ow 1\r\nrow");
 
+    // Down the left margin the selection follows the rows from their start.
+    QTest::mousePress(vp, Qt::LeftButton, {}, v.GetCurPostoPix(2, 5) + QPoint(1, 2));
+    QTest::mouseMove(vp, QPoint(1, v.GetCurPostoPix(0, 3).y() + 2));
+    EXPECT_EQ(v.CurposY(), 3);
+    EXPECT_EQ(v.CurposX(), 0);
+    EXPECT_FALSE(v.DragScrollTimer()->isActive());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(1, v.GetCurPostoPix(0, 3).y() + 2));
+
     // Dragging below the text scrolls one line per timer tick.
     QTest::mousePress(vp, Qt::LeftButton, {}, v.GetCurPostoPix(0, 0) + QPoint(1, 2));
     QTest::mouseMove(vp, QPoint(40, vp->height() + 10));
