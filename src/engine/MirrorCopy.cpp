@@ -278,6 +278,8 @@ void TMirrorCopy::RemoveFolder(const QString& C)
 void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& listed)
 {
     const TDataRec r = GetDataRec(i);
+    // An empty mirror path would make every destination relative to the current folder.
+    if (r.MirrorPath.isEmpty()) return;
     mJob.CopyDoneF = false;
     const QString label = r.MirrorDelF ? QStringLiteral("ﾐﾗｰ") : QStringLiteral("増分");
     mJob.PostStatusLine(P + u" を" + label + u"ｺﾋﾟｰしています... ", Vis::Always, true);

@@ -237,11 +237,13 @@ TEST_F(RevisionWalk, WideTildeFoldersAreEnteredOnlyWithTheIncrementalCopyAndNeve
     QDir(revs).removeRecursively();
     QFile::remove(target + u"BackUpData.dat");
     host = {};
+    rec.MirrorPath = root + u"mirror/";
     Walk(true);
     EXPECT_TRUE(host.Has(checkTilde));
     EXPECT_TRUE(host.Has(u"   " + target + u"～work/ にﾘﾋﾞｼﾞｮﾝｺﾋﾟｰするﾌｧｲﾙはありませんでした。"));
     EXPECT_EQ(EntryNames(revs), QStringList({TodaysRevisionName()}));
     EXPECT_EQ(Record(u"～work/"_s).value(0), u"x.txt");
+    EXPECT_TRUE(QFileInfo::exists(rec.MirrorPath + u"～work/x.txt"));
 }
 
 TEST_F(RevisionWalk, ChangedFilesGoToTheFileListRelativeToTheTarget)
