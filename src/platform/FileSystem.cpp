@@ -234,6 +234,19 @@ QByteArray NativePath(const QString& path)
     return path.toUtf8();
 }
 
+namespace {
+
+// QString::fromUtf8 drops a leading byte order mark; in a file name it is a character of its
+// own, and dropping it would give the name of another file.
+QString NameFromUtf8(const char* bytes, qsizetype size)
+{
+    if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + NameFromUtf8(bytes + 3, size - 3);
+    return QString::fromUtf8(bytes, size);
+}
+
+} // namespace
+
 QString DisplayName(const QByteArray& rawName)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(rawName.constData());
@@ -245,7 +258,7 @@ QString DisplayName(const QByteArray& rawName)
             out += QStringLiteral("\\x%1").arg(unsigned(s[i]), 2, 16, QLatin1Char('0'));
             ++i;
         } else {
-            out += QString::fromUtf8(rawName.constData() + i, len);
+            out += NameFromUtf8(rawName.constData() + i, len);
             i += size_t(len);
         }
     }
@@ -323,7 +336,7 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
         const char* name = names.data() + r.offset;
         if (detail == ListDetail::KindsOnly && r.type != DT_UNKNOWN) {
             FolderEntry& e = out.emplace_back();
-            e.name = QString::fromUtf8(name, qsizetype(r.length));
+            e.name = NameFromUtf8(name, qsizetype(r.length));
             e.isDir = r.type == DT_DIR;
             e.isLink = r.type == DT_LNK;
             e.isFile = r.type == DT_REG;
@@ -333,12 +346,19 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
         struct stat st;
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue; // removed since readdir saw it
-            const int e = errno;
-            ::closedir(dir);
-            return fail(e);
+            if (detail == ListDetail::KindsOnly) {
+                // Kinds decide deletions: a listing that lacks an entry must not be used.
+                const int e = errno;
+                ::closedir(dir);
+                return fail(e);
+            }
+            // One entry that cannot be looked at (a dead mount below) costs only itself.
+            bad = true;
+            if (badNames) badNames->append(NameFromUtf8(name, qsizetype(r.length)));
+            continue;
         }
         FolderEntry& e = out.emplace_back();
-        e.name = QString::fromUtf8(name, qsizetype(r.length));
+        e.name = NameFromUtf8(name, qsizetype(r.length));
         FillEntry(e, st);
     }
     ::closedir(dir);

@@ -107,11 +107,26 @@ int RenameNoReplace(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+// The info file adds ".trashinfo" to the name, a taken name a number: a long name is
+// shortened, keeping its extension and whole characters, so that both stay within the
+// 255 bytes a file name may have. The info file keeps the full original path.
+QByteArray TrashBaseName(const QByteArray& name)
+{
+    constexpr qsizetype kLongest = 255 - qsizetype(sizeof ".trashinfo" - 1) - 5;
+    if (name.size() <= kLongest) return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
+    qsizetype cut = kLongest - ext.size();
+    while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.left(cut) + ext;
+}
+
 // Writes info/<name>.trashinfo under a name not yet taken (O_EXCL), then moves the item
 // to files/<name> without replacing anything there.
 int MoveUnderFreeName(const QByteArray& path, const TrashPlace& place)
 {
-    const QByteArray base = path.mid(path.lastIndexOf('/') + 1);
+    const QByteArray base = TrashBaseName(path.mid(path.lastIndexOf('/') + 1));
     const QByteArray info = InfoText(place.infoPath);
     for (int n = 1; n < 10000; ++n) {
         const QByteArray name = n == 1 ? base : base + '.' + QByteArray::number(n);

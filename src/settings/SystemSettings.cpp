@@ -62,12 +62,14 @@ void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
     s.SettingsVersion = ini.readInteger(kSystem, QStringLiteral("Version"), s.SettingsVersion);
     s.HotKeyText = ini.readString(kSystem, QStringLiteral("HotkeyC"), s.HotKeyText);
     s.SolidWorksDir = ini.readString(kSystem, QStringLiteral("SolidWorksPath"), s.SolidWorksDir);
-    s.WindowTop = NotNegative(ini.readInteger(kSystem, QStringLiteral("top"), s.WindowTop));
-    s.WindowLeft = NotNegative(ini.readInteger(kSystem, QStringLiteral("left"), s.WindowLeft));
-    s.WindowWidth = ToScreenPixels(
-        NotNegative(ini.readInteger(kSystem, QStringLiteral("width"), s.WindowWidth)), DpiScaleX);
-    s.WindowHeight = ToScreenPixels(
-        NotNegative(ini.readInteger(kSystem, QStringLiteral("height"), s.WindowHeight)), DpiScaleY);
+    // Within what a window can have, so that no rectangle built from them overflows.
+    s.WindowTop = Size(ini.readInteger(kSystem, QStringLiteral("top"), s.WindowTop));
+    s.WindowLeft = Size(ini.readInteger(kSystem, QStringLiteral("left"), s.WindowLeft));
+    s.WindowWidth = Size(ToScreenPixels(
+        NotNegative(ini.readInteger(kSystem, QStringLiteral("width"), s.WindowWidth)), DpiScaleX));
+    s.WindowHeight = Size(ToScreenPixels(
+        NotNegative(ini.readInteger(kSystem, QStringLiteral("height"), s.WindowHeight)),
+        DpiScaleY));
     s.CurrentRecIndex =
         ini.readInteger(kSystem, QStringLiteral("ActiveTabIndex"), s.CurrentRecIndex);
     s.SplitterPos = ini.readInteger(kSystem, QStringLiteral("SplitterPos"), s.SplitterPos);

@@ -109,6 +109,24 @@ TEST(ListFolder, NamesThatAreNotUtf8AreReportedNotMangled)
     ::unlink(bad.constData()); // the test folder's clean-up could not name it
 }
 
+// A name may begin with a byte order mark; it is a character of that name, and dropping it
+// would give the name of its neighbour.
+TEST(ListFolder, LeadingByteOrderMarkStaysPartOfTheName)
+{
+    const QString dir = MakeTempDir(QStringLiteral("bom"));
+    const QString marked = QChar(0xFEFF) + QStringLiteral("a.txt");
+    WriteFile(dir + u"a.txt", "plain");
+    WriteFile(dir + marked, "marked");
+    QList<FolderEntry> list;
+    ASSERT_EQ(ListFolder(dir, list), ListStatus::Ok);
+    QStringList names;
+    for (const FolderEntry& e : std::as_const(list))
+        names << e.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), marked}));
+    EXPECT_EQ(ReadFile(dir + marked), "marked");
+}
+
 TEST(ListFolder, MissingAndUnreadableFoldersAreTold)
 {
     const QString dir = MakeTempDir(QStringLiteral("missing"));
@@ -245,6 +263,21 @@ TEST(MoveToTrash, FileLandsInTheHomeTrashWithItsInfo)
         << info.toStdString();
     EXPECT_FALSE(InfoFileText(QStringLiteral("図面 1.dwg.2")).isEmpty());
     EXPECT_EQ(MoveToTrash(dir + u"none"), ENOENT);
+}
+
+TEST(MoveToTrash, LongNameIsShortenedInTheTrashAndKeptInItsInfo)
+{
+    const QString dir = MakeTempDir(QStringLiteral("long"));
+    const QString name = QString(83, u'あ') + u".txt"; // 253 bytes
+    WriteFile(dir + name, "long");
+    ASSERT_EQ(MoveToTrash(dir + name), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir + name));
+    const QStringList trashed = QDir(HomeTrashDir() + u"files").entryList({QStringLiteral("あ*")});
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_TRUE(trashed.at(0).endsWith(u".txt"));
+    EXPECT_EQ(ReadFile(HomeTrashDir() + u"files/" + trashed.at(0)), "long");
+    const QByteArray encoded = QFile::encodeName(dir + name).toPercentEncoding("/");
+    EXPECT_TRUE(InfoFileText(trashed.at(0)).contains(QString::fromLatin1(encoded)));
 }
 
 TEST(MoveToTrash, LinkToAFolderGoesAsALink)
