@@ -8,6 +8,7 @@
 #include "mainwindow/LogPane.h"
 #include "mainwindow/MainForm.h"
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
@@ -49,7 +50,7 @@ QString LogFolder()
 // A line without a link opens the file manager where it starts by itself: the home folder.
 void OpenFolder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder));
+    ShowFolder(folder.isEmpty() ? QDir::homePath() : folder);
 }
 
 // Opens `target` with the program the desktop associates with it.
