@@ -2,17 +2,30 @@
 
 #include "engine/Pcre.h"
 
+#include <algorithm>
+
 namespace velv {
 
 namespace {
 
-// Extension with its period, lowered, and closed by a period: "a.TXT" → ".txt.",
-// "README" → "..". The closing period keeps ".tx" in a list from matching ".txt".
-QString ClosedExtension(const QString& name)
+// Whether the list holds the name's extension (with its period, lowered; "." for a name
+// without one) followed by a period or the list's end: ".tx" in a list does not take
+// ".txt". Called for every file of a walk, so it allocates only to lower a name's case.
+bool ListHoldsExtension(const QString& extensions, const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) return QStringLiteral("..");
-    return name.mid(dot).toLower() + u'.';
+    QStringView ext = dot < 0 ? QStringView(u".") : QStringView(name).sliced(dot);
+    QString lowered;
+    if (std::any_of(ext.begin(), ext.end(),
+                    [](QChar c) { return c.isSurrogate() || c.toLower() != c; })) {
+        lowered = ext.toString().toLower();
+        ext = lowered;
+    }
+    for (qsizetype p = extensions.indexOf(ext); p >= 0; p = extensions.indexOf(ext, p + 1)) {
+        const qsizetype after = p + ext.size();
+        if (after == extensions.size() || extensions.at(after) == u'.') return true;
+    }
+    return false;
 }
 
 QString Bracketed(const QString& text)
@@ -31,7 +44,7 @@ bool MatchesFileFilter(const QString& name, const QString& extensions, bool take
 {
     if (name == kBackUpDataName || name == kSynchroDataName) return false;
     const bool officeLock = name.startsWith(u"~$");
-    const bool found = QString(extensions + u'.').contains(ClosedExtension(name));
+    const bool found = ListHoldsExtension(extensions, name);
     if (!officeLock && found == taken) return true;
     return extensions.isEmpty();
 }
