@@ -110,6 +110,9 @@ public:
     // An unexpected failure inside a step: its box, and an error line in the log, since a
     // box raised on the worker thread reaches no one in a window.
     void ReportFault(const QString& code);
+    // Lists P; a folder that cannot be listed, and each name that is no valid text, is
+    // reported as an error. False when nothing could be listed.
+    bool ListFolderReported(const QString& P, QList<FolderEntry>& entries);
     Answer AskOverwriteConfirm(const QString& text);
 
     // Revision copy.
@@ -133,9 +136,6 @@ protected:
 private:
     std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
     void WriteBackUpData(const QString& P, const QStringList& lines);
-    // Lists P; a folder that cannot be listed, and each name that is no valid text, is
-    // reported as an error. False when nothing could be listed.
-    bool ListFolderReported(const QString& P, QList<FolderEntry>& entries);
     void CleanFolder(const TDeleteFolderParam& p);
 
     JobHost& mHost;

@@ -91,26 +91,10 @@ bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, 
     mJob.PostStatusLine(u"   更新をﾁｪｯｸ... " + S, Vis::Status, false);
     QList<FolderEntry> sources;
     if (!listed) {
-        if (!ListSource(S, sources)) return true;
+        if (!mJob.ListFolderReported(S, sources)) return true;
         listed = &sources;
     }
     return CopyEntries(run, S, *listed, err, v, D);
-}
-
-bool TMirrorCopy::ListSource(const QString& S, QList<FolderEntry>& sources)
-{
-    QStringList badNames;
-    const ListStatus listed = ListFolder(S, sources, &badNames);
-    if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
-        mJob.PostStatusLine(u"Error:" + S + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
-        return false;
-    }
-    for (const QString& bad : std::as_const(badNames)) {
-        mJob.PostStatusLine(u"Error:" + S + bad + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
-    }
-    return true;
 }
 
 bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,

@@ -66,8 +66,6 @@ private:
     // `listed`, when given, is S's listing already made by the caller.
     bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v, const QString& D,
                          const QList<FolderEntry>* listed = nullptr);
-    // Lists a source folder; false, with an error line, when it cannot be listed.
-    bool ListSource(const QString& S, QList<FolderEntry>& sources);
     bool CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,
                      uint8_t& err, unsigned v, const QString& D);
     bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, const FolderEntry* dst,
