@@ -63,6 +63,9 @@ TDEVeza::TDEVeza(QWidget* parent) : QAbstractScrollArea(parent)
     setObjectName(QStringLiteral("DEVeza"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Whether a drag is taken is decided per drag (DragMode, ReadOnly, the data offered).
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     std::tie(dpix, dpiy) = GetDpiScale();

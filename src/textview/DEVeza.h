@@ -19,6 +19,7 @@
 #include <memory>
 
 class QMenu;
+class QMimeData;
 class QPainter;
 class QTextLayout;
 
@@ -116,6 +117,51 @@ public:
     std::function<void(TDEVeza*, bool DeleteF)> OnCustomEdit;
     std::function<void(TDEVeza*)> OnPaint;
     std::function<void(TDEVeza*)> OnDblClick;
+    // After text was dropped into the view.
+    std::function<void(TDEVeza*)> OnOLEDropText;
+    // Files were dropped: their paths joined with "|".
+    std::function<void(TDEVeza*, const QString& DropFiles)> OnOLEDropFiles;
+    // Input-method composition started / ended; reconversion asked for with imrManual.
+    std::function<void(TDEVeza*)> OnIMEChanging;
+    std::function<void(TDEVeza*)> OnIMEChanged;
+    std::function<void(TDEVeza*)> OnIMEReConvert;
+
+    // ---- Drag and drop (DEVezaDragDrop.cpp) -------------------------------------------------
+    // Runs the platform's drag loop for a drag that starts in a view: gets the data and the
+    // actions allowed, answers the action the target took (Qt::IgnoreAction: none). Tests
+    // replace it to drop without a real pointer; returns the previous runner.
+    using DragRunner =
+        std::function<Qt::DropAction(TDEVeza* origin, QMimeData* data, Qt::DropActions allowed)>;
+    static DragRunner SetDragRunner(DragRunner runner);
+    // The drop calls for a host that runs its own drag: start (this view is the origin),
+    // follow the pointer, drop a text at a client point, finish.
+    void OLEDragInitEx();
+    void OLEDragOverEx(QPoint pt);
+    void OLEDropTextEx(const QString& text, QPoint pt);
+    void OLEDropfinishEx();
+    // The steps they use. DropText places a dropped text at the drop point: a self drop
+    // moves the selection there (copies it with Ctrl); DropFinish ends a drag that started
+    // here and, when the text went to another place as a move, cuts the selection.
+    void DragInit();
+    void DropText(const QString& text, bool selfDrop);
+    void DropFinish(bool selfDrop, Qt::DropAction result = Qt::IgnoreAction);
+    void MoveSynchroMouse(QPoint pt);
+    // The drop point while a drag is over the view (display coordinates).
+    QPoint DropPoint() const { return {FDropPos.x, FDropPos.y}; }
+    int DragCursor = 1; // 1: "DragCur1"
+
+    // ---- Input method (DEVezaDragDrop.cpp) -------------------------------------------------
+    // Conversion mode (bit 0: native characters), sentence mode and open state, as hints to
+    // the input method; GetImeStatus answers the open state.
+    void SetImeStatus(int conversion, int sentence, bool open);
+    bool GetImeStatus(int& conversion, int& sentence) const;
+    // Reconversion of a one-line selection: imrAuto hands it to IMEReconvertJob, imrManual
+    // raises OnIMEReConvert. IMEReconvertJob answers whether the input method took it.
+    void IMEReConvert();
+    bool IMEReconvertJob(const QString& text);
+    bool IMEChangingF() const { return FIMEChanging; }
+    // The composition shown at the caret while the input method composes.
+    QString PreeditText() const { return FPreedit; }
 
     // ---- The log pane's interface: cheap appends that leave caret and selection alone -----
     // Each call adds whole paragraphs before the final (empty) end line; nothing is
@@ -422,6 +468,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -540,6 +590,15 @@ private:
     bool SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen);
     void FoundHit(int x, int y, int len);
 
+    // Drag, drop and composition (DEVezaDragDrop.cpp).
+    qsizetype OffsetOf(Pos p) const;
+    void StartTextDrag();
+    Qt::DropAction DropActionFor(const QDropEvent* event) const;
+    bool AcceptsTextDrop(const QMimeData* data) const;
+    bool AcceptsFileDrop(const QMimeData* data) const;
+    void PaintComposition(QPainter& p);
+    void ApplyImeHints();
+
     // Input (DEVezaInput.cpp).
     bool HandleEditKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
@@ -607,6 +666,21 @@ private:
     bool FCaretOn = true;
     QPainter* FCanvas = nullptr;
     QColor FHitFocusColour;
+    bool FTxtDragF = false;    // a text drag started here is in progress
+    bool FDragPending = false; // pressed inside the selection, waiting for a move
+    bool FSelfDropped = false; // the running drag was dropped on this view
+    bool FDropCopy = false;    // Ctrl was held at the drop
+    bool FDropShown = false;   // a drag is over the view: show the drop point
+    QPoint FDragPressPos;
+    Pos FDropPos;
+    int Dcurposx = 0; // the selection anchor when the drag began
+    int Dcurposy = 0;
+    bool FIMEChanging = false;
+    QString FPreedit;
+    int FPreeditCursor = 0;
+    int FImeConversion = 1;
+    int FImeSentence = 0;
+    bool FImeOpen = true;
 
     int FTopMargin = 4;
     int FLeftMargin = 10;

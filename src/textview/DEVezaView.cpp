@@ -557,6 +557,7 @@ void TDEVeza::paintEvent(QPaintEvent* event)
                              TextTop() + TextHeight());
     }
     PaintCaret(p);
+    PaintComposition(p);
     FCanvas = nullptr;
     if (OnPaint) OnPaint(this);
 }
