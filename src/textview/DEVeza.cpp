@@ -530,6 +530,7 @@ void TDEVeza::ClearUndoRecord()
 void TDEVeza::SetCaretInternal(Pos p)
 {
     p = ClampPos(p);
+    FOldCaret = {FCurposX, FCurposY};
     FCurposX = p.x;
     FCurposY = p.y;
     if (!Fselflug) {
@@ -561,6 +562,7 @@ void TDEVeza::MoveCaret(Pos p, bool extend, TMoveMode mode)
         FEcurposy = p.y;
         Fselflug = !(Pos{FGCurposX, FGCurposy} == p);
         RepaintLines(std::min(oldCaret.y, p.y), std::max(oldCaret.y, p.y));
+        FOldCaret = oldCaret;
         FCurposX = p.x;
         FCurposY = p.y;
         FCaretOn = true;
@@ -904,6 +906,7 @@ void TDEVeza::ResetState()
     FSearchParam.cselposy = -1;
     FSearchParam.ChangeFindSt = true;
     FHitFocusColour = QColor();
+    FMarkedRuns.clear();
     ClearUndoRecord();
     CLTopOfs = 0;
     CLLeftOfs = 0;

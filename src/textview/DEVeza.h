@@ -54,6 +54,7 @@ enum TLineSizeUnit { uPercent, uPixel };
 enum TJUDragMode { dmManual, dmAutomatic, dmOLEAuto };
 enum TIMEReconvMode { imrAuto, imrManual };
 enum TTouchMode { toNone, toPoint, toSelect, toDragMove, toSelectDragMove };
+enum TMoveState { msLeft, msCenter, msRight };
 
 struct TSearchParam
 {
@@ -246,6 +247,60 @@ public:
                       bool underline, bool bold, bool italic, int left, int top, int right,
                       int bottom);
 
+    // ---- Line, tab and store utilities (DEVezaTools.cpp) ---------------------------------
+    // Without a selection: from the start of the caret's paragraph to the caret / from the
+    // caret to the end of the paragraph's text. With one: the selection.
+    void LineDelTop();
+    void LineDelEnd();
+    // Spaces and tabs (with `fullWidth` also U+3000) off both ends / the start / the end of
+    // each paragraph of display lines first..last; first and last come back as the range
+    // replaced (PrintText2).
+    void JUTrim(int& first, int& last, bool fullWidth);
+    void JUTrimLeft(int& first, int& last, bool fullWidth);
+    void JUTrimRight(int& first, int& last, bool fullWidth);
+    // Aligns each paragraph of lines first..last to the left, centre or right of `column`
+    // (counted in half-width columns).
+    void MoveStr(int first, int last, TMoveState state, int column);
+    // Tabs to spaces by TabCount: in the paragraphs of lines first..last, in the selected
+    // lines (all lines without a selection), in a string, and in one display line.
+    void TabtoSpace(int first, int last);
+    void TabtoSpace2();
+    QString TabtoSpc(const QString& text) const;
+    QString LineTabtoSpc(int index) const;
+    // How many spaces a tab following `head` stands for.
+    int GetTabCount(const QString& head) const;
+    // The word around (x, y) up to a delimiter (any of `delimiters`, space, "|" or tab),
+    // across the display lines of its paragraph; (x, y) moves past the word and the
+    // delimiters after it.
+    QString GetLimWord(int& x, int& y, const QString& delimiters) const;
+    // The caret's display line up to the caret, tabs expanded; answers its length.
+    int GetCurIndex(QString& text) const;
+    // Whether a client point lies in the selection.
+    bool IsInnerSelect(int x, int y) const { return IsInnerSelect(QPoint(x, y)); }
+    // The link or "tag:" item of the paragraph at display line y that covers (x, y); with
+    // `TopOnlyF` the paragraph's first item, or its whole text when it has none. Afterwards
+    // x is 0 and y the first line of the next paragraph (-1 after the last).
+    bool TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const;
+    // Store access without redrawing; the store keeps at least its end line.
+    void axLinesAdd(const QString& s) { FLines.Add(s); }
+    void axLinesInsert(int index, const QString& s) { FLines.Insert(index, s); }
+    void axLinesDelete(int index);
+    void axLinesClear();
+    void axLinesAssign(const QStringList& list);
+    void axLinesAssign2(const TJUStrings& list);
+    // Appends the paragraphs touching display lines first..last, marks removed.
+    void GetNonWrapLine(QStringList& list, int first, int last) const;
+    // Decodes the first `size` bytes of a file (cdAuto: detected, and `code` tells which);
+    // the view is not touched.
+    bool LoadFromFile3(const QString& path, TCharCode& code, qint64 size, QString& text) const;
+
+    // Colouring outside the draw event: a run shown as a selection in the given colours
+    // until `normal` redraws the lines it covers in their own colours.
+    void SetTxtColor(int x, int y, int length, const QColor& text, const QColor& back, bool normal);
+    void ColorPrintText(int first, int last) { RepaintLines(first, last); }
+    void ColorPrintTextRC(int first, int last, const QRect& rect);
+    void ClearTextRC(int left, int top, int right, int bottom);
+
     // The two caret messages other programs send: line in the high word (capped at 32767),
     // column in the low word; setting answers 1 when the view had to scroll.
     quint32 DEVezaGetCaretPos() const;
@@ -270,6 +325,11 @@ public:
     bool UndoFail() const { return Undofail; }
     const TSearchParam& SearchParam() const { return FSearchParam; }
     int DispCurposX2() const;
+    // The caret's pixel position in the client area, now and before its last move.
+    int CaretX() const { return GetCurPostoPix(FCurposX, FCurposY).x(); }
+    int CaretY() const { return GetCurPostoPix(FCurposX, FCurposY).y(); }
+    int OldCaretX() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).x(); }
+    int OldCaretY() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).y(); }
     int MaxCurposX() const { return Fmaxcurposx; }
     int LineHeight() const { return AFontsizeY; }
     int FontWidth() const { return FontSizeX; }
@@ -582,6 +642,8 @@ private:
     void PaintRuler(QPainter& p);
     void PaintCaret(QPainter& p);
     QList<Run> LinkRuns(int y) const;
+    // Links and "tag:" items of a text (underlined), with `html` also HTML tags.
+    static QList<Run> LinkItems(const QString& text, bool html);
     bool IsQuoteLine(int y) const;
     void SelectionRangeOn(int y, int& x1, int& x2) const;
     void EraseHitFocus();
@@ -589,6 +651,19 @@ private:
     // Search (DEVezaView.cpp).
     bool SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen);
     void FoundHit(int x, int y, int len);
+
+    // Utilities (DEVezaTools.cpp).
+    struct MarkedRun
+    {
+        int x, y, length;
+        QColor text, back;
+    };
+    void DeleteRange(Pos a, Pos b);
+    void ReplaceParagraphs(int& first, int& last,
+                           const std::function<QString(const QString&)>& change);
+    int ParagraphOffset(int x, int y) const;
+    Pos ParagraphPos(int top, qsizetype offset) const;
+    void PaintMarkedRuns(QPainter& p, int y);
 
     // Drag, drop and composition (DEVezaDragDrop.cpp).
     qsizetype OffsetOf(Pos p) const;
@@ -676,6 +751,8 @@ private:
     int Dcurposx = 0; // the selection anchor when the drag began
     int Dcurposy = 0;
     bool FIMEChanging = false;
+    Pos FOldCaret;
+    QList<MarkedRun> FMarkedRuns;
     QString FPreedit;
     int FPreeditCursor = 0;
     int FImeConversion = 1;
