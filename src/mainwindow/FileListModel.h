@@ -16,6 +16,12 @@ inline constexpr int kMaxFileListEntries = 1000; // additions beyond are dropped
 inline constexpr int kMaxShownRows = 300;        // rows the view shows
 inline constexpr int kReplaceSearchDepth = 51;   // entries searched for an older duplicate
 
+// Whether `recindex` names a record of DataRecList.
+inline bool ValidRecIndex(int recindex)
+{
+    return recindex >= 0 && recindex < DataRecList.count();
+}
+
 // The full path of an entry: an absolute name stays as it is, else it follows the target
 // folder directly.
 QString ResolvePath(const QString& tagetDir, const QString& name);

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/MessageBox.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -32,6 +34,14 @@ bool ShowFolder(const QString& folder)
 {
     if (ShowThroughFileManagerService(folder)) return true;
     return QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+}
+
+bool ShellOpen(const QString& target)
+{
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {target})) return true;
+    InfoBox(target + u"\r" + u"は関連づけされていないか、" + u"\r" +
+            u"指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。");
+    return false;
 }
 
 } // namespace velv

@@ -1,5 +1,5 @@
 #pragma once
-// Showing a folder to the user in the desktop's file manager.
+// Showing a folder in the desktop's file manager and opening a file with its program.
 
 #include <QString>
 
@@ -9,5 +9,10 @@ namespace velv {
 // when one runs on the session bus, else through xdg-open. False when neither could be
 // started.
 bool ShowFolder(const QString& folder);
+
+// Opens `target` with the program the desktop associates with it (xdg-open, the path as
+// its one argument, never through a shell). When nothing could be started the user is
+// told; false then.
+bool ShellOpen(const QString& target);
 
 } // namespace velv
