@@ -1,6 +1,7 @@
 #include "dialogs/PropatyForm.h"
 
 #include "engine/FileOps.h"
+#include "engine/FolderQuestions.h"
 #include "gui/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"

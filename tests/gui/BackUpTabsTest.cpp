@@ -1,7 +1,7 @@
 // The backups' tabs: new, delete, clone, reorder, switching and what a close keeps.
 
+#include "MainWindowFixture.h"
 #include "dialogs/PropatyForm.h"
-#include "gui/MainWindowFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The command layout: actions, menus, tool bars, the copy buttons and the caption.
 
-#include "gui/MainWindowFixture.h"
+#include "MainWindowFixture.h"
 #include "mainwindow/FileListModel.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The file list: rows, sorting, the worker's list calls, selection, keys and preview.
 
-#include "gui/MainWindowFixture.h"
+#include "MainWindowFixture.h"
 #include "mainwindow/FileListModel.h"
 
 #include <QAction>

@@ -20,7 +20,8 @@ namespace velv::test {
 
 using namespace Qt::StringLiterals;
 
-class MainWindowTest : public ::testing::Test
+// Every window test starts from set-up default settings, no backups and a shown program.
+class WindowTestBase : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -34,7 +35,11 @@ protected:
         TaskModeF = false;
     }
     void TearDown() override { DataRecList.clear(); }
+};
 
+class MainWindowTest : public WindowTestBase
+{
+protected:
     static int AddBackUp(const QString& name, int entries = 0)
     {
         const int i = DataRecList.count();

@@ -1,6 +1,7 @@
 // Jobs started from the main window: headers, progress, stop, error search and the
 // start-up copy, driven through the window's own actions and timers.
 
+#include "MainWindowFixture.h"
 #include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "mainwindow/EndInfoForm.h"
@@ -25,21 +26,9 @@ using namespace velv::test;
 
 namespace {
 
-class MainWindowJobsTest : public ::testing::Test
+class MainWindowJobsTest : public WindowTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ResolveFolders());
-        DataRecList.clear();
-        SystemSettings = TSystemSettings{};
-        SystemSettings.SetupDoneF = true;
-        AppHiddenF = false;
-        QuitRequestedF = false;
-        TaskModeF = false;
-    }
-    void TearDown() override { DataRecList.clear(); }
-
     static void AddBackUp(const QString& name, bool withTarget = true)
     {
         const int i = DataRecList.count();

@@ -1,6 +1,6 @@
 // The window's shell: tray, hot key, help and the version box.
 
-#include "gui/MainWindowFixture.h"
+#include "MainWindowFixture.h"
 
 #include <QAction>
 #include <QDesktopServices>
