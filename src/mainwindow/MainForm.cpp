@@ -87,7 +87,12 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     TrayEnable(SystemSettings.StartVisible ? Ttrayopenmode::Normal : Ttrayopenmode::jyotyu);
 }
 
-TVelvMainForm::~TVelvMainForm() = default;
+TVelvMainForm::~TVelvMainForm()
+{
+    // The widgets go after the command layout: nothing they send on the way may reach it.
+    BackUpList->disconnect(this);
+    TabControl1->disconnect(this);
+}
 
 QAction* TVelvMainForm::action(const QString& objectName) const
 {
