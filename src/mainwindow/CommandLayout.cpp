@@ -1,5 +1,6 @@
 #include "mainwindow/CommandLayout.h"
 
+#include "engine/FileActions.h"
 #include "gui/Dpi.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
@@ -218,7 +219,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
         {u"OpenLogAction",
          [](TVelvMainForm&) {
              const QString newest = LogFolder() + u"VelvLog1.txt";
-             if (QFileInfo::exists(newest)) ShellOpen(newest);
+             if (QFileInfo::exists(newest)) ShellOpen(QString(), newest);
          }},
         {u"OpenLogAction2", [](TVelvMainForm&) { TVelvMainForm::OpenFolder(LogFolder()); }},
         {u"AppCloseAction", [](TVelvMainForm& w) { w.close(); }},

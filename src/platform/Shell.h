@@ -1,5 +1,7 @@
 #pragma once
-// Showing a folder in the desktop's file manager and opening a file with its program.
+// Showing a folder to the user in the desktop's file manager, opening a document with the
+// desktop's default application and starting a program. Paths travel as arguments, never
+// through a shell command line.
 
 #include <QString>
 
@@ -10,9 +12,13 @@ namespace velv {
 // started.
 bool ShowFolder(const QString& folder);
 
-// Opens `target` with the program the desktop associates with it (xdg-open, the path as
-// its one argument, never through a shell). When nothing could be started the user is
-// told; false then.
-bool ShellOpen(const QString& target);
+// Opens `path` with the application the desktop associates with it (xdg-open). False
+// when xdg-open cannot be started or reports within its first moments that it found no
+// application or could not open the file; one still running by then has started the
+// application and counts as success.
+bool OpenWithDefaultApplication(const QString& path);
+
+// Starts `program` detached with `argument` as its only argument.
+bool StartProgram(const QString& program, const QString& argument);
 
 } // namespace velv
