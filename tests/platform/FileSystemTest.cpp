@@ -63,7 +63,8 @@ TEST(ListFolder, OnePassGivesKindSizeTimeAndHiddenWithoutFollowingLinks)
 
     QList<FolderEntry> list;
     ASSERT_EQ(ListFolder(dir, list), ListStatus::Ok);
-    ASSERT_EQ(list.size(), 5); // ".", ".." and the copy's temporary file are left out
+    // "." and ".." are left out; a temporary name is listed too: in a source it is the user's.
+    ASSERT_EQ(list.size(), 6);
 
     const FolderEntry* file = Find(list, QStringLiteral("図面.dwg"));
     ASSERT_TRUE(file);
