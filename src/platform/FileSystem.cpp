@@ -473,10 +473,12 @@ int StepDown(int parent, const char* name, bool create, bool& made, int& out)
 
 // `relative` below `base` in one call where the kernel resolves without links (openat2);
 // -1 with errno ENOSYS where it cannot, so the caller walks step by step.
+std::atomic<bool> gNoOpenat2{false};
+
 int OpenBeneathAtOnce(int base, const QByteArray& relative)
 {
 #ifdef SYS_openat2
-    static std::atomic<bool> unsupported{false};
+    std::atomic<bool>& unsupported = gNoOpenat2;
     if (!unsupported.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = kFolderFlags;
@@ -496,6 +498,11 @@ int OpenBeneathAtOnce(int base, const QByteArray& relative)
 }
 
 } // namespace
+
+void ResolveStepByStep(bool on)
+{
+    gNoOpenat2.store(on, std::memory_order_relaxed);
+}
 
 int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& out, bool create,
                     bool* created)

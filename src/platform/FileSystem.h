@@ -101,6 +101,8 @@ private:
 // `create`, missing folders are made; `created` tells whether any was.
 int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& out, bool create,
                     bool* created = nullptr);
+// Resolves step by step as on kernels without openat2, for the tests of that path.
+void ResolveStepByStep(bool on);
 // The folder `name` inside `parent`, made first with `create`; `created` is true only when
 // this call made it (an existing one is opened as it is).
 int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out, bool create,
