@@ -119,7 +119,8 @@ private:
 // later run can tell a leftover from a copy still being written.
 int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName)
 {
-    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    // The id is asked once: getpid is a system call on every copy otherwise.
+    static const QByteArray pid = QByteArray::number(qint64(::getpid()));
     for (int attempt = 0; attempt < 16; ++attempt) {
         const quint64 r = QRandomGenerator::global()->generate64();
         tempName = kTempPrefix + pid + '-' + QByteArray::number(r, 16) + kTempSuffix;
