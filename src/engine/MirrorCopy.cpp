@@ -128,8 +128,9 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<Folder
         if (ownTemps || !users) RemoveFileIn(folder, name);
     }
     for (const FolderEntry& e : sources) {
-        if (ownTemps && e.isFile && IsLeftoverTempName(e.name)) {
-            // Removed when this folder is the destination of the other direction.
+        if (ownTemps && e.isFile && IsCopyTempName(e.name)) {
+            // Ours: a leftover goes when this folder is the destination of the other
+            // direction; one still being written is no file to copy.
         } else if (e.isDir) {
             const QString sub = S + e.name + u'/';
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&

@@ -22,8 +22,8 @@ struct TCopyChangedOptions
     bool copyIfNewer = false; // also copy over a newer destination
     bool extMode = true;      // the extension list names what is taken
     bool recurse = false;
-    // The source is a destination too (a sync folder): a leftover temporary file there is
-    // ours, never copied.
+    // The source is a destination too (a sync folder): a temporary file there is ours,
+    // never copied.
     bool sourceIsDestination = false;
     QString destRoot;    // the folder the user chose that D lies in; empty: D itself
     QString label;       // "ﾐﾗｰ", "増分", "上書", "同期"

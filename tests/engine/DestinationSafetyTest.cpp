@@ -137,19 +137,22 @@ TEST(Leftovers, GoFromTheDestinationWhileTheSourcesTempNamesAreCopied)
     }
 }
 
-// Both folders of a sync copy are destinations: a leftover in either goes, and none is
-// copied to the other side.
+// Both folders of a sync copy are destinations: a leftover in either goes, and no temporary
+// file is copied to the other side, not even one that a running copy still writes.
 TEST(Leftovers, GoFromBothSyncFolders)
 {
     const QString p1 = MakeTempDir(u"p1"_s), p2 = MakeTempDir(u"p2"_s);
+    const QString running =
+        u".~velv-"_s + QString::number(QCoreApplication::applicationPid()) + u"-7.tmp";
     WriteFile(p1 + kDeadTemp, "partial");
+    WriteFile(p1 + running, "being written");
     WriteFile(p2 + u".~velv-2147483645-0.tmp", "partial");
     WriteFile(p1 + u"a.txt", "a", DaysAgo(1));
     SetRecords({SyncRecord(p1, p2)});
 
     const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
 
-    EXPECT_EQ(EntryNames(p1), QStringList({u"a.txt"_s})) << out.dump().toStdString();
+    EXPECT_EQ(Sorted(EntryNames(p1)), Sorted({running, u"a.txt"_s})) << out.dump().toStdString();
     EXPECT_EQ(EntryNames(p2), QStringList({u"a.txt"_s}));
     EXPECT_EQ(out.copied, 1);
     EXPECT_EQ(out.errors, 0);
