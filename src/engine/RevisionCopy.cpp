@@ -230,7 +230,6 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
     bool made = false;
     if (parentOpen && EncodedLength(D + u'/') < PathLimitBytes() &&
         OpenSubFolder(parent, name, out, true, &made) == 0) {
-        const QString marker = QString::fromUtf16(kIncompleteMarker);
         if (incomplete) {
             QList<FolderEntry> entries;
             ListFolder(out, entries);
@@ -240,7 +239,7 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
         }
         if (made) {
             // Without the marker (a full disk) the copy still goes on, as it always did.
-            CreateFileIn(out, marker, {});
+            CreateFileIn(out, QString::fromUtf16(kIncompleteMarker), {});
             PostStatusLine(u"   " + D + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
             return true;
         }
