@@ -55,39 +55,30 @@ TEST(DEVezaTools, LineDelTopAndEndWorkOnTheWholeParagraph)
 TEST(DEVezaTools, TrimAlignAndTabsRewriteParagraphsAndKeepTheirMarks)
 {
     const QString text = u" \t a b\u3000 \r\n\u3000c \r\nlast"_qs;
+    using Trim = void (TDEVeza::*)(int&, int&, bool);
     const struct
     {
+        Trim trim; // or, when null, `apply`
+        int first, last;
+        bool fullWidth;
         void (*apply)(TDEVeza&);
         const char16_t* expected;
     } cases[] = {
-        {[](TDEVeza& v) {
-             int f = 0, l = 1;
-             v.JUTrim(f, l, true);
-         },
-         u"a b\r\nc\r\nlast"},
-        {[](TDEVeza& v) {
-             int f = 0, l = 1;
-             v.JUTrim(f, l, false);
-         },
-         u"a b\u3000\r\n\u3000c\r\nlast"},
-        {[](TDEVeza& v) {
-             int f = 1, l = 1;
-             v.JUTrimLeft(f, l, true);
-         },
-         u" \t a b\u3000 \r\nc \r\nlast"},
-        {[](TDEVeza& v) {
-             int f = 0, l = 0;
-             v.JUTrimRight(f, l, true);
-         },
-         u" \t a b\r\n\u3000c \r\nlast"},
-        {[](TDEVeza& v) { v.MoveStr(2, 2, msRight, 8); },
+        {&TDEVeza::JUTrim, 0, 1, true, nullptr, u"a b\r\nc\r\nlast"},
+        {&TDEVeza::JUTrim, 0, 1, false, nullptr, u"a b\u3000\r\n\u3000c\r\nlast"},
+        {&TDEVeza::JUTrimLeft, 1, 1, true, nullptr, u" \t a b\u3000 \r\nc \r\nlast"},
+        {&TDEVeza::JUTrimRight, 0, 0, true, nullptr, u" \t a b\r\n\u3000c \r\nlast"},
+        {nullptr, 0, 0, false, [](TDEVeza& v) { v.MoveStr(2, 2, msRight, 8); },
          u" \t a b\u3000 \r\n\u3000c \r\n    last"},
-        {[](TDEVeza& v) { v.MoveStr(1, 1, msCenter, 7); }, u" \t a b\u3000 \r\n   c\r\nlast"},
-        {[](TDEVeza& v) { v.TabtoSpace(0, 0); }, u"       a b\u3000 \r\n\u3000c \r\nlast"},
+        {nullptr, 0, 0, false, [](TDEVeza& v) { v.MoveStr(1, 1, msCenter, 7); },
+         u" \t a b\u3000 \r\n   c\r\nlast"},
+        {nullptr, 0, 0, false, [](TDEVeza& v) { v.TabtoSpace(0, 0); },
+         u"       a b\u3000 \r\n\u3000c \r\nlast"},
     };
     for (const auto& c : cases) {
         View view(text);
-        c.apply(view.v);
+        int first = c.first, last = c.last;
+        c.trim ? (view.v.*c.trim)(first, last, c.fullWidth) : c.apply(view.v);
         EXPECT_EQ(view.v.GetText(), QString::fromUtf16(c.expected));
     }
 
