@@ -1,6 +1,7 @@
 #include "dialogs/SearchDirInfoForm.h"
 
 #include "engine/ProgramSearch.h"
+#include "gui/Clipboard.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -8,9 +9,7 @@
 #include "settings/SystemSettings.h"
 #include "ui_SearchDirInfoForm.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPushButton>
 
 namespace velv {
@@ -41,21 +40,6 @@ QString TSearchDirInfoForm::Search(const QString& root)
     });
     hide();
     return found;
-}
-
-bool PutTextOnClipboard(const QString& text)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) {
-        InfoBox(QStringLiteral("Error:CLP1"));
-        return false;
-    }
-    clipboard->setText(text);
-    if (clipboard->text() != text) {
-        InfoBox(QStringLiteral("Error:CLP2"));
-        return false;
-    }
-    return true;
 }
 
 bool StartSolidWorksExplorer(const QString& path, QWidget* parent)

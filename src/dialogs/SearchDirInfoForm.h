@@ -1,6 +1,6 @@
 #pragma once
 // The outside model-file program: finding it (with a window that shows the search and can
-// stop it) and handing it a file. Also the clipboard step it uses.
+// stop it) and handing it a file.
 
 #include <QDialog>
 #include <memory>
@@ -28,10 +28,6 @@ private:
     std::unique_ptr<Ui::TSearchDirInfoForm> ui;
     bool mStopped = false;
 };
-
-// Puts `text` on the system clipboard as text; "Error:CLP1" when there is no clipboard,
-// "Error:CLP2" when it did not take the text.
-bool PutTextOnClipboard(const QString& text);
 
 // Starts the model-file program with `path` (also put on the clipboard). The program's
 // folder comes from the settings ("non": unknown); an unknown or missing one is searched

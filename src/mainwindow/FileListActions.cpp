@@ -3,6 +3,7 @@
 #include "dialogs/NamedCopyForm.h"
 #include "dialogs/SearchDirInfoForm.h"
 #include "engine/FileOps.h"
+#include "gui/Clipboard.h"
 #include "gui/ImageList.h"
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/MainForm.h"

@@ -120,6 +120,26 @@ TEST_F(FileActionsTest, PasteNeedsTheBufferAndPutsCopiesAfterTheSelectedRow)
     EXPECT_EQ(ReadFile(dir + u"sub/b.txt"), "b.txt");
     EXPECT_EQ(Rows(*form).count(u"sub/a.txt"_qs), 1); // the replaced file keeps one row
     EXPECT_EQ(CopiedFileList().paths().size(), 2);    // a paste keeps the buffer
+
+    // Into the files' own folder: nothing to copy, and the user hears why.
+    ScopedResponder same;
+    const QStringList before = Rows(*form);
+    Select(*form, {int(before.indexOf(u"b.txt"_qs))});
+    Run(*form, "PasteAction");
+    EXPECT_EQ(same.texts(), QStringList{u"貼り付け先は元のﾌｧｲﾙと同じﾌｫﾙﾀﾞです。"_qs});
+    EXPECT_EQ(Rows(*form), before);
+}
+
+TEST_F(FileActionsTest, FolderCommandsShowTheRowsFolderOrTheTarget)
+{
+    auto form = OpenWith({u"sub/c.txt"_qs, u"a.txt"_qs});
+    ScopedFakeOpener opener; // no file manager on the bus here: xdg-open shows the folder
+    Select(*form, {0});
+    Run(*form, "OpenExplolerAction");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.opened().size() == 1; }));
+    form->action(u"OpenExplolerAction2"_qs)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.opened().size() == 2; }));
+    EXPECT_EQ(opener.opened(), (QStringList{dir + u"sub/", dir}));
 }
 
 TEST_F(FileActionsTest, CopyWithANameKeepingTheProposalNumbersIt)
