@@ -182,6 +182,17 @@ TEST_F(FileActionsTest, RenameInPlaceTakesTheEditKeysAndKeepsOtherFiles)
     EXPECT_EQ(ReadFile(dir + u"b.txt"), "b.txt");
     EXPECT_EQ(ReadFile(dir + u"b_(001).txt"), "a.txt");
 
+    // Esc ends the rename without renaming, and gives the keys back.
+    Select(*form, {1});
+    Run(*form, "RenameAction");
+    ASSERT_NE(EditBox(*form), nullptr);
+    EditBox(*form)->setText(u"other.txt"_qs);
+    QTest::keyClick(EditBox(*form), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->editf);
+    EXPECT_EQ(del->shortcut(), delKeys);
+    EXPECT_TRUE(QFile::exists(dir + u"b.txt"));
+
     // A refused name keeps the file; a model file goes to its own program instead.
     ScopedResponder responder;
     Select(*form, {1});
