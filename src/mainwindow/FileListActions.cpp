@@ -253,13 +253,15 @@ bool TFileListActions::BackUpListEditing(QTreeWidgetItem* item)
 void TFileListActions::BackUpListEdited(QTreeWidgetItem* item, const QString& text)
 {
     const int row = mList->indexOfTopLevelItem(item);
-    const QString folder = RowFolder(row);
     const QString oldname = mEditedName;
     mEditedItem = nullptr;
     RestoreShortcuts();
+    // The rows were rebuilt meanwhile: the row and its folder are no longer known.
+    if (row < 0) return;
+    const QString folder = RowFolder(row);
     const QString result = RenameFile(text, folder, oldname);
     if (result != oldname) w.ChgFileList(folder + oldname, folder + result, Tchgstate::Rename);
-    if (row >= 0) mList->topLevelItem(row)->setText(0, result);
+    mList->topLevelItem(row)->setText(0, result);
 }
 
 void TFileListActions::HoldShortcuts()
