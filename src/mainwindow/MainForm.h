@@ -34,6 +34,7 @@ class TBackUpListView;
 class TBackUpTabBar;
 class TCommandLayout;
 class TDEVeza;
+class TFileListActions;
 class TJobControl;
 
 enum class Ttrayopenmode { disable, jyotyu, Normal };
@@ -89,6 +90,8 @@ public:
     void TrayIconSet();
 
     QAction* action(const QString& objectName) const;
+    // The file commands of the list (FileListActions.cpp).
+    TFileListActions* FileActions() const { return mFileActions; }
 
     // --- Jobs (MainFormJobs.cpp) ----------------------------------------------------------
     void StartJob(TbackUpState State, bool allF, bool allmodeF);
@@ -171,6 +174,7 @@ private:
     void FindErr();
 
     std::unique_ptr<TCommandLayout> mCommands;
+    TFileListActions* mFileActions = nullptr;
     TBackUpTabBar* TabControl1 = nullptr;
     TBackUpListView* BackUpList = nullptr;
     QLabel* TagetDirLabel = nullptr;

@@ -4,6 +4,7 @@
 
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/EndInfoForm.h"
+#include "mainwindow/FileListActions.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/JobLog.h"
 #include "mainwindow/LogPane.h"
@@ -101,7 +102,7 @@ void TVelvMainForm::OpenExplolerCommand()
     if (DEVeza1->hasFocus())
         OpenLinkOfCaretLine();
     else
-        NotAvailableYet();
+        mFileActions->OpenExplolerAction();
 }
 
 void TVelvMainForm::EditAllCopyCommand()
