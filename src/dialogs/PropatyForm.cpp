@@ -4,8 +4,11 @@
 #include "mainwindow/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "settings/ExtPresets.h"
 #include "ui_PropatyForm.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,8 +38,9 @@ bool IsDriveRoot(const QString& path)
 }
 
 // Names separated by "|", without empty names at either end or in between.
-QString CleanList(QString list)
+QString CleanList(const QString& text)
 {
+    QString list = text;
     while (list.contains(u"||"))
         list.replace(QStringLiteral("||"), QStringLiteral("|"));
     if (list.startsWith(u'|')) list.remove(0, 1);
@@ -44,9 +48,19 @@ QString CleanList(QString list)
     return list;
 }
 
-void SetChoice(QRadioButton* yes, QRadioButton* no, bool value)
+QString Lower(const QString& text)
 {
-    (value ? yes : no)->setChecked(true);
+    return text.toLower();
+}
+
+QString StorePath(const QString& text)
+{
+    return WithTrailingBackslash(text);
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -56,8 +70,16 @@ TpropatyForm::TpropatyForm(int recIndex, const TpropatySettings& settings, QWidg
 {
     ui->setupUi(this);
     setIcons();
+    for (const TExtPreset& preset : ExtPresets())
+        ui->DefaultExtListBox->addItem(preset.item);
+    ui->DefaultExtListBox->setCurrentIndex(-1);
+    ui->DefaultExtListBox->installEventFilter(this);
     buildBindings();
+    buildRules();
     connectButtons();
+    connectRules();
+    connectCopyButtons();
+    connectExplorerButtons();
     load(recIndex);
     ui->pagecontrol1->setCurrentIndex(TopPage);
 }
@@ -112,21 +134,21 @@ void TpropatyForm::buildBindings()
     };
     // The target, revision and mirror folders are read by the commit's checks instead.
     mTexts = {
-        {u.BackUpExtBox_r, &TDataRec::CopyExt, TextKind::Extensions},
-        {u.rejFolderBox, &TDataRec::RejectPath, TextKind::List},
-        {u.allrejFolderBox, &TDataRec::AllRejectPath, TextKind::List},
-        {u.SycCopy1NameBox, &TDataRec::SycCopy1Name, TextKind::Plain},
-        {u.pathBox1_1, &TDataRec::SubcopyPath1_1, TextKind::Path},
-        {u.PathBox1_2, &TDataRec::SubcopyPath1_2, TextKind::Path},
-        {u.BackUpExtBox1, &TDataRec::SubCopyExt1, TextKind::Extensions},
-        {u.rejFolderBox1, &TDataRec::SubcopyRejPath1, TextKind::List},
-        {u.allrejfolderBox1, &TDataRec::allSubcopyRejPath1, TextKind::List},
-        {u.SycCopy2NameBox, &TDataRec::SycCopy2Name, TextKind::Plain},
-        {u.PathBox2_1, &TDataRec::SubcopyPath2_1, TextKind::Path},
-        {u.PathBox2_2, &TDataRec::SubcopyPath2_2, TextKind::Path},
-        {u.BackUpExtBox2, &TDataRec::SubCopyExt2, TextKind::Extensions},
-        {u.rejFolderBox2, &TDataRec::SubcopyRejPath2, TextKind::List},
-        {u.allrejfolderBox2, &TDataRec::allSubcopyRejPath2, TextKind::List},
+        {u.BackUpExtBox_r, &TDataRec::CopyExt, Lower},
+        {u.rejFolderBox, &TDataRec::RejectPath, CleanList},
+        {u.allrejFolderBox, &TDataRec::AllRejectPath, CleanList},
+        {u.SycCopy1NameBox, &TDataRec::SycCopy1Name},
+        {u.pathBox1_1, &TDataRec::SubcopyPath1_1, StorePath},
+        {u.PathBox1_2, &TDataRec::SubcopyPath1_2, StorePath},
+        {u.BackUpExtBox1, &TDataRec::SubCopyExt1, Lower},
+        {u.rejFolderBox1, &TDataRec::SubcopyRejPath1, CleanList},
+        {u.allrejfolderBox1, &TDataRec::allSubcopyRejPath1, CleanList},
+        {u.SycCopy2NameBox, &TDataRec::SycCopy2Name},
+        {u.PathBox2_1, &TDataRec::SubcopyPath2_1, StorePath},
+        {u.PathBox2_2, &TDataRec::SubcopyPath2_2, StorePath},
+        {u.BackUpExtBox2, &TDataRec::SubCopyExt2, Lower},
+        {u.rejFolderBox2, &TDataRec::SubcopyRejPath2, CleanList},
+        {u.allrejfolderBox2, &TDataRec::allSubcopyRejPath2, CleanList},
     };
     mLinkage = {
         {u.RevCopyChk, u.RevCopyChk2},
@@ -168,6 +190,7 @@ void TpropatyForm::connectButtons()
     connect(ui->NextB, &QPushButton::clicked, this, &TpropatyForm::NextBClick);
     connect(ui->HelpB, &QPushButton::clicked, this, &TpropatyForm::HelpBClick);
     connect(ui->pagecontrol1, &QTabWidget::currentChanged, this, &TpropatyForm::pageChanged);
+    connect(ui->ExtSetButtom_r, &QPushButton::clicked, this, &TpropatyForm::applyExtPreset);
     connect(ui->BackUpNameBox, &QLineEdit::textChanged, this,
             [this](const QString& name) { setWindowTitle(name + kCaptionSuffix); });
     const QList<std::pair<QPushButton*, QLineEdit*>> folderButtons = {
@@ -259,10 +282,15 @@ void TpropatyForm::load(int index)
     setWindowTitle(rec.BackUpName + kCaptionSuffix);
     ui->BackUpNameBox->setText(rec.BackUpName);
     SbackUpbname = rec.BackUpName;
-    loadBindings(rec);
+    LoadChecks(mChecks, rec);
+    LoadRadios(mRadios, rec);
+    LoadTexts(mTexts, rec);
     ui->TagetDirBox->setText(rec.TagetDir);
     ui->DateBox->setText(QString::number(rec.AutodelDay > 0 ? rec.AutodelDay : 1));
     ui->RevisionPathBox->setText(rec.RevisionPath);
+    // The box is open for editing only while the revisions go somewhere of their own, so
+    // a record that keeps them elsewhere shows it ticked whichever page it is loaded on.
+    ui->OtherCopychk->setChecked(!SameFolder(rec.RevisionPath, rec.TagetDir));
     // Both list updates cannot be on at once; the revision copy's one wins.
     ui->AddcopyUpdateChk->setChecked(rec.AddcopyUpdateF && !(rec.RevisionCopyF && rec.UpdateListF));
     ui->MirrorPathBox->setText(rec.MirrorPath);
@@ -282,18 +310,10 @@ void TpropatyForm::load(int index)
 
     if (rec.SubcopyPath1_1.isEmpty()) ui->pathBox1_1->setText(rec.TagetDir);
     if (rec.SubcopyPath2_1.isEmpty()) ui->PathBox2_1->setText(rec.TagetDir);
+    applyRules();
     copyLinkageToSummary();
+    applyRules();
     paraminitF = false;
-}
-
-void TpropatyForm::loadBindings(const TDataRec& rec)
-{
-    for (const CheckBinding& b : std::as_const(mChecks))
-        b.box->setChecked(rec.*b.field);
-    for (const RadioBinding& b : std::as_const(mRadios))
-        SetChoice(b.yes, b.no, rec.*b.field);
-    for (const TextBinding& b : std::as_const(mTexts))
-        b.box->setText(rec.*b.field);
 }
 
 // ---- commit ---------------------------------------------------------------------------
@@ -323,7 +343,9 @@ bool TpropatyForm::commitRecord()
     if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec))
         return false;
 
-    writeBindings(rec);
+    SaveChecks(mChecks, rec);
+    SaveRadios(mRadios, rec);
+    SaveTexts(mTexts, rec);
     if (rec.TagetDir.compare(stagetdir, Qt::CaseInsensitive) != 0) {
         // The main window empties the file list on this marker at its next refresh.
         rec.LastBackUp = QStringLiteral("clear");
@@ -407,31 +429,6 @@ bool TpropatyForm::readListLength(TDataRec& rec)
     if (!ok) return fail(kInvalidValue, ColourPage, ui->MaxPrintItemBox);
     rec.maxlistc = qMax(length, 50);
     return true;
-}
-
-void TpropatyForm::writeBindings(TDataRec& rec) const
-{
-    for (const CheckBinding& b : mChecks)
-        rec.*b.field = b.box->isChecked();
-    for (const RadioBinding& b : mRadios)
-        rec.*b.field = b.yes->isChecked();
-    for (const TextBinding& b : mTexts)
-        rec.*b.field = storedText(b.box->text(), b.kind);
-}
-
-QString TpropatyForm::storedText(const QString& text, TextKind kind)
-{
-    switch (kind) {
-    case TextKind::Path:
-        return WithTrailingBackslash(text);
-    case TextKind::List:
-        return CleanList(text);
-    case TextKind::Extensions:
-        return text.toLower();
-    case TextKind::Plain:
-        break;
-    }
-    return text;
 }
 
 bool TpropatyForm::fail(const QString& message, Page page, QWidget* control)
@@ -522,6 +519,294 @@ void TpropatyForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+// ---- the rule set between load and commit ---------------------------------------------
+
+namespace {
+
+std::function<bool()> Ticked(const QAbstractButton* box)
+{
+    return [box] { return box->isChecked(); };
+}
+
+std::function<bool()> Filled(const QLineEdit* box)
+{
+    return [box] { return !box->text().isEmpty(); };
+}
+
+std::function<bool()> Both(std::function<bool()> a, std::function<bool()> b)
+{
+    return [a = std::move(a), b = std::move(b)] { return a() && b(); };
+}
+
+} // namespace
+
+TpropatyForm::LinkSet TpropatyForm::linkSet(int kind, bool summary) const
+{
+    QList<QCheckBox*> boxes;
+    for (int k = 0; k < 7; ++k) {
+        const LinkagePair& p = mLinkage.at(kind * 7 + k);
+        boxes << (summary ? p.summary : p.main);
+    }
+    return {boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], boxes[5], boxes[6]};
+}
+
+TpropatyForm::SyncControls TpropatyForm::syncControls(int n) const
+{
+    const auto& u = *ui;
+    if (n == 1)
+        return {u.CopySubFolderChk1,
+                u.pathBox1_1,
+                u.PathBox1_2,
+                u.BackUpExtBox1,
+                u.rejFolderBox1,
+                u.allrejfolderBox1,
+                {u.rejFolderLabel1, u.rejFolderBox1, u.rejfolderB1, u.rejfolderB1_1,
+                 u.allrejFolderLabel1, u.allrejfolderBox1, u.allrejfolderB1, u.allrejfolderB1_1},
+                u.taisyoChk1_1,
+                u.jyogaiChk1_1,
+                u.taisyoChk1_2,
+                u.jyogaiChk1_2};
+    return {u.CopySubFolderChk2,
+            u.PathBox2_1,
+            u.PathBox2_2,
+            u.BackUpExtBox2,
+            u.rejFolderBox2,
+            u.allrejfolderBox2,
+            {u.rejFolderLabel2, u.rejFolderBox2, u.rejfolderB2, u.rejfolderB2_2,
+             u.allrejFolderLabel2, u.allrejfolderBox2, u.allrejfolderB2, u.allrejfolderB2_2},
+            u.taisyoChk2_1,
+            u.jyogaiChk2_1,
+            u.taisyoChk2_2,
+            u.jyogaiChk2_2};
+}
+
+void TpropatyForm::buildRules()
+{
+    auto& u = *ui;
+    enum { Revision, Mirror, Sync1, Sync2 };
+    const auto syncFolders = [this](int n) {
+        const SyncControls c = syncControls(n);
+        return Both(Filled(c.folder1), Filled(c.folder2));
+    };
+    // Unticking first: a sync copy needs both folders, and only one copy kind may update
+    // the file list.
+    for (bool summary : {false, true}) {
+        const LinkSet rev = linkSet(Revision, summary);
+        mRules << ControlRule{Effect::Untick,
+                              {linkSet(Mirror, summary).update},
+                              Both(Ticked(rev.exec), Ticked(rev.update))};
+        for (int n : {1, 2}) {
+            const auto folders = syncFolders(n);
+            mRules << ControlRule{Effect::Untick,
+                                  {linkSet(n == 1 ? Sync1 : Sync2, summary).exec},
+                                  [folders] { return !folders(); }};
+        }
+    }
+
+    const auto subFolders = Ticked(u.CopySubFolderChk);
+    mRules << ControlRule{Effect::Enable,
+                          {u.rejFolderLabel, u.rejFolderBox, u.GetFolderB, u.allrejFolderLabel,
+                           u.allrejFolderBox, u.allGetFolderB},
+                          subFolders}
+           << ControlRule{Effect::Enable, {u.taisyoChk_r, u.jyogaichk_r}, Filled(u.BackUpExtBox_r)}
+           << ControlRule{Effect::Enable,
+                          {u.taisyoChk2, u.jyogaichk2},
+                          Both(subFolders, Filled(u.rejFolderBox))}
+           << ControlRule{Effect::Enable, {u.BackB}, [this] { return mIndex > 0; }}
+           << ControlRule{
+                  Effect::Enable, {u.NextB}, [this] { return mIndex + 1 < DataRecList.count(); }};
+
+    const auto revision = Ticked(u.RevCopyChk);
+    mRules << ControlRule{Effect::Enable, {u.OtherCopychk, u.AutodelChk}, revision}
+           << ControlRule{Effect::Enable,
+                          {u.DateLabel, u.DateBox, u.DateUnitLabel},
+                          Both(revision, Ticked(u.AutodelChk))}
+           << ControlRule{Effect::Enable,
+                          {u.RevisionPathLabel, u.RevisionPathBox, u.RevisionB},
+                          Both(revision, Ticked(u.OtherCopychk))};
+
+    const auto mirror = Ticked(u.MirrorCopyChk);
+    mRules << ControlRule{Effect::Enable,
+                          {u.MirrorPathLabel, u.MirrorPathBox, u.FolderB2, u.mirrorCopyGrp},
+                          mirror}
+           << ControlRule{
+                  Effect::Show, {u.MirrorArratLabel}, Both(mirror, Ticked(u.mirrorCopyGrpItem1))};
+
+    for (int n : {1, 2}) {
+        const SyncControls c = syncControls(n);
+        const auto sub = Ticked(c.subFolders);
+        mRules << ControlRule{Effect::Enable, c.rejControls, sub}
+               << ControlRule{Effect::Enable, {c.extYes, c.extNo}, Filled(c.ext)}
+               << ControlRule{Effect::Enable, {c.folderYes, c.folderNo}, Both(sub, Filled(c.rej))};
+    }
+
+    const auto always = [] { return true; };
+    for (bool summary : {false, true}) {
+        const LinkSet rev = linkSet(Revision, summary);
+        addLinkageRules(rev, always, always);
+        addLinkageRules(linkSet(Mirror, summary), always,
+                        [rev] { return !(rev.exec->isChecked() && rev.update->isChecked()); });
+        addLinkageRules(linkSet(Sync1, summary), syncFolders(1), always);
+        addLinkageRules(linkSet(Sync2, summary), syncFolders(2), always);
+    }
+}
+
+// `gate`: the copy kind can run at all; `updateGate`: it may update the file list.
+void TpropatyForm::addLinkageRules(const LinkSet& s, std::function<bool()> gate,
+                                   std::function<bool()> updateGate)
+{
+    const auto on = Both(Ticked(s.exec), gate);
+    const bool openAuto = mSettings.AppOpenAutoExecF;
+    const bool closeAuto = mSettings.AppCloseAutoExecF;
+    mRules << ControlRule{Effect::Enable, {s.exec}, gate}
+           << ControlRule{Effect::Enable, {s.all, s.backup, s.task}, on}
+           << ControlRule{Effect::Enable, {s.update}, Both(on, std::move(updateGate))}
+           << ControlRule{Effect::Enable, {s.open}, [on, openAuto] { return openAuto && on(); }}
+           << ControlRule{Effect::Enable, {s.close}, [on, closeAuto] { return closeAuto && on(); }};
+}
+
+void TpropatyForm::applyRules()
+{
+    for (const ControlRule& rule : std::as_const(mRules)) {
+        const bool value = rule.when();
+        for (QWidget* control : rule.controls) {
+            switch (rule.effect) {
+            case Effect::Untick:
+                if (value) static_cast<QAbstractButton*>(control)->setChecked(false);
+                break;
+            case Effect::Enable:
+                control->setEnabled(value);
+                break;
+            case Effect::Show:
+                control->setVisible(value);
+                break;
+            }
+        }
+    }
+}
+
+void TpropatyForm::ruleInputChanged()
+{
+    if (!paraminitF) applyRules();
+}
+
+// Every box and button the rules read re-applies them when the user changes it.
+void TpropatyForm::connectRules()
+{
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        connect(box, &QCheckBox::clicked, this, &TpropatyForm::ruleInputChanged);
+    for (QRadioButton* radio : {ui->mirrorCopyGrpItem0, ui->mirrorCopyGrpItem1})
+        connect(radio, &QRadioButton::clicked, this, &TpropatyForm::ruleInputChanged);
+    QList<QLineEdit*> texts = {ui->BackUpExtBox_r, ui->rejFolderBox};
+    for (int n : {1, 2}) {
+        const SyncControls c = syncControls(n);
+        texts << c.folder1 << c.folder2 << c.ext << c.rej;
+    }
+    for (QLineEdit* box : texts)
+        connect(box, &QLineEdit::textChanged, this, &TpropatyForm::ruleInputChanged);
+    connect(ui->TagetDirBox, &QLineEdit::textChanged, this, &TpropatyForm::targetChanged);
+    connect(ui->OtherCopychk, &QCheckBox::clicked, this, &TpropatyForm::otherCopyClicked);
+    // A new revision switch means the revision folder is checked again on commit.
+    connect(ui->RevCopyChk, &QCheckBox::clicked, ui->RevisionPathBox,
+            [this] { ui->RevisionPathBox->setModified(true); });
+}
+
+// The revision folder followed the old target; a page change or the commit puts the new
+// target there.
+void TpropatyForm::targetChanged()
+{
+    if (!paraminitF) ui->RevisionPathBox->clear();
+}
+
+void TpropatyForm::otherCopyClicked()
+{
+    if (!ui->OtherCopychk->isChecked())
+        ui->RevisionPathBox->setText(ui->TagetDirBox->text());
+    else if (!sRevisionpath.isEmpty())
+        ui->RevisionPathBox->setText(sRevisionpath);
+    applyRules();
+}
+
+void TpropatyForm::applyExtPreset()
+{
+    const TExtPresetResult r =
+        ApplyExtPreset(ui->DefaultExtListBox->currentIndex(), ui->BackUpExtBox_r->text());
+    if (r.choiceSet) (r.taisyo ? ui->taisyoChk_r : ui->jyogaichk_r)->setChecked(true);
+    ui->BackUpExtBox_r->setText(r.text);
+    ui->BackUpExtBox_r->setFocus();
+    ui->BackUpExtBox_r->setSelection(0, r.selectedLength);
+}
+
+// While the preset list has the focus, Enter applies the chosen list instead of closing.
+bool TpropatyForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->DefaultExtListBox &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool inList = event->type() == QEvent::FocusIn;
+        ui->ExtSetButtom_r->setDefault(inList);
+        ui->OKB->setDefault(!inList && ui->pagecontrol1->currentIndex() != ColourPage);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// "複写": the target page's rules handed to a sync copy.
+void TpropatyForm::connectCopyButtons()
+{
+    struct Copy
+    {
+        QPushButton* button;
+        QLineEdit* from;
+        QRadioButton* fromYes; // the choice on the target page
+        int sync;
+        bool extensions; // else a folder list, which brings the sub-folder switch along
+    };
+    const auto& u = *ui;
+    const QList<Copy> copies = {
+        {u.copyextB1_1, u.BackUpExtBox_r, u.taisyoChk_r, 1, true},
+        {u.copyRejPathB1, u.rejFolderBox, u.taisyoChk2, 1, false},
+        {u.copyallRejPathB1, u.allrejFolderBox, u.taisyoChk2, 1, false},
+        {u.copyextB2_1, u.BackUpExtBox_r, u.taisyoChk_r, 2, true},
+        {u.copyRejPathB2, u.rejFolderBox, u.taisyoChk2, 2, false},
+        {u.copyallRejPathB2, u.allrejFolderBox, u.taisyoChk2, 2, false},
+    };
+    for (const Copy& c : copies)
+        connect(c.button, &QPushButton::clicked, this, [this, c] {
+            const SyncControls to = syncControls(c.sync);
+            const bool yes = c.fromYes->isChecked();
+            if (c.extensions) {
+                to.ext->setText(c.from->text());
+                (yes ? to.extYes : to.extNo)->setChecked(true);
+            } else {
+                (c.from == ui->rejFolderBox ? to.rej : to.allRej)->setText(c.from->text());
+                (yes ? to.folderYes : to.folderNo)->setChecked(true);
+                to.subFolders->setChecked(ui->CopySubFolderChk->isChecked());
+            }
+            applyRules();
+        });
+}
+
+void TpropatyForm::connectExplorerButtons()
+{
+    const QList<std::pair<QToolButton*, QLineEdit*>> buttons = {
+        {ui->OpenExplorerB1, ui->TagetDirBox},   {ui->OpenExplorerB2, ui->pathBox1_1},
+        {ui->OpenExplorerB3, ui->PathBox2_1},    {ui->OpenExplorerB4, ui->TagetDirBox},
+        {ui->OpenExplorerB5, ui->MirrorPathBox},
+    };
+    for (const auto& [button, box] : buttons)
+        connect(button, &QToolButton::clicked, this, [this, box] { openExplorer(box); });
+}
+
+// The folder part of the box: a path typed without its last "/" names a file or a folder
+// the user has not finished typing, so its parent is what can be shown.
+void TpropatyForm::openExplorer(const QLineEdit* box)
+{
+    const QString text = box->text();
+    const QString folder = text.left(text.lastIndexOf(u'/') + 1);
+    if (ShowFolder(folder.isEmpty() ? QDir::homePath() : folder)) return;
+    InfoBox(folder + u"\r" + u"は関連づけされていないか、" + u"\r" +
+            u"指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。");
+}
+
 // ---- linkage page and folder buttons --------------------------------------------------
 
 void TpropatyForm::copyLinkageToSummary()
@@ -545,6 +830,24 @@ void TpropatyForm::pageChanged(int index)
     if (mLastPage == AutosetPage) copyLinkageFromSummary();
     if (index == AutosetPage) copyLinkageToSummary();
     mLastPage = index;
+    fillFromTarget(index);
+    // Enter must not close the dialog while colour categories are typed.
+    ui->OKB->setDefault(index != ColourPage);
+    applyRules();
+}
+
+// Boxes still empty when the user moves on take the target folder, which is where most
+// backups keep their revisions and start their sync copies.
+void TpropatyForm::fillFromTarget(int page)
+{
+    const QString target = ui->TagetDirBox->text();
+    if (!target.isEmpty()) {
+        for (QLineEdit* box : {ui->pathBox1_1, ui->PathBox2_1})
+            if (box->text().isEmpty()) box->setText(target);
+    }
+    if (page != RevisionPage) return;
+    if (ui->RevisionPathBox->text().isEmpty()) ui->RevisionPathBox->setText(target);
+    ui->OtherCopychk->setChecked(!SameFolder(ui->RevisionPathBox->text(), target));
 }
 
 void TpropatyForm::chooseFolder(QLineEdit* box)

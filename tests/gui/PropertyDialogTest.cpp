@@ -53,13 +53,15 @@ protected:
     void SetUp() override { DataRecList.clear(); }
     void TearDown() override { DataRecList.clear(); }
 
-    // A backup with an existing target folder below the test's temporary folder.
+    // A backup with an existing target folder below the test's temporary folder, and
+    // automatic deletion on so that its keeping period can be typed.
     int addBackUp(const QString& name, const QString& target = {})
     {
         const int index = DataRecList.count();
         NewDataRec(index, name);
         DataRecList[index].TagetDir = target.isEmpty() ? MakeTempDir(name) : target;
         DataRecList[index].RevisionPath = DataRecList[index].TagetDir;
+        DataRecList[index].AutodelF = true;
         return index;
     }
 
@@ -162,6 +164,8 @@ TEST_F(PropertyDialogTest, EveryFlagHasItsControl)
         for (const Binding& b : bindings)
             rec.*b.field = random() % 2;
         if (rec.RevisionCopyF && rec.UpdateListF) rec.AddcopyUpdateF = false;
+        // A sync copy without both folders is switched off as it is loaded.
+        rec.SubcopyPath1_2 = rec.SubcopyPath2_2 = MakeTempDir(QStringLiteral("sync"));
         rec.DontNewWriteF_C1 = rec.DontNewWriteF_C2 = true;
         const TDataRec before = rec;
 
@@ -190,6 +194,9 @@ TEST_F(PropertyDialogTest, TextsAreStoredCleaned)
 {
     const int i = addBackUp(QStringLiteral("Texts"));
     const QString target = DataRecList[i].TagetDir;
+    // The folder lists are open for typing only while sub-folders are copied.
+    DataRecList[i].SubFoldercopyF = DataRecList[i].SubFoldercopyop1 =
+        DataRecList[i].SubFoldercopyop2 = true;
     auto d = open(i);
     struct Case
     {
@@ -332,6 +339,7 @@ TEST_F(PropertyDialogTest, RevisionPathMustBeUsable)
 {
     const int i = addBackUp(QStringLiteral("Rev"));
     auto d = open(i);
+    click(*d, "OtherCopychk");
     Type(box(*d, "RevisionPathBox"), QStringLiteral("/data//revisions"));
     ScopedResponder responder;
     click(*d, "OKB");
@@ -365,7 +373,8 @@ TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAreRefused)
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Relative"));
         auto d = open(i);
-        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
+        click(*d, "MirrorCopyChk");
+        click(*d, "OtherCopychk");
         Type(box(*d, c.box), QString::fromUtf8(c.typed));
         ScopedResponder responder;
         click(*d, "OKB");
@@ -451,7 +460,7 @@ TEST_F(PropertyDialogTest, MirrorConstraint)
         DataRecList[other].MirrorPath = c.otherMirror;
         const int i = addBackUp(QStringLiteral("Edited"));
         auto d = open(i);
-        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
+        click(*d, "MirrorCopyChk");
         Type(box(*d, "TagetDirBox"), c.target);
         Type(box(*d, "MirrorPathBox"), c.mirror);
         ScopedResponder responder;
@@ -499,9 +508,8 @@ TEST_F(PropertyDialogTest, MirroringIntoADriveRootWarnsAndGoesOn)
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Root"));
         auto d = open(i);
-        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
-        Child<QRadioButton>(d.get(), c.mirroring ? "mirrorCopyGrpItem1" : "mirrorCopyGrpItem0")
-            ->setChecked(true);
+        click(*d, "MirrorCopyChk");
+        click(*d, c.mirroring ? "mirrorCopyGrpItem1" : "mirrorCopyGrpItem0");
         if (c.typed) Type(box(*d, "MirrorPathBox"), c.mirror);
         ScopedResponder responder;
         click(*d, "OKB");
@@ -567,6 +575,8 @@ TEST_F(PropertyDialogTest, CancelKeepsCommittedNeighboursAndRestoresTheBackUpOnS
 
     Type(box(*d, "BackUpNameBox"), QStringLiteral("Renamed"));
     Type(box(*d, "TagetDirBox"), MakeTempDir(QStringLiteral("elsewhere")));
+    click(*d, "OtherCopychk");
+    click(*d, "MirrorCopyChk");
     Type(box(*d, "RevisionPathBox"), MakeTempDir(QStringLiteral("revisions")));
     Type(box(*d, "MirrorPathBox"), MakeTempDir(QStringLiteral("mirror")));
     Type(box(*d, "DateBox"), QStringLiteral("99"));
