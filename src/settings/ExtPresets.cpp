@@ -29,7 +29,7 @@ TExtPresetResult ApplyExtPreset(int index, const QString& current)
     const auto& presets = ExtPresets();
     const bool known = index >= 0 && index < int(presets.size());
     const QString added = known ? presets[size_t(index)].extensions : QString();
-    return {added + current, int(added.size()), known && current.isEmpty(),
+    return {added + current, int(added.size()), current.isEmpty(),
             known ? presets[size_t(index)].taisyo : true};
 }
 

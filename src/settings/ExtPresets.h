@@ -23,7 +23,9 @@ struct TExtPresetResult
     bool taisyo;
 };
 
-// Puts preset `index` in front of `current`. An index outside the table adds nothing.
+// Puts preset `index` in front of `current`. An index outside the table adds nothing; an
+// empty box still takes the choice "copied", so the radios never describe an empty list
+// as exclusions.
 TExtPresetResult ApplyExtPreset(int index, const QString& current);
 
 } // namespace velv
