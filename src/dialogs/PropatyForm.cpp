@@ -1,5 +1,7 @@
 #include "dialogs/PropatyForm.h"
 
+#include "dialogs/DirSelectForm.h"
+#include "dialogs/FolderSelectForm.h"
 #include "engine/FileOps.h"
 #include "mainwindow/ImageList.h"
 #include "platform/FileSystem.h"
@@ -9,11 +11,11 @@
 #include "ui_PropatyForm.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace velv {
@@ -193,14 +195,7 @@ void TpropatyForm::connectButtons()
     connect(ui->ExtSetButtom_r, &QPushButton::clicked, this, &TpropatyForm::applyExtPreset);
     connect(ui->BackUpNameBox, &QLineEdit::textChanged, this,
             [this](const QString& name) { setWindowTitle(name + kCaptionSuffix); });
-    const QList<std::pair<QPushButton*, QLineEdit*>> folderButtons = {
-        {ui->FolderB, ui->TagetDirBox},    {ui->RevisionB, ui->RevisionPathBox},
-        {ui->FolderB2, ui->MirrorPathBox}, {ui->SFolderB1_1, ui->pathBox1_1},
-        {ui->SFolderB1_2, ui->PathBox1_2}, {ui->SFolderB2_1, ui->PathBox2_1},
-        {ui->SFolderB2_2, ui->PathBox2_2},
-    };
-    for (const auto& [button, box] : folderButtons)
-        connect(button, &QPushButton::clicked, this, [this, box] { chooseFolder(box); });
+    connectChooserButtons();
     const QList<QLineEdit*> colours = colourBoxes();
     for (int k = 0; k < colours.size(); ++k)
         connect(colours[k], &QLineEdit::editingFinished, this, [this, k] { commitColourBox(k); });
@@ -850,11 +845,71 @@ void TpropatyForm::fillFromTarget(int page)
     ui->OtherCopychk->setChecked(!SameFolder(ui->RevisionPathBox->text(), target));
 }
 
+// "参照" takes one folder from the folder chooser; "選択" edits a folder list in the
+// sub-folder chooser, whose two bases are the folders the list applies to. A chooser that
+// fails names its button's code and leaves the box as it was.
+void TpropatyForm::connectChooserButtons()
+{
+    const auto& u = *ui;
+    const QList<std::tuple<QPushButton*, QLineEdit*, const char16_t*>> folders = {
+        {u.FolderB, u.TagetDirBox, u"Error:PO001"},
+        {u.RevisionB, u.RevisionPathBox, u"Error:PO011"},
+        {u.FolderB2, u.MirrorPathBox, u"Error:PO003"},
+        {u.SFolderB1_1, u.pathBox1_1, u"Error:PO005"},
+        {u.SFolderB2_1, u.PathBox2_1, u"Error:PO006"},
+        {u.SFolderB1_2, u.PathBox1_2, u"Error:PO007"},
+        {u.SFolderB2_2, u.PathBox2_2, u"Error:PO008"},
+    };
+    for (const auto& [button, box, error] : folders)
+        connect(button, &QPushButton::clicked, this,
+                [this, box, error] { runChooser(error, [this, box] { chooseFolder(box); }); });
+
+    struct ListButton
+    {
+        QPushButton* button;
+        QLineEdit* list;
+        QLineEdit* base1;
+        QLineEdit* base2;
+        bool freeSelect; // deeper-level exclusions may name any folder below
+        const char16_t* error;
+    };
+    const QList<ListButton> lists = {
+        {u.GetFolderB, u.rejFolderBox, u.TagetDirBox, u.TagetDirBox, false, u"Error:PO004"},
+        {u.allGetFolderB, u.allrejFolderBox, u.TagetDirBox, u.TagetDirBox, false, u"Error:PO004"},
+        {u.rejfolderB1, u.rejFolderBox1, u.pathBox1_1, u.PathBox1_2, false, u"Error:PO009"},
+        {u.rejfolderB1_1, u.rejFolderBox1, u.PathBox1_2, u.pathBox1_1, false, u"Error:PO009"},
+        {u.allrejfolderB1, u.allrejfolderBox1, u.pathBox1_1, u.PathBox1_2, true, u"Error:PO009"},
+        {u.allrejfolderB1_1, u.allrejfolderBox1, u.PathBox1_2, u.pathBox1_1, true, u"Error:PO009"},
+        {u.rejfolderB2, u.rejFolderBox2, u.PathBox2_1, u.PathBox2_2, false, u"Error:PO010"},
+        {u.rejfolderB2_2, u.rejFolderBox2, u.PathBox2_2, u.PathBox2_1, false, u"Error:PO010"},
+        {u.allrejfolderB2, u.allrejfolderBox2, u.PathBox2_1, u.PathBox2_2, true, u"Error:PO009"},
+        {u.allrejfolderB2_2, u.allrejfolderBox2, u.PathBox2_2, u.PathBox2_1, true, u"Error:PO009"},
+    };
+    for (const ListButton& b : lists)
+        connect(b.button, &QPushButton::clicked, this, [this, b] {
+            runChooser(b.error, [this, b] {
+                QString list = b.list->text();
+                if (TFolderSelectForm::Choose(this, list, b.base1->text(), b.base2->text(),
+                                              b.freeSelect, mIndex))
+                    b.list->setText(list);
+            });
+        });
+}
+
+void TpropatyForm::runChooser(const char16_t* error, const std::function<void()>& choose)
+{
+    try {
+        choose();
+    } catch (...) {
+        InfoBox(QString::fromUtf16(error));
+    }
+}
+
 void TpropatyForm::chooseFolder(QLineEdit* box)
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, {}, box->text());
-    if (folder.isEmpty()) return;
-    box->setText(WithTrailingBackslash(folder));
+    QString folder = box->text();
+    if (!TDirSelectForm::Choose(this, folder, mIndex)) return;
+    box->setText(folder);
     box->setModified(true);
 }
 

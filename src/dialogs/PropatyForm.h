@@ -150,6 +150,8 @@ private:
     void copyLinkageFromSummary();
     void pageChanged(int index);
     void fillFromTarget(int page);
+    void connectChooserButtons();
+    void runChooser(const char16_t* error, const std::function<void()>& choose);
     void chooseFolder(QLineEdit* box);
     void openExplorer(const QLineEdit* box);
     void restoreRemembered();

@@ -1,18 +1,23 @@
 #include "common/TestSupport.h"
+#include "dialogs/FolderSelectForm.h"
 #include "dialogs/PropatyForm.h"
 #include "platform/Shell.h"
 #include "platform/StandardFolders.h"
+#include "settings/DialogValues.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -1121,6 +1126,72 @@ TEST_F(PropertyDialogTest, ExplorerButtonsShowTheFolderOfTheirBox)
               QStringList{QStringLiteral("/work/target/\rは関連づけされていないか、\r"
                                          "指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。")});
     SetFolderShower(previous);
+}
+
+// "選択" hands the list and the folders it applies to to the sub-folder chooser and takes
+// back what the user made of the list there; Cancel changes nothing.
+TEST_F(PropertyDialogTest, SelectButtonsEditTheirListInTheSubFolderChooser)
+{
+    struct Case
+    {
+        const char* button;
+        const char* list;
+        const char* base1;
+        const char* base2;
+        bool freeSelect;
+    };
+    const QList<Case> cases = {
+        {"GetFolderB", "rejFolderBox", "TagetDirBox", "TagetDirBox", false},
+        {"allGetFolderB", "allrejFolderBox", "TagetDirBox", "TagetDirBox", false},
+        {"rejfolderB1", "rejFolderBox1", "pathBox1_1", "PathBox1_2", false},
+        {"rejfolderB1_1", "rejFolderBox1", "PathBox1_2", "pathBox1_1", false},
+        {"allrejfolderB1", "allrejfolderBox1", "pathBox1_1", "PathBox1_2", true},
+        {"allrejfolderB1_1", "allrejfolderBox1", "PathBox1_2", "pathBox1_1", true},
+        {"rejfolderB2", "rejFolderBox2", "PathBox2_1", "PathBox2_2", false},
+        {"rejfolderB2_2", "rejFolderBox2", "PathBox2_2", "PathBox2_1", false},
+        {"allrejfolderB2", "allrejfolderBox2", "PathBox2_1", "PathBox2_2", true},
+        {"allrejfolderB2_2", "allrejfolderBox2", "PathBox2_2", "PathBox2_1", true},
+    };
+    const QString root = MakeTempDir(QStringLiteral("choose"));
+    for (const char* folder : {"target", "one", "two", "three", "four"})
+        QDir(root).mkdir(QString::fromLatin1(folder));
+    for (const Case& c : cases) {
+        for (bool ok : {false, true}) {
+            DataRecList.clear();
+            addBackUp(QStringLiteral("Before"));
+            const int i = addBackUp(QStringLiteral("Choose"), root + u"target/");
+            TDataRec& rec = DataRecList[i];
+            rec.SubFoldercopyF = rec.SubFoldercopyop1 = rec.SubFoldercopyop2 = true;
+            rec.SubcopyPath1_1 = root + u"one/";
+            rec.SubcopyPath1_2 = root + u"two/";
+            rec.SubcopyPath2_1 = root + u"three/";
+            rec.SubcopyPath2_2 = root + u"four/";
+            auto d = open(i);
+            box(*d, c.list)->setText(QStringLiteral("old"));
+            struct Seen
+            {
+                QString base1, base2, list;
+                bool freeSelect = false;
+                int colours = -1;
+            } seen;
+            QTimer::singleShot(0, d.get(), [&] {
+                auto* chooser = qobject_cast<TFolderSelectForm*>(QApplication::activeModalWidget());
+                ASSERT_NE(chooser, nullptr) << c.button;
+                auto* edit = Child<QPlainTextEdit>(chooser, "Edit1");
+                seen = {DialogPath, DialogPath2, edit->toPlainText(), chooser->freeselectF,
+                        chooser->ActiveColorIndex};
+                edit->setPlainText(QStringLiteral("old|new"));
+                Child<QPushButton>(chooser, ok ? "OKButton" : "CanselButton")->click();
+            });
+            click(*d, c.button);
+            EXPECT_EQ(seen.base1, box(*d, c.base1)->text()) << c.button;
+            EXPECT_EQ(seen.base2, box(*d, c.base2)->text()) << c.button;
+            EXPECT_EQ(seen.list, u"old") << c.button;
+            EXPECT_EQ(seen.freeSelect, c.freeSelect) << c.button;
+            EXPECT_EQ(seen.colours, i) << c.button;
+            EXPECT_EQ(box(*d, c.list)->text(), ok ? u"old|new" : u"old") << c.button;
+        }
+    }
 }
 
 } // namespace
