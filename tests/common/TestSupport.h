@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace velv::test {
@@ -38,6 +40,14 @@ private:
     MessageResponder mPrevious;
     Beeper mPreviousBeeper;
 };
+
+// The child of `root` with that objectName; a missing one fails the test by its name.
+template <class T> T* Child(QObject* root, const char* name)
+{
+    T* child = root->findChild<T*>(QString::fromLatin1(name));
+    if (!child) throw std::runtime_error(std::string("no control named ") + name);
+    return child;
+}
 
 // Writes `content` to `path`, creating parent folders; sets the mtime when given.
 void WriteFile(const QString& path, const QByteArray& content, const QDateTime& mtime = {});
