@@ -1105,22 +1105,29 @@ void TVelvMainForm::ForceForeground(QWidget* handle)
     handle->activateWindow();
 }
 
-void TVelvMainForm::HotKeySet()
+bool TVelvMainForm::HotKeySet()
 {
     QAction* open = action(QStringLiteral("JpopOpen"));
-    if (SystemSettings.HotKeyText.isEmpty()) return;
+    if (SystemSettings.HotKeyText.isEmpty()) return true;
     const QKeySequence key = GlobalHotKey::ParseKey(SystemSettings.HotKeyText);
     if (!mHotKey) {
         mHotKey = new GlobalHotKey(this);
         connect(mHotKey, &GlobalHotKey::activated, this, &TVelvMainForm::ShowMainWindow);
     }
-    if (key.isEmpty() || !mHotKey->Register(key)) {
+    const GlobalHotKey::Result result = mHotKey->Register(key);
+    if (result == GlobalHotKey::Result::Taken) {
+        InfoBox(SystemSettings.HotKeyText +
+                QStringLiteral(" は他のﾌﾟﾛｸﾞﾗﾑが使用しているため、ﾎｯﾄｷｰに設定できません。"));
+        return false;
+    }
+    if (result != GlobalHotKey::Result::Registered) {
         InfoBox(QStringLiteral("Error:MA021"));
-        return;
+        return false;
     }
     open->setShortcut(key);
     // The tray menu only shows the key; the grab above is what answers it.
     open->setShortcutContext(Qt::WidgetShortcut);
+    return true;
 }
 
 void TVelvMainForm::Preview(int recindex)

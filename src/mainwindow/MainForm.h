@@ -76,7 +76,9 @@ public:
     void TrayEnable(Ttrayopenmode openmode);
     void ShowMainWindow();
     void ForceForeground(QWidget* handle);
-    void HotKeySet();
+    // Registers "HotkeyC". False, after telling the user, when the key is no key or another
+    // program holds it; keys registered before keep working.
+    bool HotKeySet();
     void Preview(int recindex);
     // A second start of the program handed over its command line.
     void TrayOpenMessage(bool taskMode, const QString& argument);
