@@ -335,7 +335,8 @@ bool TpropatyForm::commitRecord()
     rec.MirrorPath = WithTrailingBackslash(ui->MirrorPathBox->text());
     rec.RevisionPath = WithTrailingBackslash(ui->RevisionPathBox->text());
     if (rec.RevisionPath.isEmpty()) rec.RevisionPath = rec.TagetDir;
-    if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec))
+    if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec) ||
+        !checkRuleTexts())
         return false;
 
     SaveChecks(mChecks, rec);
@@ -401,6 +402,50 @@ bool TpropatyForm::checkMirror(const TDataRec& rec)
     if (ui->mirrorCopyGrpItem1->isChecked() && modified && IsDriveRoot(rec.MirrorPath))
         InfoBox(QStringLiteral("ﾙｰﾄﾊﾟｽが同期されています。このドライブに存在する関連のないﾌｧｲﾙ"
                                "はすべて削除されます。"));
+    return true;
+}
+
+// Text the selection rules could never match is refused rather than stored: an extension
+// list is one run of ".ext", a folder list holds names (not paths) between "|", and a sync
+// folder typed without its full path would depend on where the program runs.
+bool TpropatyForm::checkRuleTexts()
+{
+    const QString extensions =
+        QStringLiteral("拡張子に「/」や「|」は使えません。\r"
+                       "先頭に半角のピリオド'.'をつけて列挙します ( 例 .txt.doc.xls )");
+    const QString names = QStringLiteral("ｻﾌﾞﾌｫﾙﾀﾞにはﾌｫﾙﾀﾞの名前を「|」で区切って指定します。\r"
+                                         "「/」を含むﾊﾟｽは指定できません。");
+    const QString folder = QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。");
+    const auto& u = *ui;
+    struct Check
+    {
+        QLineEdit* box;
+        Page page;
+        bool (*refused)(const QString&);
+        const QString& message;
+    };
+    const auto badExtensions = [](const QString& t) {
+        return t.contains(u'/') || t.contains(u'|');
+    };
+    const auto badNames = [](const QString& t) { return t.contains(u'/'); };
+    const auto relative = [](const QString& t) { return !IsFullOrEmpty(t); };
+    const QList<Check> checks = {
+        {u.BackUpExtBox_r, TopPage, badExtensions, extensions},
+        {u.rejFolderBox, TopPage, badNames, names},
+        {u.allrejFolderBox, TopPage, badNames, names},
+        {u.pathBox1_1, SubCopy1Page, relative, folder},
+        {u.PathBox1_2, SubCopy1Page, relative, folder},
+        {u.BackUpExtBox1, SubCopy1Page, badExtensions, extensions},
+        {u.rejFolderBox1, SubCopy1Page, badNames, names},
+        {u.allrejfolderBox1, SubCopy1Page, badNames, names},
+        {u.PathBox2_1, SubCopy2Page, relative, folder},
+        {u.PathBox2_2, SubCopy2Page, relative, folder},
+        {u.BackUpExtBox2, SubCopy2Page, badExtensions, extensions},
+        {u.rejFolderBox2, SubCopy2Page, badNames, names},
+        {u.allrejfolderBox2, SubCopy2Page, badNames, names},
+    };
+    for (const Check& c : checks)
+        if (c.box->isEnabled() && c.refused(c.box->text())) return fail(c.message, c.page, c.box);
     return true;
 }
 

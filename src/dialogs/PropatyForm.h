@@ -138,6 +138,7 @@ private:
     bool checkRevisionPath(const TDataRec& rec);
     bool checkMirror(const TDataRec& rec);
     bool readDays(TDataRec& rec);
+    bool checkRuleTexts();
     bool readListLength(TDataRec& rec);
     bool fail(const QString& message, Page page, QWidget* control);
 

@@ -351,9 +351,16 @@ TEST_F(PropertyDialogTest, RevisionPathMustBeUsable)
     EXPECT_EQ(d->focusWidget(), box(*d, "RevisionPathBox"));
 }
 
-// A folder typed without its full path would depend on where the program runs.
-TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAreRefused)
+// A folder typed without its full path would depend on where the program runs; an
+// extension or folder list the selection rules could never match is refused as well.
+TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAndBrokenListsAreRefused)
 {
+    const QString extensions =
+        QStringLiteral("拡張子に「/」や「|」は使えません。\r"
+                       "先頭に半角のピリオド'.'をつけて列挙します ( 例 .txt.doc.xls )");
+    const QString names = QStringLiteral("ｻﾌﾞﾌｫﾙﾀﾞにはﾌｫﾙﾀﾞの名前を「|」で区切って指定します。\r"
+                                         "「/」を含むﾊﾟｽは指定できません。");
+    const QString folder = QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。");
     struct Case
     {
         const char* box;
@@ -369,12 +376,19 @@ TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAreRefused)
         {"RevisionPathBox", "revisions", RevisionPage,
          QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。")},
         {"MirrorPathBox", "~/mirror", MirrorPage, kMirrorRefused},
+        {"PathBox1_2", "usb/backup", SubCopy1Page, folder},
+        {"PathBox2_1", "./work", SubCopy2Page, folder},
+        {"BackUpExtBox_r", ".txt/.doc", TopPage, extensions},
+        {"BackUpExtBox2", ".txt|.doc", SubCopy2Page, extensions},
+        {"rejFolderBox", "cad|old/2023", TopPage, names},
+        {"allrejfolderBox1", "tmp|/work/tmp", SubCopy1Page, names},
     };
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(MakeTempDir(QStringLiteral("cwd")));
     for (const Case& c : cases) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Relative"));
+        DataRecList[i].SubFoldercopyF = DataRecList[i].SubFoldercopyop1 = true;
         auto d = open(i);
         click(*d, "MirrorCopyChk");
         click(*d, "OtherCopychk");
@@ -384,6 +398,7 @@ TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAreRefused)
         EXPECT_EQ(responder.texts(), QStringList{c.message}) << c.typed;
         EXPECT_EQ(page(*d), c.page) << c.typed;
         EXPECT_EQ(d->result(), 0) << c.typed;
+        EXPECT_EQ(d->focusWidget(), box(*d, c.box)) << c.typed;
     }
     EXPECT_TRUE(QDir::current().isEmpty());
     QDir::setCurrent(cwd);
