@@ -7,10 +7,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
 namespace velv::test {
@@ -41,14 +39,6 @@ private:
     Beeper mPreviousBeeper;
 };
 
-// The child of `root` with that objectName; a missing one fails the test by its name.
-template <class T> T* Child(QObject* root, const char* name)
-{
-    T* child = root->findChild<T*>(QString::fromLatin1(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
-
 // Writes `content` to `path`, creating parent folders; sets the mtime when given.
 void WriteFile(const QString& path, const QByteArray& content, const QDateTime& mtime = {});
 QByteArray ReadFile(const QString& path);
@@ -73,6 +63,25 @@ private:
     QByteArray mFolder;
     bool mMounted = false;
     std::string mError;
+};
+
+// Puts a stand-in "xdg-open" first on PATH for its lifetime: it appends each argument it
+// gets as one line to log() and ends with `exitCode` (xdg-open: 3 = no application found).
+class ScopedFakeOpener
+{
+public:
+    explicit ScopedFakeOpener(int exitCode = 0);
+    ~ScopedFakeOpener();
+    ScopedFakeOpener(const ScopedFakeOpener&) = delete;
+    ScopedFakeOpener& operator=(const ScopedFakeOpener&) = delete;
+
+    QString log() const { return mLog; }
+    // The arguments received so far, one per call.
+    QStringList opened() const;
+
+private:
+    QByteArray mOldPath;
+    QString mLog;
 };
 
 } // namespace velv::test

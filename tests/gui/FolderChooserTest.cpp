@@ -1,3 +1,4 @@
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "dialogs/DirSelectForm.h"
 #include "dialogs/FolderSelectForm.h"

@@ -1,3 +1,4 @@
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "dialogs/FolderSelectForm.h"
 #include "dialogs/PropatyForm.h"

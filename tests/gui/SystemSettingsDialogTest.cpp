@@ -1,3 +1,4 @@
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "dialogs/HotKeyEdit.h"
 #include "dialogs/SystempropatyForm.h"
