@@ -89,6 +89,11 @@ public:
     bool RunModal(const QString& errorCode, const std::function<bool()>& form);
     // The tray icon shows exactly while "TrayModeF" is on (again after the settings dialog).
     void TrayIconSet();
+    // "削除" shows whether deleted files go to the recycle bin.
+    void DeleteImageSet();
+    // Takes what the system settings dialog handed out, with the hot key, tray icon and
+    // images that follow the settings. A hot key that could not be registered is not kept.
+    void ApplySystemSettings(const TSystemSettings& settings);
 
     QAction* action(const QString& objectName) const;
 
@@ -149,6 +154,7 @@ private:
     void DeleteBackUpItemAction();
     void CopyBackUpItemAction();
     void BackUpPropertyAction();
+    void SystemPropertyAction();
     void HelpBlockAcAction();
     void VersionAction();
     void TabSeetDragTimerTimer();

@@ -1,6 +1,7 @@
 // The main window's shell: tray icon and menu, hot key, help, modal forms and the
 // caption the copy buttons show while hovered.
 
+#include "dialogs/SystempropatyForm.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/ModalForm.h"
@@ -49,6 +50,36 @@ void TVelvMainForm::CreateTray()
 void TVelvMainForm::TrayIconSet()
 {
     TrayIcon1->setVisible(SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TVelvMainForm::DeleteImageSet()
+{
+    const QString image =
+        SystemSettings.RecycleChk ? QStringLiteral("trash") : QStringLiteral("delete");
+    QAction* del = action(QStringLiteral("DelFileAction"));
+    del->setIcon(VelvIcon(image));
+    del->setProperty("imageName", image);
+}
+
+void TVelvMainForm::SystemPropertyAction()
+{
+    RunModal(QStringLiteral("Error:MA020"), [this] {
+        TSystempropatyForm dialog(SystemSettings, CurrentRecIndex, this);
+        connect(&dialog, &TSystempropatyForm::helpRequested, this, &velv::ShowHelp);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        ApplySystemSettings(dialog.settings());
+        return true;
+    });
+}
+
+void TVelvMainForm::ApplySystemSettings(const TSystemSettings& settings)
+{
+    const QString previousKey = SystemSettings.HotKeyText;
+    SystemSettings = settings;
+    // The key before keeps working and stays the one saved.
+    if (settings.HotKeyText != previousKey && !HotKeySet()) SystemSettings.HotKeyText = previousKey;
+    TrayIconSet();
+    DeleteImageSet();
 }
 
 void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)
