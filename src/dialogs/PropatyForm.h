@@ -151,6 +151,7 @@ private:
     void copyLinkageFromSummary();
     void pageChanged(int index);
     void fillFromTarget(int page);
+    void syncOtherCopy();
     void connectChooserButtons();
     void runChooser(const char16_t* error, const std::function<void()>& choose);
     void chooseFolder(QLineEdit* box);
