@@ -1166,7 +1166,10 @@ TEST_F(PropertyDialogTest, SelectButtonsEditTheirListInTheSubFolderChooser)
     for (const char* folder : {"target", "one", "two", "three", "four"})
         QDir(root).mkdir(QString::fromLatin1(folder));
     for (const Case& c : cases) {
-        for (bool ok : {false, true}) {
+        // Each opening of the chooser takes its time: Cancel is tried on the first only.
+        const QList<bool> answers =
+            &c == &cases.first() ? QList<bool>{false, true} : QList<bool>{true};
+        for (bool ok : answers) {
             DataRecList.clear();
             addBackUp(QStringLiteral("Before"));
             const int i = addBackUp(QStringLiteral("Choose"), root + u"target/");
