@@ -115,7 +115,10 @@ void TVelvMainForm::ForceForeground(QWidget* handle)
 bool TVelvMainForm::HotKeySet()
 {
     QAction* open = action(QStringLiteral("JpopOpen"));
-    if (SystemSettings.HotKeyText.isEmpty()) return true;
+    if (SystemSettings.HotKeyText.isEmpty()) {
+        open->setShortcut({});
+        return true;
+    }
     const QKeySequence key = GlobalHotKey::ParseKey(SystemSettings.HotKeyText);
     if (!mHotKey) {
         mHotKey = new GlobalHotKey(this);
