@@ -1,3 +1,7 @@
+// What the controls do between the load and the commit of a record: the rule set that
+// keeps them consistent, the boxes that fill themselves, the preset, copy, explorer and
+// chooser buttons.
+
 #include "dialogs/DirSelectForm.h"
 #include "dialogs/FolderSelectForm.h"
 #include "dialogs/PropatyForm.h"
@@ -10,10 +14,6 @@
 #include <QEvent>
 #include <QToolButton>
 #include <tuple>
-
-// What the controls do between the load and the commit of a record: the rule set that
-// keeps them consistent, the boxes that fill themselves, the preset, copy, explorer and
-// chooser buttons.
 
 namespace velv {
 

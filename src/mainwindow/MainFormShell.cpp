@@ -1,5 +1,5 @@
-// The main window's shell: tray icon and menu, hot key, help, modal forms and the
-// caption the copy buttons show while hovered.
+// The main window's shell: tray icon and menu, hot key, the system settings, help, modal
+// forms and the caption the copy buttons show while hovered.
 
 #include "dialogs/SystempropatyForm.h"
 #include "gui/Help.h"
