@@ -250,7 +250,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
         {u"DelFileAction", [](TVelvMainForm& w) { w.FileActions()->DelFileAction(); }},
         {u"MenteAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
         {u"BackUpPropertyAction", [](TVelvMainForm& w) { w.BackUpPropertyAction(); }},
-        {u"SystemPropertyAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"SystemPropertyAction", [](TVelvMainForm& w) { w.SystemPropertyAction(); }},
         {u"OpenHelpAction", [](TVelvMainForm&) { ShowHelp(37); }},
         {u"HelpSearchAction", [](TVelvMainForm&) { OpenHelpSearch(); }},
         {u"HelpBlockAcAction", [](TVelvMainForm& w) { w.HelpBlockAcAction(); }},

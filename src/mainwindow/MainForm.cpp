@@ -82,6 +82,7 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     action(QStringLiteral("ALLBackUpAction"))->setChecked(AllModeF);
     EnableMainActions(false);
     HotKeySet();
+    DeleteImageSet();
     // Both take effect from the next start: the item shows as the flag was read.
     action(QStringLiteral("HelpBlockAcAction"))->setVisible(SystemSettings.HelpBlockMenuF);
     if (SystemSettings.StartCount > 100) SystemSettings.HelpBlockMenuF = false;

@@ -77,7 +77,9 @@ public:
     void TrayEnable(Ttrayopenmode openmode);
     void ShowMainWindow();
     void ForceForeground(QWidget* handle);
-    void HotKeySet();
+    // Registers "HotkeyC". False, after telling the user, when the key is no key or another
+    // program holds it; keys registered before keep working.
+    bool HotKeySet();
     void Preview(int recindex);
     // A second start of the program handed over its command line.
     void TrayOpenMessage(bool taskMode, const QString& argument);
@@ -88,6 +90,11 @@ public:
     bool RunModal(const QString& errorCode, const std::function<bool()>& form);
     // The tray icon shows exactly while "TrayModeF" is on (again after the settings dialog).
     void TrayIconSet();
+    // "削除" shows whether deleted files go to the recycle bin.
+    void DeleteImageSet();
+    // Takes what the system settings dialog handed out, with the hot key, tray icon and
+    // images that follow the settings. A hot key that could not be registered is not kept.
+    void ApplySystemSettings(const TSystemSettings& settings);
 
     QAction* action(const QString& objectName) const;
     // The file commands of the list (FileListActions.cpp).
@@ -150,6 +157,7 @@ private:
     void DeleteBackUpItemAction();
     void CopyBackUpItemAction();
     void BackUpPropertyAction();
+    void SystemPropertyAction();
     void HelpBlockAcAction();
     void VersionAction();
     void TabSeetDragTimerTimer();

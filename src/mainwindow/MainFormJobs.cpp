@@ -182,6 +182,8 @@ void TVelvMainForm::StopJob()
 
 void TVelvMainForm::FirstShowJobs()
 {
+    // A note left for the users of this installation (absent: nothing is shown).
+    mJobs->PaneFile(SettingsDir + QStringLiteral("openmessage.txt"));
     if (SystemSettings.CloseErrorF) {
         mJobs->PaneText(QStringLiteral("前回のﾊﾞｯｸｱｯﾌﾟでｴﾗｰが発生しました。\r\n"
                                        "ﾛｸﾞの記録を参照ください。"));

@@ -1,6 +1,7 @@
-// The main window's shell: tray icon and menu, hot key, help, modal forms and the
-// caption the copy buttons show while hovered.
+// The main window's shell: tray icon and menu, hot key, the system settings, help, modal
+// forms and the caption the copy buttons show while hovered.
 
+#include "dialogs/SystempropatyForm.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/ModalForm.h"
@@ -51,6 +52,36 @@ void TVelvMainForm::TrayIconSet()
     TrayIcon1->setVisible(SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
+void TVelvMainForm::DeleteImageSet()
+{
+    const QString image =
+        SystemSettings.RecycleChk ? QStringLiteral("trash") : QStringLiteral("delete");
+    QAction* del = action(QStringLiteral("DelFileAction"));
+    del->setIcon(VelvIcon(image));
+    del->setProperty("imageName", image);
+}
+
+void TVelvMainForm::SystemPropertyAction()
+{
+    RunModal(QStringLiteral("Error:MA020"), [this] {
+        TSystempropatyForm dialog(SystemSettings, CurrentRecIndex, this);
+        connect(&dialog, &TSystempropatyForm::helpRequested, this, &velv::ShowHelp);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        ApplySystemSettings(dialog.settings());
+        return true;
+    });
+}
+
+void TVelvMainForm::ApplySystemSettings(const TSystemSettings& settings)
+{
+    const QString previousKey = SystemSettings.HotKeyText;
+    SystemSettings = settings;
+    // The key before keeps working and stays the one saved.
+    if (settings.HotKeyText != previousKey && !HotKeySet()) SystemSettings.HotKeyText = previousKey;
+    TrayIconSet();
+    DeleteImageSet();
+}
+
 void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)
 {
     action(QStringLiteral("JpopOpen"))->setEnabled(openmode == Ttrayopenmode::jyotyu);
@@ -81,22 +112,32 @@ void TVelvMainForm::ForceForeground(QWidget* handle)
     handle->activateWindow();
 }
 
-void TVelvMainForm::HotKeySet()
+bool TVelvMainForm::HotKeySet()
 {
     QAction* open = action(QStringLiteral("JpopOpen"));
-    if (SystemSettings.HotKeyText.isEmpty()) return;
+    if (SystemSettings.HotKeyText.isEmpty()) {
+        open->setShortcut({});
+        return true;
+    }
     const QKeySequence key = GlobalHotKey::ParseKey(SystemSettings.HotKeyText);
     if (!mHotKey) {
         mHotKey = new GlobalHotKey(this);
         connect(mHotKey, &GlobalHotKey::activated, this, &TVelvMainForm::ShowMainWindow);
     }
-    if (key.isEmpty() || !mHotKey->Register(key)) {
+    const GlobalHotKey::Result result = mHotKey->Register(key);
+    if (result == GlobalHotKey::Result::Taken) {
+        InfoBox(SystemSettings.HotKeyText +
+                QStringLiteral(" は他のﾌﾟﾛｸﾞﾗﾑが使用しているため、ﾎｯﾄｷｰに設定できません。"));
+        return false;
+    }
+    if (result != GlobalHotKey::Result::Registered) {
         InfoBox(QStringLiteral("Error:MA021"));
-        return;
+        return false;
     }
     open->setShortcut(key);
     // The tray menu only shows the key; the grab above is what answers it.
     open->setShortcutContext(Qt::WidgetShortcut);
+    return true;
 }
 
 void TVelvMainForm::ShowHelp(int context)

@@ -1,8 +1,12 @@
 // The window's shell: tray, hot key, help and the version box.
 
 #include "MainWindowFixture.h"
+#include "textview/CharCode.h"
+#include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -170,6 +174,58 @@ TEST_F(MainWindowTest, VersionBox)
     EXPECT_EQ(title, u"Velvane Ver1.47");
     EXPECT_TRUE(trayDisabled);
     EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
+}
+
+// What OK hands back becomes the settings, with the hot key, the tray menu and the delete
+// image following them; Cancel changes nothing.
+TEST_F(MainWindowTest, SystemSettingsDialogAppliesWhatOkHandsBack)
+{
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    EXPECT_EQ(form->action(u"DelFileAction"_qs)->property("imageName"), u"trash"_qs);
+    for (bool ok : {false, true}) {
+        bool trayDisabled = false;
+        const WhenDialogShows answer([&](QDialog* dialog) {
+            trayDisabled = !form->action(u"JpopClose"_qs)->isEnabled();
+            Child<QCheckBox>(dialog, "RecycleChk")->click();
+            Child<QCheckBox>(dialog, "TrayModechk")->click();
+            QTest::keyClick(Child<QWidget>(dialog, "HotKey1"), Qt::Key_B,
+                            Qt::ControlModifier | Qt::AltModifier);
+            Child<QPushButton>(dialog, ok ? "OKB" : "BitBtn1")->click();
+        });
+        form->action(u"SystemPropertyAction"_qs)->trigger();
+        EXPECT_EQ(answer.answered(), 1);
+        EXPECT_TRUE(trayDisabled);
+        EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
+        EXPECT_EQ(SystemSettings.RecycleChk, !ok);
+        EXPECT_EQ(SystemSettings.TrayModeF, ok);
+        EXPECT_EQ(SystemSettings.HotKeyText, ok ? u"Ctrl+Alt+B"_qs : u"Ctrl+Alt+A"_qs);
+        EXPECT_EQ(form->action(u"JpopOpen"_qs)->shortcut(),
+                  QKeySequence(ok ? u"Ctrl+Alt+B"_qs : u"Ctrl+Alt+A"_qs));
+        EXPECT_EQ(form->action(u"DelFileAction"_qs)->property("imageName"),
+                  ok ? u"delete"_qs : u"trash"_qs);
+    }
+}
+
+// A note left in the settings folder greets every start, in whatever code it was saved.
+TEST_F(MainWindowTest, StartUpMessageFileIsShownInTheLog)
+{
+    AddBackUp(u"Work"_qs);
+    const QString note = u"本日は保守のため、共有フォルダは使えません。"_qs;
+    ASSERT_TRUE(WriteTextFile(SettingsDir + u"openmessage.txt"_qs, note, cdSJis));
+    auto form = Open(0);
+    QStringList lines;
+    for (qsizetype i = 0; i < form->LogPane()->Lines()->Count(); ++i)
+        lines << form->LogPane()->Lines()->Get(i);
+    const QString log = lines.join(QString());
+    EXPECT_TRUE(log.contains(note)) << log.toStdString();
+    EXPECT_LT(log.indexOf(note), log.indexOf(u"Velvane 起動"_qs));
+
+    QFile::remove(SettingsDir + u"openmessage.txt"_qs);
+    ScopedResponder responder;
+    auto plain = Open(0);
+    EXPECT_TRUE(responder.texts().isEmpty());
+    EXPECT_EQ(plain->LogPane()->Lines()->Count(), form->LogPane()->Lines()->Count() - 1);
 }
 
 } // namespace
