@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QSysInfo>
 #include <cerrno>
+#include <cstdio>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,7 +119,16 @@ SingleInstance::Outcome SingleInstance::acquire(bool taskMode, const QString& fi
     mLockPath = folder + mName + u".lock";
     auto lock = std::make_unique<QLockFile>(mLockPath);
     lock->setStaleLockTime(0); // a lock whose process is gone is taken over, however old
+    qint64 stalePid = 0;
+    const bool leftOver = lock->getLockInfo(&stalePid, nullptr, nullptr);
     if (!lock->tryLock(0)) return lockHeld(*lock, taskMode, firstArgument);
+    // Said, not asked: an instance that was killed or crashed is no reason to stop a start.
+    if (leftOver)
+        std::fputs((u"Velvane (" + QString::number(stalePid) + u") が残したﾛｯｸを引き継ぎました: " +
+                    mLockPath + u'\n')
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
     mLock = std::move(lock);
     // We hold the lock, so a socket left under our name belongs to a dead instance.
     const QString path = folder + mName;

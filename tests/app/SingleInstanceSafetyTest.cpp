@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velv;
@@ -195,6 +196,23 @@ TEST(SingleInstanceLock, LockHeldElsewhereOrUnansweredIsReported)
         EXPECT_TRUE(responder.texts()[0].contains(c.told)) << responder.texts()[0].toStdString();
     }
     QFile::remove(lockPath);
+}
+
+// A lock left by an instance that was killed is taken over, not obeyed.
+TEST(SingleInstanceLock, LockOfADeadInstanceIsTakenOver)
+{
+    const QString settings = u"/settings/e/"_qs;
+    const QString lockPath =
+        SingleInstance::privateFolder() + SingleInstance::serverName(settings) + u".lock";
+    const pid_t dead = ::fork(); // a process of ours that has ended
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    WriteFile(lockPath, QByteArray::number(dead) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' +
+                            QSysInfo::machineHostName().toUtf8() + '\n');
+    SingleInstance instance(settings);
+    EXPECT_EQ(instance.acquire(true, u"/t"_qs), SingleInstance::Outcome::Primary);
 }
 
 } // namespace

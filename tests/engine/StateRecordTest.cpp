@@ -6,6 +6,7 @@
 #include "RecordingHost.h"
 #include "common/TestSupport.h"
 #include "engine/BackUpData.h"
+#include "engine/SyncMarker.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,24 @@ TEST(StateRecord, RecordThatIsNoRegularFileIsNotReadAndIsTold)
             20);
         EXPECT_EQ(outcome, 0);
     }
+}
+
+// A baton marker that is a link was read through: whatever it pointed at decided the
+// direction of a one-way overwrite.
+TEST(StateRecord, SyncMarkerThatIsALinkIsNotRead)
+{
+    const QString folder = MakeTempDir(u"marker"_s);
+    WriteFile(folder + u"elsewhere.dat", "3");
+    ASSERT_EQ(::symlink(QFile::encodeName(folder + u"elsewhere.dat").constData(),
+                        QFile::encodeName(folder + u"SynchroData.dat").constData()),
+              0);
+    ScopedResponder responder;
+    QStringList remembered;
+    const TSynchroMarker marker = ReadSynchroData(folder, &remembered);
+    EXPECT_TRUE(marker.unreadable);
+    EXPECT_FALSE(marker.deleteF || marker.keepNewerF);
+    EXPECT_TRUE(remembered.isEmpty());
+    EXPECT_EQ(responder.texts(), QStringList{u"Error:SubCopy2"_s});
 }
 
 } // namespace
