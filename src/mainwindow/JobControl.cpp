@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 namespace velv {
 
@@ -122,7 +123,11 @@ bool TJobControl::SaveLogList()
     JobLogList.clear();
     if (result == LogSaveResult::NoFolder || result == LogSaveResult::WriteFailed) {
         // Not logged: the log that would hold it is the one that failed.
-        InsertLine(QStringLiteral("ﾛｸﾞﾌｧｲﾙを作成できませんでした。"));
+        const QString text = QStringLiteral("ﾛｸﾞﾌｧｲﾙを作成できませんでした。");
+        InsertLine(text);
+        // The pane is all a watching user needs; an unattended run has no pane anybody
+        // reads, and its log was the only trace it would have left.
+        std::fputs((text + u' ' + SettingsDir + u"log/\n").toLocal8Bit().constData(), stderr);
         return false;
     }
     return result == LogSaveResult::Saved;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -44,6 +45,12 @@ void WriteFile(const QString& path, const QByteArray& content, const QDateTime& 
 QByteArray ReadFile(const QString& path);
 // A fresh empty folder below TestRoot(), with a trailing "/".
 QString MakeTempDir(const QString& name);
+
+// Runs `body` in a forked child that is killed after `seconds` and, when `addressSpace` is
+// not 0, may map at most that many bytes (ignored in a sanitizer build, which maps far more
+// by itself). Answers the child's exit code, or -1 when it was killed or crashed, so a
+// test of something that could hang or eat memory stays bounded.
+int RunInChild(const std::function<int()>& body, int seconds, qint64 addressSpace = 0);
 
 // Mounts a small tmpfs on `folder` for its lifetime, to produce a full or read-only file
 // system for real. Needs root; a test checks mounted() and skips with error() otherwise.
