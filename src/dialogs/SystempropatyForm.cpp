@@ -47,6 +47,9 @@ TSystempropatyForm::TSystempropatyForm(const TSystemSettings& settings, int acti
     ui->PageControl1->setCurrentIndex(GeneralPage);
 
     connect(ui->TrayModechk, &QCheckBox::toggled, ui->SOpenchk, &QCheckBox::setEnabled);
+    connect(ui->ScheduleDailyRadio, &QRadioButton::toggled, ui->ScheduleTimeEdit,
+            &QWidget::setEnabled);
+    setSchedule({});
     connect(ui->OKB, &QPushButton::clicked, this, &TSystempropatyForm::OKBClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->HelpB, &QPushButton::clicked, this, [this] { emit helpRequested(helpContext()); });
@@ -88,6 +91,28 @@ void TSystempropatyForm::saveStartEnd(TSystemSettings& s) const
     s.ShutdownAfterF = ui->AfterWinDownChk->isChecked();
     // Without resident mode there is no other way to reach the window.
     s.StartVisible = ui->SOpenchk->isChecked() || !ui->TrayModechk->isChecked();
+}
+
+void TSystempropatyForm::setSchedule(const ScheduleState& state)
+{
+    const TaskSchedule& s = state.schedule;
+    ui->ScheduleOffRadio->setChecked(s.kind == ScheduleKind::Off);
+    ui->ScheduleDailyRadio->setChecked(s.kind == ScheduleKind::Daily);
+    ui->ScheduleLoginRadio->setChecked(s.kind == ScheduleKind::AtLogin);
+    ui->ScheduleTimeEdit->setTime(s.time.isValid() ? s.time : QTime(21, 0));
+    ui->ScheduleTimeEdit->setEnabled(s.kind == ScheduleKind::Daily);
+    ui->ScheduleStateLabel->setText(
+        state.backend == ScheduleBackend::Systemd ? QStringLiteral("現在: systemd ﾀｲﾏｰで設定済み")
+        : state.backend == ScheduleBackend::Cron ? QStringLiteral("現在: crontab で設定済み")
+                                                 : QStringLiteral("現在: 未設定"));
+}
+
+TaskSchedule TSystempropatyForm::schedule() const
+{
+    if (ui->ScheduleDailyRadio->isChecked())
+        return {ScheduleKind::Daily, ui->ScheduleTimeEdit->time()};
+    if (ui->ScheduleLoginRadio->isChecked()) return {ScheduleKind::AtLogin, {}};
+    return {};
 }
 
 // ---- page "アプリケーション" -------------------------------------------------------------

@@ -4,6 +4,7 @@
 // settings; after OK the owner takes them and applies the hot key, tray icon and images.
 
 #include "dialogs/FormBindings.h"
+#include "platform/Scheduler.h"
 #include "settings/SystemSettings.h"
 
 #include <QDialog>
@@ -27,6 +28,10 @@ public:
 
     // What OK made of the settings handed in; the values as loaded until then.
     const TSystemSettings& settings() const { return mSettings; }
+    // The scheduled task lives outside the settings files (a systemd timer or a crontab
+    // line): the owner reads it in and applies what OK hands out.
+    void setSchedule(const ScheduleState& state);
+    TaskSchedule schedule() const;
     int helpContext() const;
 
 signals:

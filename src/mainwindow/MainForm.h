@@ -8,6 +8,7 @@
 
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/LogPane.h"
+#include "platform/Scheduler.h"
 #include "settings/DataRec.h"
 #include "settings/SystemSettings.h"
 
@@ -95,6 +96,8 @@ public:
     // Takes what the system settings dialog handed out, with the hot key, tray icon and
     // images that follow the settings. A hot key that could not be registered is not kept.
     void ApplySystemSettings(const TSystemSettings& settings);
+    void ApplyDesktopSession(const TaskSchedule& before, const TaskSchedule& after,
+                             bool trayModeBefore);
 
     QAction* action(const QString& objectName) const;
     // The file commands of the list (FileListActions.cpp).

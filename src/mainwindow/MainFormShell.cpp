@@ -10,9 +10,11 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/VersionForm.h"
 #include "platform/MessageBox.h"
+#include "platform/Scheduler.h"
 #include "settings/StartUp.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QMenu>
@@ -66,8 +68,12 @@ void TVelvMainForm::SystemPropertyAction()
     RunModal(QStringLiteral("Error:MA020"), [this] {
         TSystempropatyForm dialog(SystemSettings, CurrentRecIndex, this);
         connect(&dialog, &TSystempropatyForm::helpRequested, this, &velv::ShowHelp);
+        const ScheduleState schedule = ReadSchedule(ActiveSchedulerTools());
+        dialog.setSchedule(schedule);
         if (dialog.exec() != QDialog::Accepted) return false;
+        const bool trayModeBefore = SystemSettings.TrayModeF;
         ApplySystemSettings(dialog.settings());
+        ApplyDesktopSession(schedule.schedule, dialog.schedule(), trayModeBefore);
         return true;
     });
 }
@@ -80,6 +86,20 @@ void TVelvMainForm::ApplySystemSettings(const TSystemSettings& settings)
     if (settings.HotKeyText != previousKey && !HotKeySet()) SystemSettings.HotKeyText = previousKey;
     TrayIconSet();
     DeleteImageSet();
+}
+
+// The scheduled task and the start at login live with the desktop session, not in our
+// settings files: each is written only when the user changed it in the dialog.
+void TVelvMainForm::ApplyDesktopSession(const TaskSchedule& before, const TaskSchedule& after,
+                                        bool trayModeBefore)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    QString error;
+    if (!(after == before) && !ApplySchedule(after, program, error, ActiveSchedulerTools()))
+        InfoBox(error);
+    if (SystemSettings.TrayModeF != trayModeBefore &&
+        !SetAutostart(SystemSettings.TrayModeF, program))
+        InfoBox(u"ﾛｸﾞｲﾝ時の起動を設定できませんでした。\r" + AutostartPath());
 }
 
 void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)

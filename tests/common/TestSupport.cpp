@@ -127,4 +127,42 @@ QStringList ScopedFakeOpener::opened() const
     return QString::fromUtf8(ReadFile(mLog)).split(u'\n', Qt::SkipEmptyParts);
 }
 
+namespace {
+
+void WriteScript(const QString& path, const QByteArray& body)
+{
+    WriteFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+ScopedFakeScheduler::ScopedFakeScheduler()
+    : mBin(MakeTempDir(QStringLiteral("fake-scheduler"))), mOld(ActiveSchedulerTools())
+{
+    const QByteArray bin = mBin.toUtf8(), cron = crontabPath().toUtf8();
+    WriteScript(mBin + u"systemctl", "echo \"$*\" >> '" + bin + "calls.txt'\n" +
+                                         "[ \"$2\" = show-environment ] && [ ! -e '" + bin +
+                                         "session' ] && exit 1\nexit 0\n");
+    WriteScript(mBin + u"crontab", "if [ \"$1\" = -l ]; then cat '" + cron +
+                                       "' 2>/dev/null || exit 1; else cat > '" + cron + "'; fi\n");
+    mTools = {mBin + u"systemctl", mBin + u"crontab"};
+    ActiveSchedulerTools() = mTools;
+}
+
+ScopedFakeScheduler::~ScopedFakeScheduler()
+{
+    ActiveSchedulerTools() = mOld;
+}
+
+void ScopedFakeScheduler::startSession()
+{
+    WriteFile(mBin + u"session", "");
+}
+
+QStringList ScopedFakeScheduler::calls() const
+{
+    return QString::fromUtf8(ReadFile(mBin + u"calls.txt")).split(u'\n', Qt::SkipEmptyParts);
+}
+
 } // namespace velv::test

@@ -3,6 +3,7 @@
 // file helpers for real trees in temporary folders.
 
 #include "platform/MessageBox.h"
+#include "platform/Scheduler.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -89,6 +90,27 @@ public:
 private:
     QByteArray mOldPath;
     QString mLog;
+};
+
+// Stand-ins for systemctl and crontab, installed as the program's scheduler tools for their
+// lifetime, so that no test touches the real session or the user's crontab. systemctl
+// records its arguments and says a user session runs only after startSession().
+class ScopedFakeScheduler
+{
+public:
+    ScopedFakeScheduler();
+    ~ScopedFakeScheduler();
+    ScopedFakeScheduler(const ScopedFakeScheduler&) = delete;
+    ScopedFakeScheduler& operator=(const ScopedFakeScheduler&) = delete;
+
+    void startSession();
+    QStringList calls() const;
+    QString crontabPath() const { return mBin + QStringLiteral("crontab.txt"); }
+    const SchedulerTools& tools() const { return mTools; }
+
+private:
+    QString mBin;
+    SchedulerTools mTools, mOld;
 };
 
 } // namespace velv::test

@@ -1,6 +1,7 @@
 // The window's shell: tray, hot key, help and the version box.
 
 #include "MainWindowFixture.h"
+#include "platform/Scheduler.h"
 #include "textview/CharCode.h"
 #include "textview/DEVeza.h"
 #include "textview/JUStrings.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
 #include <QUrl>
 
 using namespace velv;
@@ -205,6 +208,49 @@ TEST_F(MainWindowTest, SystemSettingsDialogAppliesWhatOkHandsBack)
         EXPECT_EQ(form->action(u"DelFileAction"_qs)->property("imageName"),
                   ok ? u"delete"_qs : u"trash"_qs);
     }
+}
+
+// The dialog shows the schedule as it stands, writes it only when changed, and the entry
+// that starts the program at login follows resident mode.
+TEST_F(MainWindowTest, SystemSettingsDialogSetsTheScheduleAndTheStartAtLogin)
+{
+    ScopedFakeScheduler scheduler;
+    scheduler.startSession();
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    const auto run = [&form](const std::function<void(QDialog*)>& edit) {
+        const WhenDialogShows answer([&](QDialog* dialog) {
+            edit(dialog);
+            Child<QPushButton>(dialog, "OKB")->click();
+        });
+        form->action(u"SystemPropertyAction"_qs)->trigger();
+        EXPECT_EQ(answer.answered(), 1);
+    };
+    run([](QDialog* dialog) {
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "ScheduleOffRadio")->isChecked());
+        EXPECT_FALSE(Child<QTimeEdit>(dialog, "ScheduleTimeEdit")->isEnabled());
+        Child<QRadioButton>(dialog, "ScheduleDailyRadio")->click();
+        Child<QTimeEdit>(dialog, "ScheduleTimeEdit")->setTime(QTime(6, 45));
+        Child<QCheckBox>(dialog, "TrayModechk")->setChecked(true);
+    });
+    EXPECT_TRUE(ReadFile(SystemdUserDir() + u"velvane-task.timer"_qs)
+                    .contains("OnCalendar=*-*-* 06:45:00"));
+    EXPECT_TRUE(QFileInfo::exists(AutostartPath()));
+
+    const qsizetype callsBefore = scheduler.calls().size();
+    run([](QDialog* dialog) {
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "ScheduleDailyRadio")->isChecked());
+        EXPECT_EQ(Child<QTimeEdit>(dialog, "ScheduleTimeEdit")->time(), QTime(6, 45));
+        EXPECT_TRUE(Child<QLabel>(dialog, "ScheduleStateLabel")->text().contains(u"systemd"));
+    });
+    EXPECT_EQ(scheduler.calls().size(), callsBefore) << "nothing changed, nothing written";
+
+    run([](QDialog* dialog) {
+        Child<QRadioButton>(dialog, "ScheduleOffRadio")->click();
+        Child<QCheckBox>(dialog, "TrayModechk")->setChecked(false);
+    });
+    EXPECT_FALSE(QFileInfo::exists(SystemdUserDir() + u"velvane-task.timer"_qs));
+    EXPECT_FALSE(QFileInfo::exists(AutostartPath()));
 }
 
 // A note left in the settings folder greets every start, in whatever code it was saved.
