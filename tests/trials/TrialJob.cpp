@@ -6,7 +6,9 @@
 //   velv_trial_job maintenance <folder> <days>
 //
 // Output: "N\t<line>" for a new line, "A\t<text>" for text added to the last line, and
-// "END\t<errors>\t<copied>" once everything is saved.
+// "END\t<errors>\t<copied>" once everything is saved. With VELV_TRIAL_PAUSE_AT=n the job
+// stops before its n-th file step, writes "P", and goes on once a line arrives on stdin,
+// so that the parent can change the world at a known point.
 
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRect>
+#include <cerrno>
 #include <unistd.h>
 
 using namespace velv;
@@ -45,6 +48,12 @@ public:
         QString text = line.Text;
         text.replace(u'\r', u' ').replace(u'\n', u' ');
         Emit((line.Kind == LineKind::Append ? "A\t" : "N\t") + text.toUtf8() + '\n');
+        if (line.Kind == LineKind::New && text.startsWith(u"   [") && ++mSteps == mPauseAt) {
+            Emit("P\n");
+            char c = 0;
+            while (::read(0, &c, 1) < 0 && errno == EINTR) {
+            }
+        }
     }
     void ClearFileList(int recindex, bool AlldelF) override
     {
@@ -61,6 +70,10 @@ public:
     }
     void ProgressStep() override {}
     Answer AskOverwriteConfirm(const QString&) override { return Answer::Yes; }
+
+private:
+    int mSteps = 0;
+    const int mPauseAt = qEnvironmentVariableIntValue("VELV_TRIAL_PAUSE_AT");
 };
 
 } // namespace

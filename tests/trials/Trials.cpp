@@ -55,12 +55,12 @@ void RemoveTree(const QString& root)
 
 void CopyTree(const QString& from, const QString& to)
 {
+    // Into the emptied folder rather than in its place: it may be a mount point.
     RemoveTree(to);
+    QDir().mkpath(to);
     QString source = from;
-    if (source.endsWith(u'/')) source.chop(1);
-    QString target = to;
-    if (target.endsWith(u'/')) target.chop(1);
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+    if (!source.endsWith(u'/')) source += u'/';
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source + u'.', to});
 }
 
 void WriteSettings(const QList<TDataRec>& records)
@@ -75,10 +75,15 @@ void WriteSettings(const QList<TDataRec>& records)
     DataRecList.clear();
 }
 
-ChildResult RunChild(const QStringList& args, const KillPolicy& killAt)
+ChildResult RunChild(const QStringList& args, const KillPolicy& killAt, int pauseAt)
 {
     ChildResult result;
     QProcess child;
+    if (pauseAt > 0) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELV_TRIAL_PAUSE_AT"), QString::number(pauseAt));
+        child.setProcessEnvironment(env);
+    }
     child.start(QStringLiteral(VELV_TRIAL_JOB_EXE), args);
     if (!child.waitForStarted()) return result;
     QByteArray pending;
@@ -91,6 +96,9 @@ ChildResult RunChild(const QStringList& args, const KillPolicy& killAt)
             if (!result.killed && killAt && killAt(result.lines.last())) {
                 child.kill();
                 result.killed = true;
+            } else if (result.lines.last() == u"P") {
+                child.write("\n");
+                child.waitForBytesWritten(1000);
             }
         }
     };

@@ -48,7 +48,9 @@ struct ChildResult
     QByteArray stderrText;
 };
 using KillPolicy = std::function<bool(const QString& line)>;
-ChildResult RunChild(const QStringList& args, const KillPolicy& killAt = {});
+// With `pauseAt` > 0 the child waits before its pauseAt-th file step until `killAt` has
+// seen the line "P" (and answered false).
+ChildResult RunChild(const QStringList& args, const KillPolicy& killAt = {}, int pauseAt = 0);
 
 // Faults found by a trial, each with the round and kind it was found in.
 class Faults
