@@ -8,7 +8,8 @@
 // Output: "N\t<line>" for a new line, "A\t<text>" for text added to the last line, and
 // "END\t<errors>\t<copied>" once everything is saved. With VELV_TRIAL_PAUSE_AT=n the job
 // stops before its n-th file step, writes "P", and goes on once a line arrives on stdin,
-// so that the parent can change the world at a known point.
+// so that the parent can change the world at a known point. VELV_TRIAL_RECYCLE sends
+// deletions to the trash.
 
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     ConsoleHost host;
     TJobConfig config;
     config.YesToAllF = true;
+    config.RecycleChk = qEnvironmentVariableIsSet("VELV_TRIAL_RECYCLE");
     TBackUpJobThread job(maintenance ? TbackUpState::stFileMante : TbackUpState::stBackUP, false,
                          false, {}, clean, host, config);
     job.start();
