@@ -81,6 +81,27 @@ bool CopyFileOverwrite(const QString& source, const QString& destination, int* e
     return Remember(err);
 }
 
+bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
+                       int* errorCode)
+{
+    const QString name = destination.mid(destination.lastIndexOf(u'/') + 1);
+    // Written relative to its folder, a copy could take a path that nothing else can open
+    // again (a restore, a deletion by path): it is refused as it was by path.
+    int err =
+        destination.size() * 3 >= PathLimitBytes() && EncodedLength(destination) >= PathLimitBytes()
+            ? ENAMETOOLONG
+            : CopyFileInto(source, folder, name);
+    if (err && err != ENAMETOOLONG) {
+        FolderEntry e;
+        if (StatIn(folder, name, e) == 0) {
+            AddOwnerWriteIn(folder, name);
+            err = CopyFileInto(source, folder, name);
+        }
+    }
+    if (errorCode) *errorCode = err;
+    return Remember(err);
+}
+
 int ClassifyCopyError(int errorCode)
 {
     switch (errorCode) {

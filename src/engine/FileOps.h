@@ -11,6 +11,7 @@
 
 namespace velv {
 
+class DestFolder;
 using StatusSink = std::function<void(const QString& line)>;
 
 // How a job hears of a failed write: the error count and an error line (shown at the
@@ -27,6 +28,11 @@ int LastFileError();
 // Content, permission bits and mtime; a partial copy never appears under the
 // destination's name. `errorCode` receives the errno of a failure.
 bool CopyFileOverwrite(const QString& source, const QString& destination, int* errorCode = nullptr);
+
+// The same into a destination folder opened without following links: `destination` is the
+// full path of the copy (for the path limit), its last part the name written in `folder`.
+bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
+                       int* errorCode = nullptr);
 
 // 2 when the destination is full or refuses writing (ENOSPC, EDQUOT, EACCES, EPERM,
 // EROFS), else 1.
