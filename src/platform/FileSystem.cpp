@@ -190,13 +190,25 @@ int WriteAll(int fd, const QByteArray& bytes)
     return 0;
 }
 
+// FAT and exFAT drives keep no permission bits and refuse to set them; the copy's content
+// and time are whole all the same.
+bool NoModeBits(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
 // Closes the temporary file, renames it to `target`; removes it when any step failed.
 int FinishTemp(int err, Fd& fd, int dirFd, const QByteArray& tempName, const QByteArray& target)
 {
     const int closeErr = fd.close();
     if (!err) err = closeErr;
-    if (!err && ::renameat(dirFd, tempName.constData(), dirFd, target.constData()) != 0)
+    if (!err && ::renameat(dirFd, tempName.constData(), dirFd, target.constData()) != 0) {
         err = errno;
+        // The folder took the temporary file, so it is writable and has room: what it
+        // refuses is the name (a character a FAT or exFAT drive cannot hold). That costs
+        // this one file, not the rest of the copy.
+        if (err == EPERM || err == EINVAL) err = EILSEQ;
+    }
     if (err) ::unlinkat(dirFd, tempName.constData(), 0);
     return err;
 }
@@ -224,7 +236,7 @@ int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name)
     int err = CopyContent(in.get(), out.get());
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!err && ::futimens(out.get(), times) != 0) err = errno;
-    if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0) err = errno;
+    if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0 && !NoModeBits(errno)) err = errno;
     return FinishTemp(err, out, dirFd, tempName, name);
 }
 

@@ -13,7 +13,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
-#include "mainwindow/FileListModel.h"
+#include "settings/FileListModel.h"
 #include "mainwindow/JobLog.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
