@@ -37,9 +37,11 @@ void AddLargeFiles(const QString& root, unsigned seed, bool recent = false)
     }
 }
 
+// Files the program keeps beside the user's: the baton marker, the time record, and the
+// mark of a revision folder whose copy was cut off.
 bool IsStateName(const QString& rel)
 {
-    return rel.endsWith(kMarker) || rel.endsWith(kRecord);
+    return rel.endsWith(kMarker) || rel.endsWith(kRecord) || rel.endsWith(u"/.velv-incomplete");
 }
 
 // A file the program itself writes in one go: either its old bytes or a whole new version.
@@ -191,7 +193,7 @@ public:
             if (!now.files.contains(it.key()) || now.files[it.key()].content != it->content)
                 faults.add(where, u"earlier revision changed: " + it.key());
         for (auto it = now.files.cbegin(); it != now.files.cend(); ++it) {
-            if (mBefore.files.contains(it.key())) continue;
+            if (mBefore.files.contains(it.key()) || IsStateName(it.key())) continue;
             const QString rel = WithoutRevisionFolder(it.key());
             if (!mSourceBefore.files.contains(rel) ||
                 mSourceBefore.files[rel].content != it->content)
