@@ -14,7 +14,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,15 +24,6 @@ bool Remount(const QString& folder, unsigned long flags, const QByteArray& optio
 {
     return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_REMOUNT | flags,
                    options.isEmpty() ? nullptr : options.constData()) == 0;
-}
-
-qint64 UsedBytes(const QString& folder)
-{
-    struct statvfs st
-    {
-    };
-    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0) return 0;
-    return qint64(st.f_blocks - st.f_bfree) * qint64(st.f_frsize);
 }
 
 int FileSteps(const ChildResult& run)

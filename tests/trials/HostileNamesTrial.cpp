@@ -132,6 +132,15 @@ protected:
         Link(outside, folderOfLink + "linkdir");
     }
 
+    // An old revision folder holding links to the outside, and the newest one, which stays.
+    void PlantRevisions(const QByteArray& folder)
+    {
+        PlantEscapes(folder + "BackUp 2020_01_01/", folder);
+        SetMTime(QString::fromUtf8(folder + "BackUp 2020_01_01"), BaseTime().addYears(-4));
+        PutRaw(folder + "BackUp 2024_03_05/a.dwg", "young");
+        SetMTime(QString::fromUtf8(folder + "BackUp 2024_03_05"), BaseTime());
+    }
+
     ChildResult Run(const QList<TDataRec>& records, const QStringList& args = {u"backup"_s})
     {
         WriteSettings(records);
@@ -182,7 +191,8 @@ protected:
     {
         std::printf("[trial] hostile names %-14s copied %d  left out %d (%s)  faults %d\n",
                     qPrintable(where), copied, int(leftOut.size()),
-                    qPrintable(leftOut.join(u", ").replace(u"\n"_s, u"\\n"_s)), int(faults.count()));
+                    qPrintable(leftOut.join(u", ").replace(u"\n"_s, u"\\n"_s)),
+                    int(faults.count()));
         EXPECT_EQ(faults.count(), 0) << faults.text().toStdString();
     }
 
@@ -239,10 +249,7 @@ TEST_F(HostileNames, RevisionCopyWithCleanUpToTheTrash)
 {
     where = u"revision"_s;
     const QByteArray revs = root + "revs/";
-    PlantEscapes(revs + "BackUp 2020_01_01/", revs);
-    SetMTime(QString::fromUtf8(revs + "BackUp 2020_01_01"), BaseTime().addYears(-4));
-    PutRaw(revs + "BackUp 2024_03_05/a.dwg", "young"); // the newest always stays
-    SetMTime(QString::fromUtf8(revs + "BackUp 2024_03_05"), BaseTime());
+    PlantRevisions(revs);
     TDataRec rec = RevisionRecord(QString::fromUtf8(src), QString::fromUtf8(revs));
     rec.AutodelF = true;
     rec.AutodelDay = 14;
@@ -261,13 +268,9 @@ TEST_F(HostileNames, MaintenanceDeletesForGood)
     where = u"maintenance"_s;
     const QByteArray revs = root + "revs/";
     for (const QByteArray& folder : {QByteArray(), QByteArray("sub/")}) {
-        const QByteArray old = revs + folder + "BackUp 2020_01_01/";
-        PlantEscapes(old, revs + folder);
-        PutRaw(old + kHostile[0].name, "x");
-        PutRaw(old + kHostile[1].name, "x");
-        PutRaw(revs + folder + "BackUp 2024_03_05/a.dwg", "young");
-        SetMTime(QString::fromUtf8(old), BaseTime().addYears(-4));
-        SetMTime(QString::fromUtf8(revs + folder + "BackUp 2024_03_05"), BaseTime());
+        PlantRevisions(revs + folder);
+        PutRaw(revs + folder + "BackUp 2020_01_01/" + kHostile[0].name, "x");
+        PutRaw(revs + folder + "BackUp 2020_01_01/" + kHostile[1].name, "x");
     }
     const ChildResult run = Run({RevisionRecord(QString::fromUtf8(src), QString::fromUtf8(revs))},
                                 {u"maintenance"_s, QString::fromUtf8(revs), u"14"_s});

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 
 using namespace Qt::StringLiterals;
 
@@ -92,15 +91,6 @@ private:
     bool mMounted = false, mFuse = false;
     std::string mError;
 };
-
-qint64 UsedBytes(const QString& folder)
-{
-    struct statvfs st
-    {
-    };
-    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0) return 0;
-    return qint64(st.f_blocks - st.f_bfree) * qint64(st.f_frsize);
-}
 
 class RemovableDrive : public ::testing::TestWithParam<Fs>
 {

@@ -13,10 +13,10 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
-#include "settings/FileListModel.h"
 #include "mainwindow/JobLog.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
+#include "settings/FileListModel.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 

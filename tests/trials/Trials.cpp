@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace velv::test {
 
@@ -42,6 +43,15 @@ Snapshot TakeSnapshot(const QString& root)
     }
     snap.folders.sort();
     return snap;
+}
+
+qint64 UsedBytes(const QString& folder)
+{
+    struct statvfs st
+    {
+    };
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0) return 0;
+    return qint64(st.f_blocks - st.f_bfree) * qint64(st.f_frsize);
 }
 
 void RemoveTree(const QString& root)

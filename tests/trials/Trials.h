@@ -32,6 +32,8 @@ Snapshot TakeSnapshot(const QString& root);
 // Replaces `to` with a copy of `from` (modes and nanosecond times kept).
 void CopyTree(const QString& from, const QString& to);
 void RemoveTree(const QString& root);
+// Bytes in use on the file system that holds `folder`.
+qint64 UsedBytes(const QString& folder);
 
 // The settings folder holding exactly these backups, as the program saves it.
 void WriteSettings(const QList<TDataRec>& records);
