@@ -1,12 +1,12 @@
 #include "dialogs/PropatyForm.h"
 
+#include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
 #include "mainwindow/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "ui_PropatyForm.h"
 
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -549,9 +549,9 @@ void TpropatyForm::pageChanged(int index)
 
 void TpropatyForm::chooseFolder(QLineEdit* box)
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, {}, box->text());
-    if (folder.isEmpty()) return;
-    box->setText(WithTrailingBackslash(folder));
+    QString folder = box->text();
+    if (!TDirSelectForm::Choose(this, folder, mIndex)) return;
+    box->setText(folder);
     box->setModified(true);
 }
 

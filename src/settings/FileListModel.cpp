@@ -1,4 +1,4 @@
-#include "mainwindow/FileListModel.h"
+#include "settings/FileListModel.h"
 
 #include "platform/DateTimeNumber.h"
 

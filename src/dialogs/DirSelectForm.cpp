@@ -1,0 +1,100 @@
+#include "dialogs/DirSelectForm.h"
+
+#include "dialogs/FolderTree.h"
+#include "engine/FileOps.h"
+#include "engine/FolderChoice.h"
+#include "platform/Shell.h"
+#include "settings/DialogValues.h"
+#include "ui_DirSelectForm.h"
+
+#include <QAction>
+#include <QKeyEvent>
+
+namespace velv {
+
+TDirSelectForm::TDirSelectForm(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TDirSelectForm>())
+{
+    ui->setupUi(this);
+    ui->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui->Edit1->installEventFilter(this);
+    mPane = new TFolderPane(this, ui->DirectoryListBox1, ui->ListView1);
+    DialogPath = ChooserStartFolder(DialogPath);
+    ui->Edit1->setText(DialogPath);
+
+    connect(mPane, &TFolderPane::folderChanged, ui->Edit1, &QLineEdit::setText);
+    connect(ui->OKButton, &QPushButton::clicked, this, &TDirSelectForm::OKButtonClick);
+    connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
+    const auto explore = [this] { ShowFolder(ui->Edit1->text()); };
+    connect(ui->OpenExplorerB, &QToolButton::clicked, this, explore);
+
+    auto* explorer = new QAction(QStringLiteral("ｴｸｽﾌﾟﾛｰﾗ...(&E)"), ui->ListView1);
+    explorer->setObjectName(QStringLiteral("ExplorerItem"));
+    explorer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    explorer->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(explorer, &QAction::triggered, this, explore);
+    ui->ListView1->addAction(explorer);
+}
+
+TDirSelectForm::~TDirSelectForm() = default;
+
+bool TDirSelectForm::Choose(QWidget* parent, QString& path, int activeColorIndex, int filtMode)
+{
+    DialogPath = path;
+    TDirSelectForm form(parent);
+    form.ActiveColorIndex = activeColorIndex;
+    form.Dlgfiltmode = filtMode;
+    if (form.exec() != QDialog::Accepted) return false;
+    path = DialogPath;
+    return true;
+}
+
+void TDirSelectForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (mShown) return;
+    mShown = true;
+    mPane->files().setCategoryBackUp(ActiveColorIndex);
+    mPane->setMask(Dlgfiltmode == 1 ? QStringLiteral("*.exe") : QStringLiteral("*.*"));
+    mPane->start(DialogPath);
+    ui->Edit1->setText(DialogPath);
+}
+
+bool TDirSelectForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->Edit1) {
+        // Enter in the path box goes to the typed folder instead of closing the dialog.
+        if (event->type() == QEvent::FocusIn) ui->OKButton->setDefault(false);
+        if (event->type() == QEvent::FocusOut) ui->OKButton->setDefault(true);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                typedPathEntered();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDirSelectForm::typedPathEntered()
+{
+    const QString folder = WithTrailingBackslash(ui->Edit1->text());
+    ui->Edit1->setText(folder);
+    ui->DirectoryListBox1->selectFolder(folder);
+    mPane->reload();
+    ui->Edit1->setText(folder);
+}
+
+void TDirSelectForm::OKButtonClick()
+{
+    QString folder = ui->Edit1->text();
+    const bool ok = AcceptChosenFolder(folder);
+    ui->Edit1->setText(folder);
+    if (!ok) return;
+    DialogPath = folder;
+    DialogList = folder;
+    accept();
+}
+
+} // namespace velv

@@ -1,0 +1,50 @@
+#pragma once
+// The sub-folder chooser: builds a "name|name" list of folders for the exclusion boxes,
+// each click on a folder adding its name or taking it out again. It reads DialogPath and
+// DialogPath2 (the base folders) and DialogList, and leaves the list in DialogList.
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TFolderSelectForm;
+}
+
+namespace velv {
+
+class TFolderPane;
+
+class TFolderSelectForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFolderSelectForm(QWidget* parent = nullptr);
+    ~TFolderSelectForm() override;
+
+    // Shows the chooser modally with `list` and the base folders whose direct
+    // sub-folders may be picked (`base2` may equal `base1`). True after OK with the new
+    // list in `list`; Cancel leaves it as it was. `freeSelect` lets any folder be picked.
+    static bool Choose(QWidget* parent, QString& list, const QString& base1, const QString& base2,
+                       bool freeSelect = false, int activeColorIndex = -1);
+
+    int ActiveColorIndex = -1;
+    int Dlgfiltmode = 0;
+    bool freeselectF = false; // any folder may be picked, not only direct sub-folders
+
+signals:
+    void helpRequested(int context);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void folderClicked();
+    void OKButtonClick();
+
+    std::unique_ptr<Ui::TFolderSelectForm> ui;
+    TFolderPane* mPane;
+    bool mShown = false;
+};
+
+} // namespace velv

@@ -1,0 +1,317 @@
+#include "dialogs/FolderTree.h"
+
+#include "engine/FileOps.h"
+#include "mainwindow/ImageList.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QStyle>
+#include <algorithm>
+
+namespace velv {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kFilledRole = Qt::UserRole + 1;
+
+QString HomeFolder()
+{
+    return WithTrailingBackslash(QDir::homePath());
+}
+
+} // namespace
+
+TFolderTree::TFolderTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { fillChildren(item); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item) emit folderSelected(folderOf(item));
+    });
+    const QString home = HomeFolder();
+    if (home != u'/') addNode(nullptr, home, QDir::home().dirName() + u" (ﾎｰﾑ)");
+    addNode(nullptr, QStringLiteral("/"), QStringLiteral("/"));
+}
+
+void TFolderTree::setShowHidden(bool show)
+{
+    mShowHidden = show;
+}
+
+QString TFolderTree::folderOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, kPathRole).toString() : QString();
+}
+
+QString TFolderTree::selectedFolder() const
+{
+    return folderOf(currentItem());
+}
+
+QTreeWidgetItem* TFolderTree::addNode(QTreeWidgetItem* parent, const QString& folder,
+                                      const QString& caption)
+{
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, caption);
+    item->setData(0, kPathRole, folder);
+    item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    // Whether it has sub-folders is known only once it is read, when it is opened.
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return item;
+}
+
+bool TFolderTree::fillChildren(QTreeWidgetItem* item)
+{
+    if (item->data(0, kFilledRole).toBool()) return true;
+    item->setData(0, kFilledRole, true);
+    const QString folder = folderOf(item);
+    QList<FolderEntry> entries;
+    const ListStatus status = ListFolder(folder, entries, nullptr, nullptr, ListDetail::KindsOnly);
+    QStringList names;
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (e.hidden && !mShowHidden) continue;
+        // A link is shown when it leads to a folder: users keep links to their work.
+        if (e.isDir || (e.isLink && FolderExists(folder + e.name))) names.append(e.name);
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    for (const QString& name : std::as_const(names))
+        addNode(item, folder + name + u'/', name);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    const bool readable = status == ListStatus::Ok || status == ListStatus::InvalidName;
+    if (!readable) {
+        item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        item->setToolTip(0, QStringLiteral("ﾌｫﾙﾀﾞを読み込めません。"));
+    }
+    return readable;
+}
+
+QTreeWidgetItem* TFolderTree::childNamed(QTreeWidgetItem* item, const QString& name)
+{
+    fillChildren(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->text(0) == name) return item->child(i);
+    // A hidden folder asked for by path is shown all the same.
+    const QString folder = folderOf(item) + name + u'/';
+    return FolderExists(folder) ? addNode(item, folder, name) : nullptr;
+}
+
+bool TFolderTree::selectFolder(const QString& folder)
+{
+    const QString target = WithTrailingBackslash(folder);
+    if (!target.startsWith(u'/')) return false;
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; i < topLevelItemCount() && !node; ++i) {
+        const QString root = folderOf(topLevelItem(i));
+        if (target.startsWith(root) && root != u'/') node = topLevelItem(i);
+    }
+    if (!node) node = topLevelItem(topLevelItemCount() - 1);
+    const QStringList parts = target.mid(folderOf(node).size()).split(u'/', Qt::SkipEmptyParts);
+    bool complete = true;
+    for (const QString& part : parts) {
+        QTreeWidgetItem* child = childNamed(node, part);
+        if (!child) {
+            complete = false;
+            break;
+        }
+        node->setExpanded(true);
+        node = child;
+    }
+    setCurrentItem(node);
+    scrollToItem(node);
+    return complete;
+}
+
+bool TFolderTree::refreshSelected()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item) return false;
+    const bool expanded = item->isExpanded();
+    qDeleteAll(item->takeChildren());
+    item->setData(0, kFilledRole, false);
+    item->setForeground(0, palette().brush(QPalette::Active, QPalette::Text));
+    item->setToolTip(0, {});
+    const bool ok = fillChildren(item);
+    item->setExpanded(expanded);
+    return ok;
+}
+
+TFolderFileList::TFolderFileList(QTreeWidget* view) : mView(view)
+{
+    mView->setRootIsDecorated(false);
+    mView->setUniformRowHeights(true);
+    mView->header()->setSectionsClickable(true);
+    mView->header()->setSortIndicatorShown(false);
+}
+
+void TFolderFileList::setCategoryBackUp(int index)
+{
+    mCategories.reset();
+    if (index >= 0 && index < DataRecList.count()) mCategories = DataRecList.at(index).filttext;
+}
+
+bool TFolderFileList::load(const QString& folder, const QString& mask, const QString& filter,
+                           bool force, int selectIndex)
+{
+    if (!force && mLoaded && folder == mFolder) return true;
+    TFileList list;
+    const bool ok = ListFolderFiles(folder + mask, list, true, filter, false);
+    mFolder = folder;
+    mLoaded = true;
+    SortFileEntries(list, Tsorttype2::timesort, false);
+    mEntries = std::move(list);
+    show(selectIndex);
+    return ok;
+}
+
+namespace {
+
+QIcon BlankRowIcon()
+{
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+} // namespace
+
+void TFolderFileList::show(int selectIndex)
+{
+    mView->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(mEntries.size());
+    const QIcon blank = BlankRowIcon();
+    for (const TFileEntry& e : std::as_const(mEntries)) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(0, e.Name);
+        row->setText(1, FormatEntryTime(e.Time));
+        row->setText(2, FormatEntrySize(e.Size));
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        const int icon = mCategories ? CategoryIcon(*mCategories, e.Name) : 0;
+        row->setIcon(0, icon ? VelvIcon(u"bit" + QString::number(icon)) : blank);
+        rows.append(row);
+    }
+    mView->addTopLevelItems(rows);
+    if (rows.isEmpty()) return;
+    QTreeWidgetItem* row = rows.at(std::clamp(selectIndex, 0, int(rows.size()) - 1));
+    mView->setCurrentItem(row);
+    mView->scrollToItem(row);
+}
+
+void TFolderFileList::sortByColumn(int column, bool sizeColumn)
+{
+    static constexpr Tsorttype2 kOrders[] = {Tsorttype2::namesort, Tsorttype2::timesort,
+                                             Tsorttype2::sizesort};
+    if (column < 0 || column > 2) return;
+    if (column == 2 && !sizeColumn) {
+        // Re-sorted by the order in force.
+    } else if (kOrders[column] == mSort) {
+        mFlip = !mFlip;
+    } else {
+        mSort = kOrders[column];
+        mFlip = false;
+    }
+    const QTreeWidgetItem* current = mView->currentItem();
+    const QString name = current ? current->text(0) : QString();
+    const QString time = current ? current->text(1) : QString();
+    SortFileEntries(mEntries, mSort, mFlip);
+    int index = 0;
+    for (qsizetype i = 0; i < mEntries.size(); ++i)
+        if (mEntries.at(i).Name == name && FormatEntryTime(mEntries.at(i).Time) == time)
+            index = int(i);
+    show(index);
+}
+
+QStringList TFolderFileList::selectedPaths() const
+{
+    QStringList paths;
+    for (int i = 0; i < mView->topLevelItemCount(); ++i)
+        if (mView->topLevelItem(i)->isSelected())
+            paths.append(mFolder + mView->topLevelItem(i)->text(0));
+    return paths;
+}
+
+QStringList TFolderFileList::allPaths() const
+{
+    QStringList paths;
+    for (const TFileEntry& e : mEntries)
+        paths.append(mFolder + e.Name);
+    return paths;
+}
+
+TFolderPane::TFolderPane(QDialog* owner, TFolderTree* tree, QTreeWidget* list)
+    : QObject(owner), mTree(tree), mList(list), mFiles(list), mTimer(this)
+{
+    mTimer.setObjectName(QStringLiteral("ReloadTimer"));
+    mTimer.setSingleShot(true);
+    mTimer.setInterval(600);
+    connect(&mTimer, &QTimer::timeout, this, [this] { reload(); });
+    connect(mTree, &TFolderTree::folderSelected, this, [this](const QString& folder) {
+        mCurrent = folder;
+        if (!mStarting) mTimer.start();
+        emit folderChanged(folder);
+    });
+    connect(mList->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { mFiles.sortByColumn(column, mSizeSortable); });
+    connect(mList, &QTreeWidget::itemClicked, this, [this] {
+        if (mList->selectedItems().isEmpty() && mList->topLevelItemCount() > 0)
+            mList->setCurrentItem(mList->topLevelItem(0));
+    });
+    mTree->installEventFilter(this);
+    auto* refreshAction = new QAction(owner);
+    refreshAction->setObjectName(QStringLiteral("RefreshAction"));
+    refreshAction->setShortcut(Qt::Key_F5);
+    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshAction, &QAction::triggered, this, &TFolderPane::refresh);
+    owner->addAction(refreshAction);
+}
+
+void TFolderPane::start(const QString& folder)
+{
+    mStarting = true;
+    if (!mTree->selectFolder(folder)) mTree->selectFolder(QStringLiteral("/"));
+    mCurrent = mTree->selectedFolder();
+    mStarting = false;
+    reload(true);
+}
+
+bool TFolderPane::reload(bool force, int selectIndex)
+{
+    mTimer.stop();
+    if (mCurrent.isEmpty()) return false;
+    return mFiles.load(mCurrent, mMask, mFilter, force, selectIndex);
+}
+
+void TFolderPane::refresh()
+{
+    if (!mTree->refreshSelected()) InfoBox(QStringLiteral("Error:FBUpdate"));
+    mCurrent = mTree->selectedFolder();
+    reload(true);
+}
+
+bool TFolderPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mTree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            reload();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace velv

@@ -1,0 +1,153 @@
+#include "common/TestSupport.h"
+#include "dialogs/DirSelectForm.h"
+#include "dialogs/FolderSelectForm.h"
+#include "dialogs/FolderTree.h"
+#include "settings/DialogValues.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace velv {
+namespace {
+
+using test::MakeTempDir;
+using test::ScopedResponder;
+using test::WriteFile;
+
+template <class T> T* Child(QObject* root, const char* name)
+{
+    T* child = root->findChild<T*>(QString::fromLatin1(name));
+    if (!child) throw std::runtime_error(std::string("no control named ") + name);
+    return child;
+}
+
+QStringList Rows(QTreeWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names.append(list->topLevelItem(i)->text(0));
+    return names;
+}
+
+// Clicks the node of `folder` the way a user does, on its caption.
+void ClickFolder(TFolderTree* tree, const QString& folder)
+{
+    ASSERT_TRUE(tree->selectFolder(folder)) << folder.toStdString();
+    QTreeWidgetItem* item = tree->currentItem();
+    tree->setCurrentItem(item->parent()); // the click, not selectFolder, makes it current
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    ASSERT_EQ(tree->selectedFolder(), folder);
+}
+
+// A folder with two files a day apart, an editor leftover and a sub-folder with one file.
+QString MakeTree()
+{
+    const QString dir = MakeTempDir(u"tree"_qs);
+    const QDateTime now = QDateTime::currentDateTime();
+    WriteFile(dir + u"a.txt", "a", now.addDays(-1));
+    WriteFile(dir + u"b.txt", "bb", now);
+    WriteFile(dir + u"plan.bak", "x", now);
+    WriteFile(dir + u"sub/inner.dwg", "i", now);
+    QDir().mkpath(dir + u"sub/deep");
+    return dir;
+}
+
+TEST(DirSelectForm, ListsFollowsTheTreeSortsAndCreatesTheTypedFolder)
+{
+    const QString dir = MakeTree();
+    DialogPath = dir.chopped(1);
+    TDirSelectForm form;
+    form.show();
+    auto* edit = Child<QLineEdit>(&form, "Edit1");
+    auto* list = Child<QTreeWidget>(&form, "ListView1");
+    auto* tree = Child<TFolderTree>(&form, "DirectoryListBox1");
+    EXPECT_EQ(edit->text(), dir);
+    EXPECT_EQ(Rows(list), (QStringList{u"b.txt"_qs, u"a.txt"_qs})); // newest first, no .bak
+
+    QHeaderView* header = list->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_EQ(Rows(list), (QStringList{u"a.txt"_qs, u"b.txt"_qs}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_EQ(Rows(list), (QStringList{u"b.txt"_qs, u"a.txt"_qs}));
+
+    ClickFolder(tree, dir + u"sub/");
+    EXPECT_EQ(edit->text(), dir + u"sub/");
+    auto* timer = Child<QTimer>(&form, "ReloadTimer");
+    EXPECT_TRUE(timer->isActive()); // the list follows after the delay
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(Rows(list), QStringList{u"inner.dwg"_qs});
+
+    // Enter in the path box goes to the folder and never closes the dialog.
+    edit->setFocus();
+    edit->setText(dir.chopped(1));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(edit->text(), dir);
+    EXPECT_EQ(Rows(list).size(), 2);
+
+    ScopedResponder responder({Answer::No, Answer::Yes});
+    edit->setText(dir + u"made/new");
+    Child<QPushButton>(&form, "OKButton")->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(responder.texts().last(), u"ﾌｧｲﾙかﾌｫﾙﾀﾞが存在しないか、名前の指定が間違っています。");
+    Child<QPushButton>(&form, "OKButton")->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(dir + u"made/new").isDir());
+    EXPECT_EQ(DialogPath, dir + u"made/new/");
+    EXPECT_EQ(DialogList, DialogPath);
+}
+
+TEST(DirSelectForm, MissingStartFolderStartsAtTheRoot)
+{
+    ScopedResponder responder;
+    DialogPath = MakeTempDir(u"gone"_qs) + u"missing/";
+    TDirSelectForm form;
+    form.show();
+    EXPECT_EQ(Child<QLineEdit>(&form, "Edit1")->text(), u"/");
+    EXPECT_EQ(Child<TFolderTree>(&form, "DirectoryListBox1")->selectedFolder(), u"/");
+    EXPECT_EQ(responder.texts(),
+              QStringList{u"対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"_qs});
+}
+
+TEST(FolderSelectForm, ClicksToggleDirectSubFoldersOnly)
+{
+    const QString dir = MakeTree();
+    DialogPath = dir.chopped(1); // as typed in a box, without its "/"
+    DialogPath2 = dir;
+    DialogList = u"|x||"_qs;
+    TFolderSelectForm form;
+    form.show();
+    auto* edit = Child<QPlainTextEdit>(&form, "Edit1");
+    auto* tree = Child<TFolderTree>(&form, "DirectoryListbox1");
+    EXPECT_EQ(tree->selectedFolder(), dir);
+
+    ScopedResponder responder;
+    ClickFolder(tree, dir + u"sub/");
+    EXPECT_EQ(edit->toPlainText(), u"sub|x");
+    EXPECT_EQ(Rows(Child<QTreeWidget>(&form, "ListView1")), QStringList{u"inner.dwg"_qs});
+    ClickFolder(tree, dir + u"sub/deep/");
+    ClickFolder(tree, dir);
+    EXPECT_EQ(responder.texts(), QStringList(2, u"対象の直下以外は選択できません。"_qs));
+    EXPECT_EQ(edit->toPlainText(), u"sub|x");
+
+    form.freeselectF = true;
+    ClickFolder(tree, dir + u"sub/deep/");
+    ClickFolder(tree, dir + u"sub/");
+    Child<QPushButton>(&form, "OKButton")->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(DialogList, u"deep|x");
+}
+
+} // namespace
+} // namespace velv
