@@ -1,16 +1,18 @@
 #include "dialogs/SubCopyForm.h"
 
+#include "dialogs/DirSelectForm.h"
+#include "dialogs/FolderSelectForm.h"
 #include "engine/FileOps.h"
+#include "engine/FolderChoice.h"
 #include "engine/SyncMarker.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "ui_SubCopyForm.h"
 
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace velv {
 
@@ -196,8 +198,8 @@ bool TSubCopyForm::checkFolders(QString& folder1, QString& folder2)
 void TSubCopyForm::readLists()
 {
     Run.BackUpext = ui->BackUpExtBox->text().toLower();
-    Run.rejpath = CleanList(ui->rejFolderBox->text());
-    Run.allrejpath = CleanList(ui->allrejfolderBox->text());
+    Run.rejpath = CleanFolderList(ui->rejFolderBox->text());
+    Run.allrejpath = CleanFolderList(ui->allrejfolderBox->text());
     Run.sExttaisyoF = ui->taisyoChk1->isChecked();
     Run.sFolderTaisyoF = ui->taisyoChk2->isChecked();
     Run.sUpdateListF = ui->SubCopyUpdateListChk->isChecked();
@@ -213,8 +215,8 @@ void TSubCopyForm::save()
         r.*f.path2 = WithTrailingBackslash(ui->PathBox2->text());
         r.*f.ext = ui->BackUpExtBox->text().toLower();
         r.*f.subFolders = Run.sSubFolderCopyF;
-        r.*f.rejPath = CleanList(ui->rejFolderBox->text());
-        r.*f.allRejPath = CleanList(ui->allrejfolderBox->text());
+        r.*f.rejPath = CleanFolderList(ui->rejFolderBox->text());
+        r.*f.allRejPath = CleanFolderList(ui->allrejfolderBox->text());
         r.*f.updateList = ui->SubCopyUpdateListChk->isChecked();
         r.*f.extTaisyo = ui->taisyoChk1->isChecked();
         r.*f.folderTaisyo = ui->taisyoChk2->isChecked();
@@ -274,44 +276,25 @@ void TSubCopyForm::openExplorer()
 void TSubCopyForm::chooseFolder(QLineEdit* box, const QString& errorCode)
 {
     try {
-        const QString folder = QFileDialog::getExistingDirectory(this, {}, box->text());
-        if (folder.isEmpty()) return;
-        box->setText(WithTrailingBackslash(folder));
+        QString folder = box->text();
+        if (!TDirSelectForm::Choose(this, folder, recindex)) return;
+        box->setText(folder);
         box->setModified(true);
     } catch (const std::exception&) {
         InfoBox(errorCode);
     }
 }
 
-// Adds the chosen folder's name to the list, or takes it out when it is there already.
+// The second button of a pair offers folder 2's sub-folders first.
 void TSubCopyForm::chooseSubFolders(QLineEdit* box, bool fromSecond, bool freeSelect)
 {
     try {
         QString base1 = WithTrailingBackslash(ui->pathBox1->text());
         QString base2 = WithTrailingBackslash(ui->PathBox2->text());
         if (fromSecond) std::swap(base1, base2);
-        const QString chosen =
-            WithTrailingBackslash(QFileDialog::getExistingDirectory(this, {}, base1));
-        if (chosen.isEmpty()) return;
-        const auto directChild = [&chosen](const QString& base) {
-            return !base.isEmpty() && chosen.size() > base.size() &&
-                   chosen.startsWith(base, Qt::CaseInsensitive) &&
-                   !chosen.mid(base.size()).chopped(1).contains(u'/');
-        };
-        if (!freeSelect && !directChild(base1) && !directChild(base2)) {
-            InfoBox(QStringLiteral("対象の直下以外は選択できません。"));
-            return;
-        }
-        const QString name = chosen.chopped(1).section(u'/', -1);
-        QStringList names = CleanList(box->text()).split(u'|', Qt::SkipEmptyParts);
-        const auto at = std::find_if(names.begin(), names.end(), [&name](const QString& n) {
-            return n.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (at != names.end())
-            names.erase(at);
-        else
-            names.prepend(name);
-        box->setText(names.join(u'|'));
+        QString list = box->text();
+        if (TFolderSelectForm::Choose(this, list, base1, base2, freeSelect, recindex))
+            box->setText(list);
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:ZC005"));
     }

@@ -46,15 +46,6 @@ TSycCopyParam SycCopyParamOf(const TSubCopyRun& run)
     return p;
 }
 
-QString CleanList(QString list)
-{
-    while (list.contains(u"||"))
-        list.replace(QStringLiteral("||"), QStringLiteral("|"));
-    if (list.startsWith(u'|')) list.remove(0, 1);
-    if (list.endsWith(u'|')) list.chop(1);
-    return list;
-}
-
 QString SyncPairProblem(const QString& folder1, const QString& folder2)
 {
     const QString wrong = QStringLiteral("ﾌｫﾙﾀﾞが存在しないか、指定が間違っています。");

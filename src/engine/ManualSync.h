@@ -50,9 +50,6 @@ const TSubCopyFields& SubCopyFields(int OpcopyNo);
 // The job parameter of a run. A two-way run never carries the one-way options.
 TSycCopyParam SycCopyParamOf(const TSubCopyRun& run);
 
-// Names separated by "|", without empty names at either end or in between.
-QString CleanList(QString list);
-
 // Why folder 2 cannot be paired with folder 1 (both with a trailing "/"), as the message
 // the user sees; empty when it can. Folder 2 need not exist yet.
 QString SyncPairProblem(const QString& folder1, const QString& folder2);

@@ -1,11 +1,11 @@
 #include "mainwindow/MenteForm.h"
 
+#include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
 #include "engine/Maintenance.h"
 #include "platform/MessageBox.h"
 #include "ui_MenteForm.h"
 
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <exception>
 #include <utility>
@@ -116,9 +116,9 @@ void TMenteForm::saveSettings()
 void TMenteForm::FolderBClick()
 {
     try {
-        const QString folder = QFileDialog::getExistingDirectory(this, {}, ui->TagetDirBox->text());
-        if (folder.isEmpty()) return;
-        ui->TagetDirBox->setText(WithTrailingBackslash(folder));
+        QString folder = ui->TagetDirBox->text();
+        if (!TDirSelectForm::Choose(this, folder, recindex)) return;
+        ui->TagetDirBox->setText(folder);
         ui->TagetDirBox->setModified(true);
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:MT003"));
