@@ -354,8 +354,8 @@ void TVelvMainForm::CreateActions()
     // Commands whose work is added by the job, file-action and dialog parts of the program.
     for (const char16_t* name :
          {u"FileOpenAction", u"FolderOpenAction", u"FolderOpenAction2", u"OpenExplolerAction2",
-          u"OptionCopy2Action", u"FileCopyAction", u"PasteAction", u"CopyAction", u"RenameAction",
-          u"DellistAction", u"DelFileAction", u"MenteAction", u"SystemPropertyAction"})
+          u"FileCopyAction", u"PasteAction", u"CopyAction", u"RenameAction", u"DellistAction",
+          u"DelFileAction", u"SystemPropertyAction"})
         on(name, [this] { NotAvailableYet(); });
 }
 

@@ -2,6 +2,7 @@
 // The main window: one tab per backup, the file list of the current backup, the command
 // layout with its menus and tool bars, the tray icon and the global hot key.
 
+#include "engine/ManualSync.h"
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/LogPane.h"
 #include "settings/DataRec.h"
@@ -13,6 +14,7 @@
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -87,6 +89,15 @@ public:
 
     QAction* action(const QString& objectName) const;
 
+    // --- Jobs from dialogs (DialogJobs.cpp) -------------------------------------------------
+    // Shows a modal dialog and answers its result; tests replace it to work the dialog
+    // without showing it. Returns the previous runner.
+    using ModalRunner = std::function<int(QDialog& dialog)>;
+    static ModalRunner SetModalRunner(ModalRunner runner);
+    // Sync copy n of the current backup, run by hand from its dialog.
+    void OptionCopyAction(int OpcopyNo);
+    void MenteAction();
+
     // --- Jobs (MainFormJobs.cpp) ----------------------------------------------------------
     void StartJob(TbackUpState State, bool allF, bool allmodeF);
     void JobStartCom();
@@ -153,6 +164,8 @@ private:
 
     void SetUpJobs();
     void JobDone();
+    void RunManualSync(const TSubCopyRun& run);
+    int RunModal(QDialog& dialog);
     void FirstShowJobs();
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
@@ -186,6 +199,9 @@ private:
     bool mFirstShowPending = false;
     TJobControl* mJobs = nullptr;
     bool mCloseRequested = false;
+    // What the command that started the job does when it ends, before the summary.
+    std::function<void()> mAfterJob;
+    bool mMenteJob = false;
     bool mEndInfoOpen = false;
     QPoint mTabPressPos;
     bool mTabPressed = false;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <utility>
 
 namespace velv {
 
@@ -109,8 +110,10 @@ void TVelvMainForm::SetUpJobs()
         if (AllModeF)
             StartJob(TbackUpState::stAllManualSyccopy, true, true);
         else
-            NotAvailableYet();
+            OptionCopyAction(1);
     });
+    on(u"OptionCopy2Action", [this] { OptionCopyAction(2); });
+    on(u"MenteAction", [this] { MenteAction(); });
     on(u"AutoCopyExecAction", [this] { StartJob(TbackUpState::stOpen, true, false); });
     on(u"StopAction", [this] { StopJob(); });
     on(u"FindErrAction", [this] { FindErr(); });
@@ -180,7 +183,8 @@ void TVelvMainForm::JobDone()
 {
     // The close-time window ends its own job.
     if (mEndInfoOpen) return;
-    JobEndCom(true, false, true);
+    if (const auto afterJob = std::exchange(mAfterJob, nullptr)) afterJob();
+    JobEndCom(true, std::exchange(mMenteJob, false), true);
     if (ErrorCount == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
     updateFileList(CurrentRecIndex, sorttype);
     // An unattended run ends once its copy has: the close refused while it ran is asked again.

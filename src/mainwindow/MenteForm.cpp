@@ -8,7 +8,6 @@
 
 #include <QKeyEvent>
 #include <exception>
-#include <utility>
 
 namespace velv {
 
@@ -18,7 +17,8 @@ constexpr int kHelpContext = 42;
 
 } // namespace
 
-TMenteForm::TMenteForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TMenteForm>())
+TMenteForm::TMenteForm(int index, bool allBackUps, QWidget* parent)
+    : QDialog(parent), recindex(index), AlldelF(allBackUps), ui(std::make_unique<Ui::TMenteForm>())
 {
     ui->setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -33,6 +33,13 @@ TMenteForm::TMenteForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->FolderB, &QPushButton::clicked, this, &TMenteForm::FolderBClick);
     connect(ui->HelpB, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpContext); });
     connect(ui->AllDelchk, &QCheckBox::toggled, this, &TMenteForm::allDelChanged);
+
+    // The folder and the all-backups choice are proposed anew at each opening.
+    ui->AllDelchk->setChecked(AlldelF);
+    if (recindex >= 0 && recindex < DataRecList.count())
+        tagetdir = GetDataRec(recindex).RevisionPath;
+    ui->TagetDirBox->setText(tagetdir);
+    allDelChanged();
 }
 
 TMenteForm::~TMenteForm() = default;
@@ -46,18 +53,6 @@ TDeleteFolderParam TMenteForm::DeleteFolderParam() const
     p.dRenamerejF = ui->AutodelActivechk->isChecked();
     p.dAlldelF = AlldelF;
     return p;
-}
-
-// The folder and the all-backups choice are proposed anew at each opening.
-void TMenteForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (std::exchange(mShownOnce, true)) return;
-    ui->AllDelchk->setChecked(AlldelF);
-    if (recindex >= 0 && recindex < DataRecList.count())
-        tagetdir = GetDataRec(recindex).RevisionPath;
-    ui->TagetDirBox->setText(tagetdir);
-    allDelChanged();
 }
 
 void TMenteForm::allDelChanged()

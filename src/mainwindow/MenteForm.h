@@ -21,11 +21,11 @@ class TMenteForm : public QDialog
 {
     Q_OBJECT
 public:
-    // Reads the dialog's two settings ("Error:MT001" when the file cannot be read).
-    explicit TMenteForm(QWidget* parent = nullptr);
+    // Reads the dialog's two settings ("Error:MT001" when the file cannot be read) and
+    // proposes the revision folder of backup `recindex`, or every backup's with `AlldelF`.
+    TMenteForm(int recindex, bool AlldelF, QWidget* parent = nullptr);
     ~TMenteForm() override;
 
-    // Set by the owner before showing.
     int recindex = 0;
     bool AlldelF = false;
     // Results: "削除開始" sets MenteType to OldFolderDel and closes with Accepted.
@@ -40,7 +40,6 @@ signals:
     void helpRequested(int context);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -53,7 +52,6 @@ private:
 
     std::unique_ptr<Ui::TMenteForm> ui;
     TMenteSettings mSettings;
-    bool mShownOnce = false;
 };
 
 } // namespace velv

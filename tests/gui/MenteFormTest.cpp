@@ -47,9 +47,7 @@ protected:
 
     std::unique_ptr<TMenteForm> Open(bool all = false)
     {
-        auto form = std::make_unique<TMenteForm>();
-        form->recindex = 0;
-        form->AlldelF = all;
+        auto form = std::make_unique<TMenteForm>(0, all);
         form->show();
         return form;
     }
