@@ -86,12 +86,12 @@ void TMenteForm::GodeleteBClick()
     accept();
 }
 
-// The user sees how many folders and how much space go before anything does; answering
-// No leaves the dialog open to change the period.
+// The user sees how many folders and how much space go before anything does, and is told
+// when the folder belongs to no backup; answering No leaves the dialog open.
 bool TMenteForm::confirmDeletion()
 {
     const TCleanUpPlan plan = PlanCleanUp(DeleteFolderParam());
-    if (plan.folders == 0) return true;
+    if (plan.folders == 0 && (AlldelF || IsBackUpRevisionTree(tagetdir))) return true;
     return AskYesNo(MaintenanceConfirmText(plan, tagetdir, AlldelF)) == Answer::Yes;
 }
 

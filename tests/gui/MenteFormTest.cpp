@@ -149,6 +149,19 @@ TEST_F(MenteFormTest, EmptyPeriodIsZero)
     EXPECT_TRUE(responder.texts().first().startsWith(u"1個の"_s));
 }
 
+TEST_F(MenteFormTest, AFolderOfNoBackUpIsNamedInTheQuestion)
+{
+    const QString other = MakeTempDir(u"other"_s);
+    auto form = Open();
+    Box(*form, "TagetDirBox")->setText(other);
+    ScopedResponder responder({Answer::No});
+    Click(*form, "GodeleteB");
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(responder.texts().first().startsWith(
+        other + u"\rはどのﾊﾞｯｸｱｯﾌﾟのﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞでもありません。"));
+    EXPECT_EQ(form->MenteType, TMenteType::None);
+}
+
 TEST_F(MenteFormTest, AllBackUpsDisablesTheFolderButStillChecksIt)
 {
     auto form = Open(true);
