@@ -11,17 +11,19 @@ namespace velv {
 const TSubCopyFields& SubCopyFields(int OpcopyNo)
 {
     static const TSubCopyFields first = {
-        &TDataRec::SubcopyPath1_1,        &TDataRec::SubcopyPath1_2,
-        &TDataRec::SubCopyExt1,           &TDataRec::SubcopyRejPath1,
-        &TDataRec::allSubcopyRejPath1,    &TDataRec::SycCopy1Name,
-        &TDataRec::SubFoldercopyop1,      &TDataRec::subcopy1ExttaisyoF,
-        &TDataRec::subcopy1FoldertaisyoF, &TDataRec::Subcopy1UpdateListF};
+        &TDataRec::SubcopyPath1_1,     &TDataRec::SubcopyPath1_2,
+        &TDataRec::SubCopyExt1,        &TDataRec::SubcopyRejPath1,
+        &TDataRec::allSubcopyRejPath1, &TDataRec::SycCopy1Name,
+        &TDataRec::subcopy1F,          &TDataRec::SubFoldercopyop1,
+        &TDataRec::subcopy1ExttaisyoF, &TDataRec::subcopy1FoldertaisyoF,
+        &TDataRec::Subcopy1UpdateListF};
     static const TSubCopyFields second = {
-        &TDataRec::SubcopyPath2_1,        &TDataRec::SubcopyPath2_2,
-        &TDataRec::SubCopyExt2,           &TDataRec::SubcopyRejPath2,
-        &TDataRec::allSubcopyRejPath2,    &TDataRec::SycCopy2Name,
-        &TDataRec::SubFoldercopyop2,      &TDataRec::subcopy2ExttaisyoF,
-        &TDataRec::subcopy2FoldertaisyoF, &TDataRec::Subcopy2UpdateListF};
+        &TDataRec::SubcopyPath2_1,     &TDataRec::SubcopyPath2_2,
+        &TDataRec::SubCopyExt2,        &TDataRec::SubcopyRejPath2,
+        &TDataRec::allSubcopyRejPath2, &TDataRec::SycCopy2Name,
+        &TDataRec::subcopy2F,          &TDataRec::SubFoldercopyop2,
+        &TDataRec::subcopy2ExttaisyoF, &TDataRec::subcopy2FoldertaisyoF,
+        &TDataRec::Subcopy2UpdateListF};
     return OpcopyNo == 2 ? second : first;
 }
 

@@ -40,6 +40,7 @@ struct TSubCopyFields
     QString TDataRec::*rejPath;
     QString TDataRec::*allRejPath;
     QString TDataRec::*name;
+    bool TDataRec::*enabled; // linked to the automatic runs at all
     bool TDataRec::*subFolders;
     bool TDataRec::*extTaisyo;
     bool TDataRec::*folderTaisyo;

@@ -2,6 +2,7 @@
 // actions: the dialog is worked in place of the user, the job runs for real on real
 // folders, and what the window and the folders show afterwards is checked.
 
+#include "WindowSupport.h"
 #include "common/TestSupport.h"
 #include "engine/SelectionRules.h"
 #include "engine/TreeTools.h"
@@ -33,16 +34,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <class T> T* Child(QObject* root, const char* name)
-{
-    T* child = root->findChild<T*>(QString::fromLatin1(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
-
 void Click(QDialog& d, const char* name)
 {
-    Child<QAbstractButton>(&d, name)->click();
+    Named<QAbstractButton>(&d, name)->click();
 }
 
 // Works the next dialogs instead of a user, one script per dialog, and answers with the
@@ -98,33 +92,12 @@ protected:
     }
     void TearDown() override { DataRecList.clear(); }
 
-    std::unique_ptr<TVelvMainForm> Open()
-    {
-        auto form = std::make_unique<TVelvMainForm>();
-        form->CurrentRecIndex = 0;
-        form->BuildTabs();
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
+    std::unique_ptr<TVelvMainForm> Open() { return OpenMainWindow(); }
     static void Trigger(TVelvMainForm& f, const char16_t* name)
     {
         QAction* a = f.action(QString::fromUtf16(name));
         if (!a) throw std::runtime_error("no action");
         a->trigger();
-    }
-    static void WaitForJobEnd(TVelvMainForm& f)
-    {
-        for (int i = 0; i < 2000 && f.JobRunningF; ++i)
-            QTest::qWait(10);
-        ASSERT_FALSE(f.JobRunningF);
-    }
-    static QStringList PaneLines(TVelvMainForm& f)
-    {
-        QStringList lines;
-        for (int i = 0; i < f.LogPane()->axLinesCount(); ++i)
-            lines << StripLineMarks(f.LogPane()->axLines(i));
-        return lines;
     }
     static bool Marker(const QString& folder)
     {
@@ -191,7 +164,7 @@ TEST_F(DialogJobsTest, OneWayBatonRunHandsTheRunToTheOtherSide)
     ScopedResponder responder({Answer::Ok, Answer::Yes});
     bool downEnabled = true;
     ScopedDialogScript script({[&](QDialog& d) {
-        downEnabled = Child<QWidget>(&d, "DownCopyB")->isEnabled();
+        downEnabled = Named<QWidget>(&d, "DownCopyB")->isEnabled();
         Click(d, "UpCopyB");
     }});
     Trigger(*form, u"OptionCopy1Action");
@@ -278,8 +251,8 @@ protected:
     static std::function<void(QDialog&)> DeleteWith(const QString& days, bool all = false)
     {
         return [days, all](QDialog& d) {
-            Child<QLineEdit>(&d, "DateBox")->setText(days);
-            if (all) Child<QCheckBox>(&d, "AllDelchk")->setChecked(true);
+            Named<QLineEdit>(&d, "DateBox")->setText(days);
+            if (all) Named<QCheckBox>(&d, "AllDelchk")->setChecked(true);
             Click(d, "GodeleteB");
         };
     }

@@ -1,6 +1,7 @@
 // Jobs started from the main window: headers, progress, stop, error search and the
 // start-up copy, driven through the window's own actions and timers.
 
+#include "WindowSupport.h"
 #include "common/TestSupport.h"
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/JobControl.h"
@@ -52,36 +53,13 @@ protected:
             QDir(rec.TagetDir).removeRecursively();
     }
 
-    std::unique_ptr<TVelvMainForm> Open()
-    {
-        auto form = std::make_unique<TVelvMainForm>();
-        form->CurrentRecIndex = 0;
-        form->BuildTabs();
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
+    std::unique_ptr<TVelvMainForm> Open() { return OpenMainWindow(); }
 
     static QAction* Action(TVelvMainForm& f, const char16_t* name)
     {
         QAction* a = f.action(QString::fromUtf16(name));
         if (!a) throw std::runtime_error("no action");
         return a;
-    }
-
-    static void WaitForJobEnd(TVelvMainForm& f)
-    {
-        for (int i = 0; i < 1000 && f.JobRunningF; ++i)
-            QTest::qWait(10);
-        ASSERT_FALSE(f.JobRunningF);
-    }
-
-    static QStringList PaneLines(TVelvMainForm& f)
-    {
-        QStringList lines;
-        for (int i = 0; i < f.LogPane()->axLinesCount(); ++i)
-            lines << StripLineMarks(f.LogPane()->axLines(i));
-        return lines;
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "mainwindow/MenteForm.h"
 
+#include "WindowSupport.h"
 #include "common/TestSupport.h"
 #include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
@@ -51,14 +52,11 @@ protected:
         form->show();
         return form;
     }
-    template <class T> static T* Child(TMenteForm& f, const char* name)
+    static QLineEdit* Box(TMenteForm& f, const char* name) { return Named<QLineEdit>(&f, name); }
+    static void Click(TMenteForm& f, const char* name)
     {
-        T* child = f.findChild<T*>(QString::fromLatin1(name));
-        if (!child) throw std::runtime_error(std::string("no control named ") + name);
-        return child;
+        Named<QAbstractButton>(&f, name)->click();
     }
-    static QLineEdit* Box(TMenteForm& f, const char* name) { return Child<QLineEdit>(f, name); }
-    static void Click(TMenteForm& f, const char* name) { Child<QAbstractButton>(f, name)->click(); }
     static QString StoredDays()
     {
         IniFile ini(SettingsIniPath);
@@ -78,7 +76,7 @@ TEST_F(MenteFormTest, ProposesTheRevisionFolderAndTheStoredPeriod)
     EXPECT_EQ(form->windowTitle(), u"メンテナンス"_s);
     EXPECT_EQ(Box(*form, "DateBox")->text(), u"30"_s);
     EXPECT_EQ(Box(*form, "TagetDirBox")->text(), revs);
-    EXPECT_FALSE(Child<QCheckBox>(*form, "AutodelActivechk")->isVisible());
+    EXPECT_FALSE(Named<QCheckBox>(form.get(), "AutodelActivechk")->isVisible());
     EXPECT_TRUE(Box(*form, "TagetDirBox")->isEnabled());
     EXPECT_EQ(form->MenteType, TMenteType::None);
 }
@@ -165,9 +163,9 @@ TEST_F(MenteFormTest, AFolderOfNoBackUpIsNamedInTheQuestion)
 TEST_F(MenteFormTest, AllBackUpsDisablesTheFolderButStillChecksIt)
 {
     auto form = Open(true);
-    EXPECT_TRUE(Child<QCheckBox>(*form, "AllDelchk")->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(form.get(), "AllDelchk")->isChecked());
     EXPECT_FALSE(Box(*form, "TagetDirBox")->isEnabled());
-    EXPECT_FALSE(Child<QWidget>(*form, "FolderB")->isEnabled());
+    EXPECT_FALSE(Named<QWidget>(form.get(), "FolderB")->isEnabled());
     Box(*form, "TagetDirBox")->setText(revs + u"gone/");
     {
         ScopedResponder responder;

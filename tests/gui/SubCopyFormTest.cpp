@@ -3,6 +3,7 @@
 
 #include "dialogs/SubCopyForm.h"
 
+#include "WindowSupport.h"
 #include "common/TestSupport.h"
 #include "engine/SelectionRules.h"
 
@@ -20,13 +21,6 @@ using namespace velv::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <class T> T* Child(QObject* root, const char* name)
-{
-    T* child = root->findChild<T*>(QString::fromLatin1(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
 
 const QString kWrongFolder = u"ﾌｫﾙﾀﾞが存在しないか、指定が間違っています。"_s;
 
@@ -59,9 +53,9 @@ protected:
     }
     static QAbstractButton* Button(TSubCopyForm& f, const char* name)
     {
-        return Child<QAbstractButton>(&f, name);
+        return Named<QAbstractButton>(&f, name);
     }
-    static QLineEdit* Box(TSubCopyForm& f, const char* name) { return Child<QLineEdit>(&f, name); }
+    static QLineEdit* Box(TSubCopyForm& f, const char* name) { return Named<QLineEdit>(&f, name); }
     static bool Marker(const QString& folder)
     {
         return QFileInfo::exists(folder + kSynchroDataName);
@@ -85,16 +79,16 @@ TEST_F(SubCopyFormTest, LoadsTheSyncCopyOfTheRecord)
     EXPECT_EQ(Box(*form, "pathBox1")->text(), r.TagetDir); // empty: the target folder
     EXPECT_EQ(Box(*form, "PathBox2")->text(), p2);
     EXPECT_EQ(Box(*form, "BackUpExtBox")->text(), u".dwg"_s);
-    EXPECT_TRUE(Child<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
-    EXPECT_TRUE(Child<QCheckBox>(form.get(), "CopySubFolderChk")->isChecked());
-    EXPECT_EQ(Child<QWidget>(form.get(), "FolderGroup")->property("title").toString(),
+    EXPECT_TRUE(Named<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(form.get(), "CopySubFolderChk")->isChecked());
+    EXPECT_EQ(Named<QWidget>(form.get(), "FolderGroup")->property("title").toString(),
               u"同期ｺﾋﾟｰ2の対象ﾌｫﾙﾀﾞ"_s);
 }
 
 TEST_F(SubCopyFormTest, EnablingFollowsSubFoldersAndTheBoxes)
 {
     auto form = Open();
-    auto enabled = [&](const char* name) { return Child<QWidget>(form.get(), name)->isEnabled(); };
+    auto enabled = [&](const char* name) { return Named<QWidget>(form.get(), name)->isEnabled(); };
     EXPECT_FALSE(enabled("rejFolderBox"));
     EXPECT_FALSE(enabled("allrejfolderB2"));
     EXPECT_FALSE(enabled("taisyoChk1")); // no extensions
@@ -176,7 +170,7 @@ TEST_F(SubCopyFormTest, OneWayAsksWithTheDeletionWarningAndNoKeepsItOpen)
 {
     auto form = Open();
     Button(*form, "FileDelChk")->click();
-    Child<QCheckBox>(form.get(), "NextSavechk")->setChecked(false);
+    Named<QCheckBox>(form.get(), "NextSavechk")->setChecked(false);
     Box(*form, "BackUpExtBox")->setText(u".txt"_s);
     {
         ScopedResponder responder({Answer::No});
@@ -239,7 +233,7 @@ TEST_F(SubCopyFormTest, OkSavesWithoutRunningAndKeepsTheMarkers)
     ScopedResponder responder({Answer::Cancel});
     for (const bool save : {false, true}) {
         auto form = Open();
-        Child<QCheckBox>(form.get(), "NextSavechk")->setChecked(save);
+        Named<QCheckBox>(form.get(), "NextSavechk")->setChecked(save);
         Box(*form, "BackUpExtBox")->setText(u".dwg"_s);
         Button(*form, "OKB")->click();
         EXPECT_EQ(form->result(), QDialog::Rejected);
@@ -281,10 +275,10 @@ TEST_F(SubCopyFormTest, CopyTakesTheBackUpsOwnRules)
     Button(*form, "copyRejPathB")->click();
     Button(*form, "copyallRejPathB")->click();
     EXPECT_EQ(Box(*form, "BackUpExtBox")->text(), u".dwg.dxf"_s);
-    EXPECT_TRUE(Child<QRadioButton>(form.get(), "jyogaichk1")->isChecked());
+    EXPECT_TRUE(Named<QRadioButton>(form.get(), "jyogaichk1")->isChecked());
     EXPECT_EQ(Box(*form, "rejFolderBox")->text(), u"old|tmp"_s);
     EXPECT_EQ(Box(*form, "allrejfolderBox")->text(), u"cache"_s);
-    EXPECT_TRUE(Child<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
+    EXPECT_TRUE(Named<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
     EXPECT_TRUE(Box(*form, "rejFolderBox")->isEnabled());
 }
 
