@@ -6,6 +6,7 @@
 #include "WindowSupport.h"
 #include "common/TestSupport.h"
 #include "engine/SelectionRules.h"
+#include "mainwindow/ImageList.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -83,6 +84,9 @@ TEST_F(SubCopyFormTest, LoadsTheSyncCopyOfTheRecord)
     EXPECT_TRUE(Named<QCheckBox>(form.get(), "CopySubFolderChk")->isChecked());
     EXPECT_EQ(Named<QWidget>(form.get(), "FolderGroup")->property("title").toString(),
               u"同期ｺﾋﾟｰ2の対象ﾌｫﾙﾀﾞ"_s);
+    form->loadIcon(VelvIcon);
+    for (const char* name : {"OpenExplorerB", "DownCopyB", "UpCopyB", "SycCopyB"})
+        EXPECT_FALSE(Button(*form, name)->icon().isNull()) << name;
 }
 
 TEST_F(SubCopyFormTest, EnablingFollowsSubFoldersAndTheBoxes)
