@@ -4,6 +4,7 @@
 #include "dialogs/FolderSelectForm.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
+#include "engine/FolderQuestions.h"
 #include "engine/SyncMarker.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"

@@ -4,54 +4,32 @@
 
 #include "dialogs/SubCopyForm.h"
 #include "engine/JobHost.h"
-#include "mainwindow/ImageList.h"
+#include "gui/ImageList.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MenteForm.h"
-#include "platform/MessageBox.h"
 
-#include <QAction>
-#include <utility>
+#include <optional>
 
 namespace velv {
 
-namespace {
-
-TVelvMainForm::ModalRunner& Runner()
-{
-    static TVelvMainForm::ModalRunner runner;
-    return runner;
-}
-
-} // namespace
-
-TVelvMainForm::ModalRunner TVelvMainForm::SetModalRunner(ModalRunner runner)
-{
-    return std::exchange(Runner(), std::move(runner));
-}
-
-int TVelvMainForm::RunModal(QDialog& dialog)
-{
-    return Runner() ? Runner()(dialog) : dialog.exec();
-}
-
 void TVelvMainForm::OptionCopyAction(int OpcopyNo)
 {
-    if (mJobs->JobRunningF()) return;
-    TrayEnable(Ttrayopenmode::disable);
-    try {
+    if (JobRunningF()) return;
+    std::optional<TSubCopyRun> run;
+    RunModal(QStringLiteral("Error:MA016"), [&] {
         TSubCopyForm form(this);
         form.OpcopyNo = OpcopyNo;
         form.recindex = CurrentRecIndex;
         form.dataload();
         form.loadIcon(VelvIcon);
         connect(&form, &TSubCopyForm::helpRequested, this, &TVelvMainForm::ShowHelp);
-        if (RunModal(form) == QDialog::Accepted && !form.Run.path1.isEmpty())
-            RunManualSync(form.Run);
-    } catch (...) {
-        InfoBox(QStringLiteral("Error:MA016"));
-    }
-    if (!mJobs->JobRunningF()) TrayEnable(Ttrayopenmode::Normal);
+        if (form.exec() != QDialog::Accepted || form.Run.path1.isEmpty()) return false;
+        run = form.Run;
+        return true;
+    });
+    // Started once the tray is back from the form, so the job's lock stays.
+    if (run) RunManualSync(*run);
     UpdateCopyButtons(CurrentRecIndex);
 }
 
@@ -66,10 +44,8 @@ void TVelvMainForm::RunManualSync(const TSubCopyRun& run)
         if (!line1.isEmpty()) mJobs->AddError();
         if (!line2.isEmpty()) mJobs->AddError();
         mJobs->StatusDraw(line2.isEmpty() ? line1 : line2);
-        ErrorCount = mJobs->Counts.ErrorCount;
         return;
     }
-    JobStartCom();
     ClearFileList(run.recindex, true);
     const TSycCopyParam param = SycCopyParamOf(run);
     // A marker left from before would turn the next automatic run one way.
@@ -80,33 +56,28 @@ void TVelvMainForm::RunManualSync(const TSubCopyRun& run)
         WriteBatonMarker(param, !mJobs->StopF && mJobs->Counts.ErrorCount == 0, &report);
     };
     // The dialog has asked the one-way question already.
-    mJobs->StartJob(TbackUpState::stManualSycCopy, false, false, CurrentRecIndex, param, {}, {},
-                    param.cOnewaycopyF);
+    if (!mJobs->StartJob(TbackUpState::stManualSycCopy, false, false, CurrentRecIndex, param, {},
+                         {}, param.cOnewaycopyF))
+        mAfterJob = nullptr;
 }
 
 void TVelvMainForm::MenteAction()
 {
-    if (mJobs->JobRunningF()) return;
-    TrayEnable(Ttrayopenmode::disable);
+    if (JobRunningF()) return;
     EnableMainActions(false);
-    bool started = false;
-    try {
+    std::optional<TDeleteFolderParam> request;
+    RunModal(QStringLiteral("Error:MA015"), [&] {
         TMenteForm form(CurrentRecIndex, AllModeF, this);
         connect(&form, &TMenteForm::helpRequested, this, &TVelvMainForm::ShowHelp);
-        if (RunModal(form) == QDialog::Accepted && form.MenteType == TMenteType::OldFolderDel) {
-            JobStartCom();
-            mMenteJob = true;
-            started =
-                mJobs->StartJob(TbackUpState::stFileMante, false, AllModeF, CurrentRecIndex, {},
-                                form.DeleteFolderParam(), QStringLiteral("ﾒﾝﾃﾅﾝｽを実行します"));
-        }
-    } catch (...) {
-        InfoBox(QStringLiteral("Error:MA015"));
-    }
-    if (started) return;
-    mMenteJob = false;
-    EnableMainActions(true);
-    TrayEnable(Ttrayopenmode::Normal);
+        if (form.exec() != QDialog::Accepted || form.MenteType != TMenteType::OldFolderDel)
+            return false;
+        request = form.DeleteFolderParam();
+        return true;
+    });
+    mMenteJob =
+        request && mJobs->StartJob(TbackUpState::stFileMante, false, AllModeF, CurrentRecIndex, {},
+                                   *request, QStringLiteral("ﾒﾝﾃﾅﾝｽを実行します"));
+    if (!mMenteJob) EnableMainActions(true);
 }
 
 } // namespace velv

@@ -2,16 +2,13 @@
 // actions: the dialog is worked in place of the user, the job runs for real on real
 // folders, and what the window and the folders show afterwards is checked.
 
-#include "WindowSupport.h"
+#include "MainWindowFixture.h"
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "engine/SelectionRules.h"
 #include "engine/TreeTools.h"
 #include "mainwindow/MainForm.h"
 #include "platform/StandardFolders.h"
-#include "settings/StartUp.h"
-#include "settings/SystemSettings.h"
-#include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,10 +20,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <sys/stat.h>
 
 using namespace velv;
 using namespace velv::test;
@@ -36,50 +31,34 @@ namespace {
 
 void Click(QDialog& d, const char* name)
 {
-    Named<QAbstractButton>(&d, name)->click();
+    Child<QAbstractButton>(&d, name)->click();
 }
 
-// Works the next dialogs instead of a user, one script per dialog, and answers with the
-// dialog's own result.
-class ScopedDialogScript
+// Works the next dialogs instead of a user, one script per dialog in the order they show.
+// A dialog its script leaves open is cancelled, so a test never hangs on it.
+class DialogScript
 {
 public:
-    explicit ScopedDialogScript(QList<std::function<void(QDialog&)>> scripts)
-        : mScripts(std::move(scripts))
-    {
-        mPrevious = TVelvMainForm::SetModalRunner([this](QDialog& dialog) {
-            if (!mScripts.isEmpty()) mScripts.takeFirst()(dialog);
-            ++mShown;
-            return dialog.result();
-        });
-    }
-    ~ScopedDialogScript() { TVelvMainForm::SetModalRunner(mPrevious); }
-    int shown() const { return mShown; }
+    explicit DialogScript(QList<std::function<void(QDialog&)>> scripts)
+        : mScripts(std::move(scripts)), mWatch([this](QDialog* dialog) {
+              if (!mScripts.isEmpty()) mScripts.takeFirst()(*dialog);
+              if (dialog->isVisible()) dialog->reject();
+          })
+    {}
+    int shown() const { return mWatch.answered(); }
 
 private:
     QList<std::function<void(QDialog&)>> mScripts;
-    TVelvMainForm::ModalRunner mPrevious;
-    int mShown = 0;
+    WhenDialogShows mWatch;
 };
 
-void SetAge(const QString& path, int days)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - days * 86400, 0}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-}
-
-class DialogJobsTest : public ::testing::Test
+class DialogJobsTest : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ResolveFolders());
+        MainWindowTest::SetUp();
         QDir().mkpath(SettingsDir);
-        DataRecList.clear();
-        SystemSettings = TSystemSettings{};
-        SystemSettings.SetupDoneF = true;
-        AppHiddenF = false;
-        TaskModeF = false;
         p1 = MakeTempDir(u"one"_s);
         p2 = MakeTempDir(u"two"_s);
         NewDataRec(0, u"図面"_s);
@@ -90,15 +69,14 @@ protected:
         r.SubcopyPath1_2 = p2;
         r.SubFoldercopyop1 = true;
     }
-    void TearDown() override { DataRecList.clear(); }
 
-    std::unique_ptr<TVelvMainForm> Open() { return OpenMainWindow(); }
     static void Trigger(TVelvMainForm& f, const char16_t* name)
     {
         QAction* a = f.action(QString::fromUtf16(name));
         if (!a) throw std::runtime_error("no action");
         a->trigger();
     }
+    static void WaitForJobEnd(TVelvMainForm& f) { ASSERT_TRUE(test::WaitForJobEnd(f)); }
     static bool Marker(const QString& folder)
     {
         return QFileInfo::exists(folder + kSynchroDataName);
@@ -118,7 +96,7 @@ TEST_F(DialogJobsTest, TwoWayRunLeavesBothFoldersEqualAndNoMarker)
     WriteFile(p1 + u"a.dwg", "a");
     WriteFile(p2 + u"sub/b.dwg", "b");
     auto form = Open();
-    ScopedDialogScript script({[](QDialog& d) {
+    DialogScript script({[](QDialog& d) {
         Click(d, "battonCopyChk"); // a two-way run leaves no marker whatever this says
         Click(d, "SycCopyB");
     }});
@@ -145,7 +123,7 @@ TEST_F(DialogJobsTest, OneWayBatonRunHandsTheRunToTheOtherSide)
     auto form = Open();
     {
         ScopedResponder responder({Answer::Yes});
-        ScopedDialogScript script({[](QDialog& d) {
+        DialogScript script({[](QDialog& d) {
             Click(d, "FileDelChk");
             Click(d, "battonCopyChk");
             Click(d, "DownCopyB");
@@ -163,8 +141,8 @@ TEST_F(DialogJobsTest, OneWayBatonRunHandsTheRunToTheOtherSide)
     WriteFile(p2 + u"b.dwg", "made on the other computer");
     ScopedResponder responder({Answer::Ok, Answer::Yes});
     bool downEnabled = true;
-    ScopedDialogScript script({[&](QDialog& d) {
-        downEnabled = Named<QWidget>(&d, "DownCopyB")->isEnabled();
+    DialogScript script({[&](QDialog& d) {
+        downEnabled = Child<QWidget>(&d, "DownCopyB")->isEnabled();
         Click(d, "UpCopyB");
     }});
     Trigger(*form, u"OptionCopy1Action");
@@ -179,12 +157,12 @@ TEST_F(DialogJobsTest, OneWayBatonRunHandsTheRunToTheOtherSide)
 TEST_F(DialogJobsTest, SourceGoneBeforeTheRunIsReportedAndNothingRuns)
 {
     auto form = Open();
-    ScopedDialogScript script({[this](QDialog& d) {
+    DialogScript script({[this](QDialog& d) {
         Click(d, "SycCopyB");
         QDir(p1).removeRecursively();
     }});
     Trigger(*form, u"OptionCopy1Action");
-    EXPECT_FALSE(form->JobRunningF);
+    EXPECT_FALSE(form->JobRunningF());
     EXPECT_TRUE(PaneLines(*form).contains(u"Error:"_s + p1 + u"が見つかりません(020)"));
     EXPECT_TRUE(form->action(u"BackUpAction"_s)->isEnabled());
 }
@@ -193,9 +171,9 @@ TEST_F(DialogJobsTest, CancelledDialogRunsNothing)
 {
     WriteFile(p1 + u"a.dwg", "a");
     auto form = Open();
-    ScopedDialogScript script({[](QDialog& d) { Click(d, "CancelB"); }});
+    DialogScript script({[](QDialog& d) { Click(d, "CancelB"); }});
     Trigger(*form, u"OptionCopy2Action"); // sync copy 2 is not set up: the target is proposed
-    EXPECT_FALSE(form->JobRunningF);
+    EXPECT_FALSE(form->JobRunningF());
     EXPECT_FALSE(QFileInfo::exists(p2 + u"a.dwg"));
 }
 
@@ -219,14 +197,14 @@ TEST_F(DialogJobsTest, OneWayWithDeletionEqualsRsyncOfTheSameTrees)
 
     auto form = Open();
     ScopedResponder responder({Answer::Yes});
-    ScopedDialogScript script({[](QDialog& d) {
+    DialogScript script({[](QDialog& d) {
         Click(d, "FileDelChk");
         Click(d, "DontNewWritechk"); // a newer file there is overwritten as rsync does
         Click(d, "DownCopyB");
     }});
     Trigger(*form, u"OptionCopy1Action");
     WaitForJobEnd(*form);
-    EXPECT_EQ(form->ErrorCount, 0) << PaneLines(*form).join(u'\n').toStdString();
+    EXPECT_EQ(form->ErrorCount(), 0) << PaneLines(*form).join(u'\n').toStdString();
     EXPECT_EQ(DescribeTree(ListTree(p2)), DescribeTree(ListTree(ref)));
 }
 
@@ -241,7 +219,7 @@ protected:
         for (const int days : {0, 30, 90}) {
             const QString name = folder + u"BackUp 2024_01_0" + QString::number(days / 30 + 1);
             WriteFile(name + u"/a.dwg", "a");
-            SetAge(name, days);
+            SetMtime(name, days * 86400);
         }
     }
     static QStringList Kept(const QString& folder)
@@ -251,8 +229,8 @@ protected:
     static std::function<void(QDialog&)> DeleteWith(const QString& days, bool all = false)
     {
         return [days, all](QDialog& d) {
-            Named<QLineEdit>(&d, "DateBox")->setText(days);
-            if (all) Named<QCheckBox>(&d, "AllDelchk")->setChecked(true);
+            Child<QLineEdit>(&d, "DateBox")->setText(days);
+            if (all) Child<QCheckBox>(&d, "AllDelchk")->setChecked(true);
             Click(d, "GodeleteB");
         };
     }
@@ -264,7 +242,7 @@ TEST_F(MaintenanceJobTest, DeletesOldRevisionFoldersAndEndsWithItsSummary)
     Revisions(revs);
     auto form = Open();
     ScopedResponder responder({Answer::Yes});
-    ScopedDialogScript script({DeleteWith(u"14"_s)});
+    DialogScript script({DeleteWith(u"14"_s)});
     Trigger(*form, u"MenteAction");
     WaitForJobEnd(*form);
     EXPECT_EQ(Kept(revs), QStringList{u"BackUp 2024_01_01"_s});
@@ -286,7 +264,7 @@ TEST_F(MaintenanceJobTest, PeriodZeroKeepsTheNewestFolder)
     Revisions(revs);
     auto form = Open();
     ScopedResponder responder({Answer::Yes});
-    ScopedDialogScript script({DeleteWith(QString())});
+    DialogScript script({DeleteWith(QString())});
     Trigger(*form, u"MenteAction");
     WaitForJobEnd(*form);
     EXPECT_EQ(Kept(revs), QStringList{u"BackUp 2024_01_01"_s});
@@ -300,7 +278,7 @@ TEST_F(MaintenanceJobTest, AllBackUpsCleansEveryRevisionFolder)
     Revisions(DataRecList[1].RevisionPath);
     auto form = Open();
     ScopedResponder responder({Answer::Yes});
-    ScopedDialogScript script({DeleteWith(u"60"_s, true)});
+    DialogScript script({DeleteWith(u"60"_s, true)});
     Trigger(*form, u"MenteAction");
     WaitForJobEnd(*form);
     for (int i : {0, 1})
@@ -315,12 +293,12 @@ TEST_F(MaintenanceJobTest, InvalidPeriodRunsNothing)
     Revisions(revs);
     auto form = Open();
     ScopedResponder responder;
-    ScopedDialogScript script({[](QDialog& d) {
+    DialogScript script({[](QDialog& d) {
         DeleteWith(u"x"_s)(d);
         Click(d, "CancelB");
     }});
     Trigger(*form, u"MenteAction");
-    EXPECT_FALSE(form->JobRunningF);
+    EXPECT_FALSE(form->JobRunningF());
     EXPECT_EQ(responder.texts(), QStringList{u"日付の指定が不正です。"_s});
     EXPECT_EQ(Kept(revs).size(), 3);
     EXPECT_TRUE(form->action(u"MenteAction"_s)->isEnabled());

@@ -1,7 +1,8 @@
 // Jobs started from the main window: headers, progress, stop, error search and the
 // start-up copy, driven through the window's own actions and timers.
 
-#include "WindowSupport.h"
+#include "MainWindowFixture.h"
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/JobControl.h"
@@ -25,21 +26,9 @@ using namespace velv::test;
 
 namespace {
 
-class MainWindowJobsTest : public ::testing::Test
+class MainWindowJobsTest : public WindowTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ResolveFolders());
-        DataRecList.clear();
-        SystemSettings = TSystemSettings{};
-        SystemSettings.SetupDoneF = true;
-        AppHiddenF = false;
-        QuitRequestedF = false;
-        TaskModeF = false;
-    }
-    void TearDown() override { DataRecList.clear(); }
-
     static void AddBackUp(const QString& name, bool withTarget = true)
     {
         const int i = DataRecList.count();
@@ -53,7 +42,15 @@ protected:
             QDir(rec.TagetDir).removeRecursively();
     }
 
-    std::unique_ptr<TVelvMainForm> Open() { return OpenMainWindow(); }
+    std::unique_ptr<TVelvMainForm> Open()
+    {
+        auto form = std::make_unique<TVelvMainForm>();
+        form->CurrentRecIndex = 0;
+        form->BuildTabs();
+        form->show();
+        QCoreApplication::processEvents();
+        return form;
+    }
 
     static QAction* Action(TVelvMainForm& f, const char16_t* name)
     {
@@ -61,6 +58,8 @@ protected:
         if (!a) throw std::runtime_error("no action");
         return a;
     }
+
+    static void WaitForJobEnd(TVelvMainForm& f) { ASSERT_TRUE(test::WaitForJobEnd(f)); }
 };
 
 TEST_F(MainWindowJobsTest, AllModeBackUpHeaderAndProgressMaximum)
@@ -71,7 +70,7 @@ TEST_F(MainWindowJobsTest, AllModeBackUpHeaderAndProgressMaximum)
     auto form = Open();
     Action(*form, u"ALLBackUpAction")->setChecked(true);
     Action(*form, u"BackUpAction")->trigger();
-    EXPECT_TRUE(form->JobRunningF);
+    EXPECT_TRUE(form->JobRunningF());
     EXPECT_FALSE(Action(*form, u"BackUpAction")->isEnabled());
     EXPECT_TRUE(Action(*form, u"StopAction")->isEnabled());
     EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->maximum(), 12);
@@ -186,7 +185,7 @@ TEST_F(MainWindowJobsTest, StartUpCopyWaitsAndCanBeCancelled)
     Action(*form, u"StopAction")->trigger();
     form->AppAutoExecTimer->stop();
     QMetaObject::invokeMethod(form->AppAutoExecTimer, "timeout");
-    EXPECT_FALSE(form->JobRunningF);
+    EXPECT_FALSE(form->JobRunningF());
     EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("起動時の自動処理は中止されました。")));
     EXPECT_TRUE(Action(*form, u"BackUpAction")->isEnabled());
 }

@@ -3,8 +3,9 @@
 
 #include "mainwindow/MenteForm.h"
 
-#include "WindowSupport.h"
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
+#include "engine/TreeTools.h"
 #include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
@@ -13,10 +14,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <sys/stat.h>
 
 using namespace velv;
 using namespace velv::test;
@@ -38,11 +37,7 @@ protected:
         WriteFile(revs + u"BackUp 2024_03_30/a.dwg", "new");
         WriteFile(revs + u"BackUp 2024_01_01/a.dwg", "old");
         WriteFile(revs + u"BackUp 2024_01_01/b.dwg", "older");
-        // Ninety days older than the newest one.
-        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 90 * 86400, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(revs + u"BackUp 2024_01_01").constData(),
-                              times, 0),
-                  0);
+        SetMtime(revs + u"BackUp 2024_01_01", 90 * 86400); // older than the newest by 90 days
     }
     void TearDown() override { DataRecList.clear(); }
 
@@ -52,10 +47,10 @@ protected:
         form->show();
         return form;
     }
-    static QLineEdit* Box(TMenteForm& f, const char* name) { return Named<QLineEdit>(&f, name); }
+    static QLineEdit* Box(TMenteForm& f, const char* name) { return Child<QLineEdit>(&f, name); }
     static void Click(TMenteForm& f, const char* name)
     {
-        Named<QAbstractButton>(&f, name)->click();
+        Child<QAbstractButton>(&f, name)->click();
     }
     static QString StoredDays()
     {
@@ -76,7 +71,7 @@ TEST_F(MenteFormTest, ProposesTheRevisionFolderAndTheStoredPeriod)
     EXPECT_EQ(form->windowTitle(), u"メンテナンス"_s);
     EXPECT_EQ(Box(*form, "DateBox")->text(), u"30"_s);
     EXPECT_EQ(Box(*form, "TagetDirBox")->text(), revs);
-    EXPECT_FALSE(Named<QCheckBox>(form.get(), "AutodelActivechk")->isVisible());
+    EXPECT_FALSE(Child<QCheckBox>(form.get(), "AutodelActivechk")->isVisible());
     EXPECT_TRUE(Box(*form, "TagetDirBox")->isEnabled());
     EXPECT_EQ(form->MenteType, TMenteType::None);
 }
@@ -163,9 +158,9 @@ TEST_F(MenteFormTest, AFolderOfNoBackUpIsNamedInTheQuestion)
 TEST_F(MenteFormTest, AllBackUpsDisablesTheFolderButStillChecksIt)
 {
     auto form = Open(true);
-    EXPECT_TRUE(Named<QCheckBox>(form.get(), "AllDelchk")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(form.get(), "AllDelchk")->isChecked());
     EXPECT_FALSE(Box(*form, "TagetDirBox")->isEnabled());
-    EXPECT_FALSE(Named<QWidget>(form.get(), "FolderB")->isEnabled());
+    EXPECT_FALSE(Child<QWidget>(form.get(), "FolderB")->isEnabled());
     Box(*form, "TagetDirBox")->setText(revs + u"gone/");
     {
         ScopedResponder responder;

@@ -3,10 +3,10 @@
 
 #include "dialogs/SubCopyForm.h"
 
-#include "WindowSupport.h"
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "engine/SelectionRules.h"
-#include "mainwindow/ImageList.h"
+#include "gui/ImageList.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -54,9 +54,9 @@ protected:
     }
     static QAbstractButton* Button(TSubCopyForm& f, const char* name)
     {
-        return Named<QAbstractButton>(&f, name);
+        return Child<QAbstractButton>(&f, name);
     }
-    static QLineEdit* Box(TSubCopyForm& f, const char* name) { return Named<QLineEdit>(&f, name); }
+    static QLineEdit* Box(TSubCopyForm& f, const char* name) { return Child<QLineEdit>(&f, name); }
     static bool Marker(const QString& folder)
     {
         return QFileInfo::exists(folder + kSynchroDataName);
@@ -80,9 +80,9 @@ TEST_F(SubCopyFormTest, LoadsTheSyncCopyOfTheRecord)
     EXPECT_EQ(Box(*form, "pathBox1")->text(), r.TagetDir); // empty: the target folder
     EXPECT_EQ(Box(*form, "PathBox2")->text(), p2);
     EXPECT_EQ(Box(*form, "BackUpExtBox")->text(), u".dwg"_s);
-    EXPECT_TRUE(Named<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
-    EXPECT_TRUE(Named<QCheckBox>(form.get(), "CopySubFolderChk")->isChecked());
-    EXPECT_EQ(Named<QWidget>(form.get(), "FolderGroup")->property("title").toString(),
+    EXPECT_TRUE(Child<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(form.get(), "CopySubFolderChk")->isChecked());
+    EXPECT_EQ(Child<QWidget>(form.get(), "FolderGroup")->property("title").toString(),
               u"同期ｺﾋﾟｰ2の対象ﾌｫﾙﾀﾞ"_s);
     form->loadIcon(VelvIcon);
     for (const char* name : {"OpenExplorerB", "DownCopyB", "UpCopyB", "SycCopyB"})
@@ -92,7 +92,7 @@ TEST_F(SubCopyFormTest, LoadsTheSyncCopyOfTheRecord)
 TEST_F(SubCopyFormTest, EnablingFollowsSubFoldersAndTheBoxes)
 {
     auto form = Open();
-    auto enabled = [&](const char* name) { return Named<QWidget>(form.get(), name)->isEnabled(); };
+    auto enabled = [&](const char* name) { return Child<QWidget>(form.get(), name)->isEnabled(); };
     EXPECT_FALSE(enabled("rejFolderBox"));
     EXPECT_FALSE(enabled("allrejfolderB2"));
     EXPECT_FALSE(enabled("taisyoChk1")); // no extensions
@@ -174,7 +174,7 @@ TEST_F(SubCopyFormTest, OneWayAsksWithTheDeletionWarningAndNoKeepsItOpen)
 {
     auto form = Open();
     Button(*form, "FileDelChk")->click();
-    Named<QCheckBox>(form.get(), "NextSavechk")->setChecked(false);
+    Child<QCheckBox>(form.get(), "NextSavechk")->setChecked(false);
     Box(*form, "BackUpExtBox")->setText(u".txt"_s);
     {
         ScopedResponder responder({Answer::No});
@@ -237,7 +237,7 @@ TEST_F(SubCopyFormTest, OkSavesWithoutRunningAndKeepsTheMarkers)
     ScopedResponder responder({Answer::Cancel});
     for (const bool save : {false, true}) {
         auto form = Open();
-        Named<QCheckBox>(form.get(), "NextSavechk")->setChecked(save);
+        Child<QCheckBox>(form.get(), "NextSavechk")->setChecked(save);
         Box(*form, "BackUpExtBox")->setText(u".dwg"_s);
         Button(*form, "OKB")->click();
         EXPECT_EQ(form->result(), QDialog::Rejected);
@@ -279,10 +279,10 @@ TEST_F(SubCopyFormTest, CopyTakesTheBackUpsOwnRules)
     Button(*form, "copyRejPathB")->click();
     Button(*form, "copyallRejPathB")->click();
     EXPECT_EQ(Box(*form, "BackUpExtBox")->text(), u".dwg.dxf"_s);
-    EXPECT_TRUE(Named<QRadioButton>(form.get(), "jyogaichk1")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(form.get(), "jyogaichk1")->isChecked());
     EXPECT_EQ(Box(*form, "rejFolderBox")->text(), u"old|tmp"_s);
     EXPECT_EQ(Box(*form, "allrejfolderBox")->text(), u"cache"_s);
-    EXPECT_TRUE(Named<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(form.get(), "taisyoChk2")->isChecked());
     EXPECT_TRUE(Box(*form, "rejFolderBox")->isEnabled());
 }
 
