@@ -4,7 +4,9 @@
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 
+#include <QDateTime>
 #include <QList>
+#include <algorithm>
 #include <limits>
 
 namespace velv {
@@ -40,7 +42,7 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
             PlanFolder(P + e.name + u'/', days, plan);
             continue;
         }
-        const qint64 t = RoundedMsecs(e.mtimeNs);
+        const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
         if (t > newest) {
             newest = t;
             newestName = e.name;
@@ -59,6 +61,14 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
 qint64 RoundedMsecs(qint64 nsecs)
 {
     return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
+}
+
+qint64 RevisionFolderMsecs(const QString& name, qint64 nsecs)
+{
+    const qint64 t = RoundedMsecs(nsecs);
+    const QDate day = QDate::fromString(name.mid(7, 10), QStringLiteral("yyyy_MM_dd"));
+    if (!day.isValid()) return t;
+    return std::min(t, QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
 }
 
 bool ParseKeepingDays(const QString& text, int& days)

@@ -17,6 +17,13 @@ bool ParseKeepingDays(const QString& text, int& days);
 // folders are compared.
 qint64 RoundedMsecs(qint64 nsecs);
 
+// The time a revision folder counts with: its last write, but never later than the end of
+// the day its name gives. A later time means something was removed from it since, most
+// likely a clean-up of this very folder that was interrupted or failed half-way; that
+// folder must not pass for the newest, or the next clean-up would count back from it and
+// delete the revisions within the keeping period.
+qint64 RevisionFolderMsecs(const QString& name, qint64 nsecs);
+
 // Whether the clean-up takes a revision folder of one folder: it is not later than `days`
 // before the newest revision folder there (millisecond times). The newest one always
 // stays, also with a period of 0, so no clean-up takes the last copy of a folder.

@@ -45,7 +45,7 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     for (const FolderEntry& e : std::as_const(entries)) {
         if (e.isDir) {
             if (IsRevisionFolderName(e.name)) {
-                const qint64 t = RoundedMsecs(e.mtimeNs);
+                const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
                 if (t > newest) {
                     newest = t;
                     newestName = e.name;

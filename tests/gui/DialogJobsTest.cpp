@@ -213,13 +213,17 @@ TEST_F(DialogJobsTest, OneWayWithDeletionEqualsRsyncOfTheSameTrees)
 class MaintenanceJobTest : public DialogJobsTest
 {
 protected:
+    // The revision folder made `days` days ago.
+    static QString Name(int days)
+    {
+        return u"BackUp " + QDate::currentDate().addDays(-days).toString(u"yyyy_MM_dd"_s);
+    }
     // Revision folders 0, 30 and 90 days old below `folder`.
     static void Revisions(const QString& folder)
     {
         for (const int days : {0, 30, 90}) {
-            const QString name = folder + u"BackUp 2024_01_0" + QString::number(days / 30 + 1);
-            WriteFile(name + u"/a.dwg", "a");
-            SetMtime(name, days * 86400);
+            WriteFile(folder + Name(days) + u"/a.dwg", "a");
+            SetMtime(folder + Name(days), days * 86400);
         }
     }
     static QStringList Kept(const QString& folder)
@@ -245,7 +249,7 @@ TEST_F(MaintenanceJobTest, DeletesOldRevisionFoldersAndEndsWithItsSummary)
     DialogScript script({DeleteWith(u"14"_s)});
     Trigger(*form, u"MenteAction");
     WaitForJobEnd(*form);
-    EXPECT_EQ(Kept(revs), QStringList{u"BackUp 2024_01_01"_s});
+    EXPECT_EQ(Kept(revs), QStringList{Name(0)});
     const QStringList lines = PaneLines(*form);
     EXPECT_EQ(lines.value(0), u"------------ ﾒﾝﾃﾅﾝｽを実行します開始 (中止:Esc)------------"_s);
     const QStringList summary = {u"------------------------"_s, u"作業が終了しました。"_s,
@@ -267,7 +271,7 @@ TEST_F(MaintenanceJobTest, PeriodZeroKeepsTheNewestFolder)
     DialogScript script({DeleteWith(QString())});
     Trigger(*form, u"MenteAction");
     WaitForJobEnd(*form);
-    EXPECT_EQ(Kept(revs), QStringList{u"BackUp 2024_01_01"_s});
+    EXPECT_EQ(Kept(revs), QStringList{Name(0)});
 }
 
 TEST_F(MaintenanceJobTest, AllBackUpsCleansEveryRevisionFolder)
@@ -282,8 +286,7 @@ TEST_F(MaintenanceJobTest, AllBackUpsCleansEveryRevisionFolder)
     Trigger(*form, u"MenteAction");
     WaitForJobEnd(*form);
     for (int i : {0, 1})
-        EXPECT_EQ(Kept(DataRecList[i].RevisionPath),
-                  QStringList({u"BackUp 2024_01_01"_s, u"BackUp 2024_01_02"_s}));
+        EXPECT_EQ(Kept(DataRecList[i].RevisionPath), QStringList({Name(30), Name(0)}));
     EXPECT_TRUE(PaneLines(*form).contains(u"2個のバックアップフォルダを削除しました。"_s));
 }
 
