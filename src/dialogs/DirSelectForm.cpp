@@ -54,8 +54,7 @@ void TDirSelectForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (mShown) return;
     mShown = true;
-    mPane->files().setCategoryBackUp(ActiveColorIndex);
-    mPane->setMask(Dlgfiltmode == 1 ? QStringLiteral("*.exe") : QStringLiteral("*.*"));
+    mPane->setChooserFields(ActiveColorIndex, Dlgfiltmode);
     mPane->start(DialogPath);
     ui->Edit1->setText(DialogPath);
 }

@@ -186,6 +186,10 @@ void TFileOpenForm::buildMenus()
 void TFileOpenForm::connectControls()
 {
     connect(mPane, &TFolderPane::listLoaded, this, &TFileOpenForm::listLoaded);
+    // F5 goes through UpdateB's command, which leaves a name being edited alone.
+    QAction* refresh = findChild<QAction*>(QStringLiteral("RefreshAction"));
+    refresh->disconnect(mPane);
+    connect(refresh, &QAction::triggered, this, &TFileOpenForm::UpdateClick);
     connect(mPane, &TFolderPane::folderChanged, this, &TFileOpenForm::updateCommands);
     connect(ui->OKButton, &QPushButton::clicked, this, &TFileOpenForm::OpenItemClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -32,6 +32,8 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
         row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         row->setToolTip(0, v.path);
     }
+    for (int column = 0; column < 2; ++column)
+        ui->VersionList->resizeColumnToContents(column);
     if (mVersions.isEmpty()) {
         ui->NoteLabel->setText(QStringLiteral("保存された版はありません。"));
         ui->RestoreB->setEnabled(false);

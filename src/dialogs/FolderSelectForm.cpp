@@ -72,8 +72,7 @@ void TFolderSelectForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (mShown) return;
     mShown = true;
-    mPane->files().setCategoryBackUp(ActiveColorIndex);
-    mPane->setMask(Dlgfiltmode == 1 ? QStringLiteral("*.exe") : QStringLiteral("*.*"));
+    mPane->setChooserFields(ActiveColorIndex, Dlgfiltmode);
     mPane->start(DialogPath);
 }
 

@@ -327,6 +327,12 @@ TFolderPane::TFolderPane(QDialog* owner, TFolderTree* tree, QTreeWidget* list)
     owner->addAction(refreshAction);
 }
 
+void TFolderPane::setChooserFields(int activeColorIndex, int filtMode)
+{
+    mFiles.setCategoryBackUp(activeColorIndex);
+    mMask = filtMode == 1 ? QStringLiteral("*.exe") : QStringLiteral("*.*");
+}
+
 void TFolderPane::start(const QString& folder)
 {
     mStarting = true;

@@ -116,6 +116,9 @@ public:
     void refresh();
 
     void setMask(const QString& mask) { mMask = mask; }
+    // The choosers' fields: the backup whose colour categories mark the files, and
+    // `filtMode` 1 for "*.exe" only.
+    void setChooserFields(int activeColorIndex, int filtMode);
     void setFilter(const QString& filter) { mFilter = filter; }
     void setSizeSortable(bool sortable) { mSizeSortable = sortable; }
     // Folders are read in another thread; listLoaded tells when the rows are there.
