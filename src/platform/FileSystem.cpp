@@ -429,6 +429,32 @@ int RemoveFile(const QString& path)
     return ::unlink(NativePath(path).constData()) == 0 ? 0 : errno;
 }
 
+int RenameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray src = NativePath(from), dst = NativePath(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    // On a case-folding file system the new spelling "exists" as the file itself.
+    if (err == EEXIST && IsSameFile(from, to))
+        return ::rename(src.constData(), dst.constData()) == 0 ? 0 : errno;
+    // A file system without the flag: look first, a race is then left to chance.
+    if (err == EINVAL || err == ENOSYS) {
+        struct stat st;
+        if (::lstat(dst.constData(), &st) == 0) return EEXIST;
+        return ::rename(src.constData(), dst.constData()) == 0 ? 0 : errno;
+    }
+    return err;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat sa, sb;
+    return ::lstat(NativePath(a).constData(), &sa) == 0 &&
+           ::lstat(NativePath(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 int RemoveEmptyFolder(const QString& path)
 {
     return ::rmdir(NativePath(path).constData()) == 0 ? 0 : errno;

@@ -73,6 +73,11 @@ int RemoveFile(const QString& path);        // unlink: a link goes, its target s
 int RemoveEmptyFolder(const QString& path); // rmdir
 int AddOwnerWrite(const QString& path);     // no-op for a link
 int MakeFolderPath(const QString& folder);  // with all missing parents; 0 when it exists
+// Renames `from` to `to`, never replacing another file at `to` (EEXIST); a change of case
+// only, on a file system that folds case, renames the file itself.
+int RenameNoReplace(const QString& from, const QString& to);
+// Both paths name one file (device and inode; links are not followed).
+bool IsSameFile(const QString& a, const QString& b);
 // Creates (or truncates) `path`, closes and removes it again: can this folder be written?
 int ProbeWrite(const QString& path);
 

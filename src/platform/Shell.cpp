@@ -28,6 +28,32 @@ bool ShowThroughFileManagerService(const QString& folder)
 
 } // namespace
 
+bool OpenWithDefaultApplication(const QString& path)
+{
+    // Depending on the desktop, xdg-open returns at once or waits for the application it
+    // started; its exit status tells a missing association, so wait a moment for it.
+    auto* opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(QStringLiteral("xdg-open"), {path});
+    if (!opener->waitForStarted(3000)) {
+        delete opener;
+        return false;
+    }
+    if (opener->waitForFinished(1500)) {
+        const bool ok = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+        delete opener;
+        return ok;
+    }
+    // Still running: the application is up. The process object goes when it ends.
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    return true;
+}
+
+bool StartProgram(const QString& program, const QString& argument)
+{
+    return QProcess::startDetached(program, {argument});
+}
+
 bool ShowFolder(const QString& folder)
 {
     if (ShowThroughFileManagerService(folder)) return true;

@@ -1,5 +1,7 @@
 #pragma once
-// Showing a folder to the user in the desktop's file manager.
+// Showing a folder to the user in the desktop's file manager, opening a document with the
+// desktop's default application and starting a program. Paths travel as arguments, never
+// through a shell command line.
 
 #include <QString>
 
@@ -9,5 +11,14 @@ namespace velv {
 // when one runs on the session bus, else through xdg-open. False when neither could be
 // started.
 bool ShowFolder(const QString& folder);
+
+// Opens `path` with the application the desktop associates with it (xdg-open). False
+// when xdg-open cannot be started or reports within its first moments that it found no
+// application or could not open the file; one still running by then has started the
+// application and counts as success.
+bool OpenWithDefaultApplication(const QString& path);
+
+// Starts `program` detached with `argument` as its only argument.
+bool StartProgram(const QString& program, const QString& argument);
 
 } // namespace velv

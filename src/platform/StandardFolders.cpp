@@ -75,6 +75,17 @@ QString ResolveProgramDir()
     return WithSlash(dir);
 }
 
+QString FindHelpDir(const QString& programDir)
+{
+    if (programDir.isEmpty()) return {};
+    for (const QString& candidate :
+         {QString(programDir + u"help/"), QString(programDir + u"../share/velvane/help/")}) {
+        if (QFileInfo(candidate + u"index.html").isFile())
+            return WithSlash(QDir::cleanPath(candidate));
+    }
+    return {};
+}
+
 QString MakeSettingsDir()
 {
     QString path = RoamingAppDataDir + QString::fromUtf16(kSettingsSubDir);

@@ -35,4 +35,8 @@ void ResolveStandardFolders();
 QString ResolveProgramDir();
 QString MakeSettingsDir();
 
+// The help pages: beside the program in a build folder, or under ../share/velvane/help/ once
+// installed. Empty when neither holds an index page.
+QString FindHelpDir(const QString& programDir);
+
 } // namespace velv

@@ -82,4 +82,25 @@ ScopedTmpfs::~ScopedTmpfs()
     if (mMounted) ::umount2(mFolder.constData(), MNT_DETACH);
 }
 
+ScopedFakeOpener::ScopedFakeOpener(int exitCode) : mOldPath(qgetenv("PATH"))
+{
+    const QString bin = MakeTempDir(QStringLiteral("fake-opener"));
+    mLog = bin + QStringLiteral("opened.log");
+    const QString script = bin + QStringLiteral("xdg-open");
+    WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + mLog.toUtf8() + "'\nexit " +
+                          QByteArray::number(exitCode) + "\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", bin.toUtf8() + ':' + mOldPath);
+}
+
+ScopedFakeOpener::~ScopedFakeOpener()
+{
+    qputenv("PATH", mOldPath);
+}
+
+QStringList ScopedFakeOpener::opened() const
+{
+    return QString::fromUtf8(ReadFile(mLog)).split(u'\n', Qt::SkipEmptyParts);
+}
+
 } // namespace velv::test

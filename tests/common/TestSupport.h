@@ -65,6 +65,25 @@ private:
     std::string mError;
 };
 
+// Puts a stand-in "xdg-open" first on PATH for its lifetime: it appends each argument it
+// gets as one line to log() and ends with `exitCode` (xdg-open: 3 = no application found).
+class ScopedFakeOpener
+{
+public:
+    explicit ScopedFakeOpener(int exitCode = 0);
+    ~ScopedFakeOpener();
+    ScopedFakeOpener(const ScopedFakeOpener&) = delete;
+    ScopedFakeOpener& operator=(const ScopedFakeOpener&) = delete;
+
+    QString log() const { return mLog; }
+    // The arguments received so far, one per call.
+    QStringList opened() const;
+
+private:
+    QByteArray mOldPath;
+    QString mLog;
+};
+
 } // namespace velv::test
 
 // Readable QString values in assertion messages.

@@ -51,3 +51,15 @@ TEST(StandardFolders, WithSlashAddsExactlyOne)
 }
 
 } // namespace
+
+TEST(StandardFolders, HelpIsFoundInTheBuildFolderAndWhenInstalled)
+{
+    const QString root = MakeTempDir(QStringLiteral("prefix"));
+    QDir().mkpath(root + u"bin");
+    EXPECT_EQ(FindHelpDir(root + u"bin/"), QString()) << "no help anywhere";
+    WriteFile(root + u"share/velvane/help/index.html", "<html/>");
+    EXPECT_EQ(FindHelpDir(root + u"bin/"), root + u"share/velvane/help/");
+    WriteFile(root + u"bin/help/index.html", "<html/>");
+    EXPECT_EQ(FindHelpDir(root + u"bin/"), root + u"bin/help/") << "the build folder wins";
+    EXPECT_EQ(FindHelpDir(QString()), QString());
+}

@@ -1,0 +1,139 @@
+// The program as a desktop user receives it: the desktop entry and metainfo pass the
+// desktop's own validators, and the Debian package unpacked into a scratch root holds the
+// program, its help and its icons, and its binary runs a scheduled copy.
+
+#include "common/TestSupport.h"
+#include "platform/StandardFolders.h"
+#include "settings/DataRec.h"
+#include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace velv;
+using namespace velv::test;
+
+namespace {
+
+const QString kSourceDir = QDir::cleanPath(QStringLiteral(VELV_FIXTURES "/../.."));
+const QString kBuildDir = QFileInfo(QStringLiteral(VELVANE_EXE)).absolutePath();
+
+struct ToolRun
+{
+    int code = -1;
+    QByteArray output;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& args, const QString& workDir = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workDir.isEmpty()) process.setWorkingDirectory(workDir);
+    process.start(program, args);
+    if (!process.waitForStarted() || !process.waitForFinished(180000)) return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAll()};
+}
+
+TEST(Desktop, EntryAndMetainfoValidate)
+{
+    const QString desktop = kSourceDir + u"/resources/desktop/jp.brindle.Velvane.desktop";
+    const QString metainfo = kSourceDir + u"/resources/desktop/jp.brindle.Velvane.metainfo.xml";
+    const QString validate =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (validate.isEmpty() && appstream.isEmpty())
+        GTEST_SKIP() << "neither desktop-file-validate nor appstreamcli is installed";
+    if (!validate.isEmpty()) {
+        const ToolRun run = RunTool(validate, {desktop});
+        EXPECT_EQ(run.code, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.trimmed().isEmpty()) << run.output.toStdString();
+    }
+    if (!appstream.isEmpty()) {
+        const ToolRun run = RunTool(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                            QStringLiteral("--explain"), metainfo});
+        EXPECT_EQ(run.code, 0) << run.output.toStdString();
+    }
+}
+
+// One backup with a mirror, set up as the program itself would save it.
+void WriteMirrorBackup(const QString& target, const QString& mirror)
+{
+    DataRecList.clear();
+    NewDataRec(0, QStringLiteral("Work"));
+    TDataRec& rec = DataRecList[0];
+    rec.TagetDir = target;
+    rec.RevisionPath = target;
+    rec.SubFoldercopyF = true;
+    rec.MirroringF = true;
+    rec.MirrorDelF = true;
+    rec.MirrorPath = mirror;
+    SystemSettings = TSystemSettings{};
+    SystemSettings.SetupDoneF = true;
+    SystemSettings.StartVisible = false;
+    ASSERT_TRUE(SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080)));
+    DataRecList.clear();
+}
+
+QStringList FilesBelow(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(root.size());
+    files.sort();
+    return files;
+}
+
+TEST(Desktop, PackageInstallsIntoAScratchRootAndRunsTheTask)
+{
+    for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const QString out = MakeTempDir(QStringLiteral("package"));
+    const ToolRun pack = RunTool(
+        QStringLiteral("cpack"),
+        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out}, kBuildDir);
+    ASSERT_EQ(pack.code, 0) << pack.output.toStdString();
+    const QStringList debs = QDir(out).entryList({QStringLiteral("velvane_*.deb")});
+    ASSERT_EQ(debs.size(), 1) << pack.output.toStdString();
+
+    const ToolRun info = RunTool(QStringLiteral("dpkg-deb"),
+                             {QStringLiteral("-f"), out + debs[0], QStringLiteral("Depends")});
+    EXPECT_TRUE(info.output.contains("libqt6widgets6")) << info.output.toStdString();
+
+    const QString root = MakeTempDir(QStringLiteral("root"));
+    ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), out + debs[0], root}).code,
+              0);
+    const QStringList files = FilesBelow(root);
+    for (const char16_t* expected : {u"usr/bin/velvane", u"usr/share/velvane/help/index.html",
+                                     u"usr/share/applications/jp.brindle.Velvane.desktop",
+                                     u"usr/share/metainfo/jp.brindle.Velvane.metainfo.xml",
+                                     u"usr/share/icons/hicolor/scalable/apps/velvane.svg",
+                                     u"usr/share/icons/hicolor/16x16/apps/velvane.png",
+                                     u"usr/share/icons/hicolor/256x256/apps/velvane.png"})
+        EXPECT_TRUE(files.contains(QString::fromUtf16(expected))) << files.join(u' ').toStdString();
+    EXPECT_FALSE(files.filter(QStringLiteral("/build")).size()) << "nothing of the build folder";
+
+    ASSERT_TRUE(ResolveFolders());
+    const QString target = MakeTempDir(QStringLiteral("work"));
+    const QString mirror = MakeTempDir(QStringLiteral("mirror"));
+    WriteFile(target + u"a.dwg", "drawing a");
+    WriteMirrorBackup(target, mirror);
+    QProcess velvane;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    velvane.setProcessEnvironment(env);
+    velvane.start(root + u"usr/bin/velvane", {QStringLiteral("/t")});
+    ASSERT_TRUE(velvane.waitForStarted());
+    ASSERT_TRUE(velvane.waitForFinished(60000)) << "the installed velvane /t did not end";
+    EXPECT_EQ(velvane.exitCode(), 0) << velvane.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadFile(mirror + u"a.dwg"), QByteArray("drawing a"));
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The scheduled task and the autostart entry on real files, with small scripts standing in
+// for systemctl and crontab so that no test touches the real session or the user's crontab.
+
+#include "platform/Scheduler.h"
+
+#include "common/TestSupport.h"
+#include "platform/StandardFolders.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace velv;
+using namespace velv::test;
+
+namespace {
+
+class SchedulerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResolveStandardFolders();
+        mBin = MakeTempDir(QStringLiteral("bin"));
+        mCron = mBin + u"crontab.txt";
+        mCalls = mBin + u"calls.txt";
+        // systemctl: records its arguments; "show-environment" fails unless a session runs.
+        WriteScript(u"systemctl", "echo \"$*\" >> '" + mCalls.toUtf8() +
+                                      "'\n"
+                                      "[ \"$2\" = show-environment ] && [ ! -e '" +
+                                      mBin.toUtf8() + "session' ] && exit 1\nexit 0\n");
+        WriteScript(u"crontab", "if [ \"$1\" = -l ]; then cat '" + mCron.toUtf8() +
+                                    "' 2>/dev/null || exit 1; else cat > '" + mCron.toUtf8() +
+                                    "'; fi\n");
+        mTools = {mBin + u"systemctl", mBin + u"crontab"};
+    }
+
+    void WriteScript(const char16_t* name, const QByteArray& body)
+    {
+        const QString path = mBin + QString::fromUtf16(name);
+        WriteFile(path, "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void StartSession() { WriteFile(mBin + u"session", ""); }
+    QStringList Calls()
+    {
+        return QString::fromUtf8(ReadFile(mCalls)).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString mBin, mCron, mCalls;
+    SchedulerTools mTools;
+    const QString mProgram = QStringLiteral("/opt/my tools/velvane");
+};
+
+TEST_F(SchedulerTest, DailyTimerIsWrittenEnabledReadBackAndRemoved)
+{
+    StartSession();
+    QString error;
+    ASSERT_TRUE(ApplySchedule({ScheduleKind::Daily, QTime(7, 30)}, mProgram, error, mTools))
+        << error.toStdString();
+    const QString timer = QString::fromUtf8(ReadFile(SystemdUserDir() + u"velvane-task.timer"));
+    const QString service = QString::fromUtf8(ReadFile(SystemdUserDir() + u"velvane-task.service"));
+    EXPECT_TRUE(timer.contains(u"\nOnCalendar=*-*-* 07:30:00\nPersistent=true\n"))
+        << timer.toStdString();
+    EXPECT_TRUE(timer.contains(u"\nWantedBy=timers.target\n"));
+    EXPECT_TRUE(service.contains(u"\nExecStart=\"/opt/my tools/velvane\" /t\n"))
+        << service.toStdString();
+    EXPECT_EQ(Calls(), QStringList({u"--user show-environment"_qs, u"--user daemon-reload"_qs,
+                                    u"--user enable velvane-task.timer"_qs,
+                                    u"--user restart velvane-task.timer"_qs}));
+    const ScheduleState read = ReadSchedule(mTools);
+    EXPECT_EQ(read.backend, ScheduleBackend::Systemd);
+    EXPECT_TRUE(read.schedule == TaskSchedule({ScheduleKind::Daily, QTime(7, 30)}));
+    EXPECT_FALSE(QFile::exists(mCron)) << "no crontab is created while systemd serves";
+
+    ASSERT_TRUE(ApplySchedule({}, mProgram, error, mTools));
+    EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.timer"));
+    EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.service"));
+    EXPECT_TRUE(Calls().contains(u"--user disable --now velvane-task.timer"_qs));
+    EXPECT_EQ(ReadSchedule(mTools).schedule.kind, ScheduleKind::Off);
+}
+
+TEST_F(SchedulerTest, UnitsPassSystemdsOwnCheck)
+{
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed";
+    const QString dir = MakeTempDir(QStringLiteral("units"));
+    WriteFile(dir + u"velvane-task.service", ServiceUnitText(QStringLiteral("/bin/true")).toUtf8());
+    for (const TaskSchedule& s : {TaskSchedule{ScheduleKind::Daily, QTime(23, 5)},
+                                  TaskSchedule{ScheduleKind::AtLogin, {}}}) {
+        WriteFile(dir + u"velvane-task.timer", TimerUnitText(s).toUtf8());
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {QStringLiteral("verify"), dir + u"velvane-task.timer",
+                               dir + u"velvane-task.service"});
+        ASSERT_TRUE(verify.waitForFinished(30000));
+        EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
+    }
+}
+
+TEST_F(SchedulerTest, WithoutUserSystemdOneMarkedCrontabLineIsKept)
+{
+    WriteFile(mCron, "0 1 * * * backup-photos\n");
+    QString error;
+    ASSERT_TRUE(ApplySchedule({ScheduleKind::Daily, QTime(6, 5)}, mProgram, error, mTools));
+    EXPECT_EQ(ReadFile(mCron), "0 1 * * * backup-photos\n"
+                               "5 6 * * * QT_QPA_PLATFORM=offscreen '/opt/my tools/velvane' /t "
+                               "# velvane-task\n");
+    ASSERT_TRUE(ApplySchedule({ScheduleKind::AtLogin, {}}, mProgram, error, mTools));
+    const ScheduleState read = ReadSchedule(mTools);
+    EXPECT_EQ(read.backend, ScheduleBackend::Cron);
+    EXPECT_EQ(read.schedule.kind, ScheduleKind::AtLogin);
+    EXPECT_EQ(ReadFile(mCron).count("velvane-task"), 1) << "the line is replaced, not added";
+
+    ASSERT_TRUE(ApplySchedule({}, mProgram, error, mTools));
+    EXPECT_EQ(ReadFile(mCron), "0 1 * * * backup-photos\n") << "the user's own lines stay";
+    EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.timer"));
+}
+
+TEST_F(SchedulerTest, NeitherSystemdNorCrontabIsReported)
+{
+    const SchedulerTools missing{mBin + u"no-systemctl", mBin + u"no-crontab"};
+    QString error;
+    EXPECT_FALSE(ApplySchedule({ScheduleKind::Daily, QTime(6, 5)}, mProgram, error, missing));
+    EXPECT_TRUE(error.startsWith(u"ｽｹｼﾞｭｰﾙを設定できませんでした。")) << error.toStdString();
+}
+
+TEST(Autostart, EntryExistsExactlyWhileResidentModeIsOn)
+{
+    ResolveStandardFolders();
+    ASSERT_TRUE(SetAutostart(true, QStringLiteral("/opt/a \"b\"/velvane")));
+    EXPECT_EQ(AutostartPath(), RoamingAppDataDir + u"autostart/jp.brindle.Velvane.desktop");
+    const QByteArray entry = ReadFile(AutostartPath());
+    EXPECT_TRUE(entry.contains("\nExec=\"/opt/a \\\"b\\\"/velvane\"\n")) << entry.toStdString();
+    const QString validate =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (!validate.isEmpty()) {
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(validate, {AutostartPath()});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    }
+    ASSERT_TRUE(SetAutostart(false, QString()));
+    EXPECT_FALSE(QFile::exists(AutostartPath()));
+    EXPECT_TRUE(SetAutostart(false, QString())) << "already off is fine";
+}
+
+} // namespace
