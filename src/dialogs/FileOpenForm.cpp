@@ -2,6 +2,8 @@
 
 #include "dialogs/FileVersionsForm.h"
 #include "dialogs/FolderTree.h"
+#include "dialogs/NamedCopyForm.h"
+#include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/Restore.h"
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,16 +28,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QUrl>
+#include <exception>
 
 namespace velv {
 
 namespace {
 
 const QString kCaption = QStringLiteral("ファイルを開く");
-
-// The program's copy buffer of full paths.
-QStringList CopiedFileList;
 
 // Folders of the system itself, from which nothing is copied into the user's work.
 bool IsInSystemFolder(const QString& path)
@@ -205,6 +203,7 @@ void TFileOpenForm::connectControls()
         updatePreview();
         updateCommands();
     });
+    connect(&CopiedFileList(), &TCopiedFileList::changed, this, &TFileOpenForm::updateCommands);
     connect(PreviewTimer, &QTimer::timeout, this, &TFileOpenForm::updatePreview);
     connect(ui->ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         updateCommands();
@@ -299,7 +298,7 @@ void TFileOpenForm::updateCommands()
     const bool restore = restoreAllowed();
     findChild<QAction*>(QStringLiteral("MoveMainFolderB"))->setEnabled(restore && selected);
     findChild<QAction*>(QStringLiteral("MoveMainFolderAll"))->setEnabled(restore && any);
-    const bool paste = !CopiedFileList.isEmpty();
+    const bool paste = !CopiedFileList().isEmpty();
     findChild<QAction*>(QStringLiteral("PasteItem"))->setEnabled(paste);
     findChild<QAction*>(QStringLiteral("PasteItem2"))->setEnabled(paste);
     findChild<QAction*>(QStringLiteral("VersionsItem"))->setEnabled(selected);
@@ -364,10 +363,10 @@ bool TFileOpenForm::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
             QStringList paths;
-            for (const QUrl& url : drop->mimeData()->urls())
-                if (url.isLocalFile()) paths.append(url.toLocalFile());
-            drop->acceptProposedAction();
-            dropFiles(paths);
+            if (DropFilesToList(drop->mimeData(), paths)) {
+                drop->acceptProposedAction();
+                dropFiles(paths);
+            }
             return true;
         }
     }
@@ -402,38 +401,17 @@ void TFileOpenForm::CopyClick()
         QGuiApplication::clipboard()->setText(ui->ListView1->currentItem()->text(0));
         return;
     }
-    CopiedFileList = mPane->files().selectedPaths();
-    updateCommands();
+    CopiedFileList().assign(mPane->files().selectedPaths());
 }
 
 void TFileOpenForm::PasteClick()
 {
-    const QStringList sources = CopiedFileList;
-    SeriesQuestion question(sources.size() > 1);
-    for (const QString& source : sources) {
-        const QString destination = currentFolder() + FileNameOf(source);
-        if (SameFile(source, destination)) continue;
-        if (ProbePath(destination) != Existence::Missing) {
-            const Answer answer = question.ask(FileNameOf(source) + u'\r' +
-                                               u"と同名のﾌｧｲﾙが存在します。上書きしますか？");
-            if (answer == Answer::Cancel) return;
-            if (answer == Answer::No) continue;
-        }
-        copyIntoFolder(source, destination);
-    }
+    CopyFilesIntoFolder(CopiedFileList().paths(), currentFolder(), true,
+                        [this](const QString& destination, bool) { showCopied(destination); });
 }
 
-bool TFileOpenForm::copyIntoFolder(const QString& source, const QString& destination)
+void TFileOpenForm::showCopied(const QString& destination)
 {
-    if (ProbePath(source) == Existence::Missing) {
-        InfoBox(source + u'\r' + u"が存在しません。");
-        return false;
-    }
-    if (!CopyFileOverwrite(source, destination)) {
-        InfoBox(FileNameOf(source) + u'\r' +
-                u"のｺﾋﾟｰに失敗しました。ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。");
-        return false;
-    }
     WaitForFile(destination, true);
     TFolderFileList& files = mPane->files();
     TFileList& entries = files.entries();
@@ -450,7 +428,6 @@ bool TFileOpenForm::copyIntoFolder(const QString& source, const QString& destina
     entries.insert(at, TFileEntry{name, copy.size, copy.mtime()});
     files.show(int(at));
     updateCommands();
-    return true;
 }
 
 void TFileOpenForm::dropFiles(const QStringList& paths)
@@ -472,7 +449,7 @@ void TFileOpenForm::dropFiles(const QStringList& paths)
             if (answer == Answer::Cancel) break;
             if (answer == Answer::No) continue;
         }
-        if (CopyFileOverwrite(source, destination))
+        if (CopyOneFile(source, destination, false))
             reload();
         else
             failed = true;
@@ -543,28 +520,6 @@ int TFileOpenForm::firstSelectedRow() const
 
 // ---- rename --------------------------------------------------------------------------------
 
-namespace {
-
-// A plain rename inside `folder`, refused onto another file's name. The final name.
-QString RenameInFolder(const QString& folder, const QString& oldName, const QString& newName)
-{
-    if (newName.isEmpty() || newName.contains(u'/') || newName == u"." || newName == u"..") {
-        InfoBox(newName + u'\r' + u"はﾌｧｲﾙ名に使用できません。");
-        return oldName;
-    }
-    if (ProbePath(folder + newName) != Existence::Missing && !SameFile(oldName, newName)) {
-        InfoBox(newName + u'\r' + u"と同名のﾌｧｲﾙが存在します。");
-        return oldName;
-    }
-    if (!QFile::rename(folder + oldName, folder + newName)) {
-        InfoBox(oldName + u'\r' + u"の名前を変更できませんでした。");
-        return oldName;
-    }
-    return newName;
-}
-
-} // namespace
-
 void TFileOpenForm::RenameClick()
 {
     QTreeWidgetItem* item = ui->ListView1->currentItem();
@@ -587,7 +542,7 @@ void TFileOpenForm::RenameClick()
 void TFileOpenForm::renameEdited(QTreeWidgetItem* item)
 {
     if (!editF || item->text(0) == mEditedName) return;
-    const QString final = RenameInFolder(currentFolder(), mEditedName, item->text(0));
+    const QString final = RenameFile(item->text(0), currentFolder(), mEditedName);
     {
         const QSignalBlocker blocker(ui->ListView1);
         item->setText(0, final);
@@ -616,16 +571,19 @@ void TFileOpenForm::NamedCopyClick()
 {
     const QStringList selected = mPane->files().selectedPaths();
     if (editF || selected.size() != 1) return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("名前を付けてコピー"),
-                                               QStringLiteral("ﾌｧｲﾙ名(&N)"), QLineEdit::Normal,
-                                               FileNameOf(selected.first()), &ok);
-    if (!ok || name.isEmpty() || name == FileNameOf(selected.first())) return;
-    if (name.contains(u'/')) {
-        InfoBox(name + u'\r' + u"はﾌｧｲﾙ名に使用できません。");
-        return;
+    QString name;
+    try {
+        DialogPath = selected.first();
+        TNamedCopyForm form(DialogPath, this);
+        if (form.exec() == QDialog::Accepted) name = form.newName();
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:FO004"));
     }
-    copyIntoFolder(selected.first(), currentFolder() + name);
+    if (name.isEmpty()) return;
+    const QString destination = currentFolder() + name;
+    if (!SameFile(destination, selected.first()) &&
+        CopyOneFile(selected.first(), destination, true))
+        showCopied(destination);
 }
 
 void TFileOpenForm::VersionsClick()

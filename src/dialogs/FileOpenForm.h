@@ -94,7 +94,8 @@ private:
     void VersionsClick();
     void UpdateClick();
     void dropFiles(const QStringList& paths);
-    bool copyIntoFolder(const QString& source, const QString& destination);
+    // A file copied into the folder takes its row after the first selected one.
+    void showCopied(const QString& destination);
     int firstSelectedRow() const;
 
     std::unique_ptr<Ui::TFileOpenForm> ui;
