@@ -11,10 +11,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -255,6 +258,35 @@ TEST_F(FileOpenFormTest, ClosingInASubFolderKeepsItAndRenameRefreshesTheMainList
     form->reject();
     EXPECT_EQ(DataRecList.at(0).OldCurDir, mDir + u"sub/");
     EXPECT_EQ(mHost.changed, 1);
+}
+
+TEST_F(FileOpenFormTest, DropCopiesFilesAsksBeforeReplacingAndRefusesFolders)
+{
+    addBackUp(mDir, mDir);
+    WriteFile(mDir + u"from/new.txt", "new");
+    WriteFile(mDir + u"from/same.txt", "dropped");
+    QDir().mkpath(mDir + u"from/folder");
+    WriteFile(mDir + u"to/same.txt", "kept");
+    auto form = open(mDir + u"to/");
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(mDir + u"from/folder"),
+                  QUrl::fromLocalFile(mDir + u"from/same.txt"),
+                  QUrl::fromLocalFile(mDir + u"from/new.txt")});
+    QWidget* viewport = Child<QTreeWidget>(form.get(), "ListView1")->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    ScopedResponder responder({Answer::No});
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(responder.texts(),
+              (QStringList{
+                  mDir + u"from/folder はｺﾋﾟｰできません。",
+                  mDir + u"to/same.txt\rと同名のファイルが存在します。上書きしてよろしいですか?"}));
+    EXPECT_EQ(responder.requests().at(1).buttons, Buttons::YesNoAll);
+    EXPECT_EQ(ReadFile(mDir + u"to/same.txt"), "kept");
+    EXPECT_EQ(ReadFile(mDir + u"to/new.txt"), "new");
 }
 
 TEST(FileVersionsForm, ListsNewestFirstAndRestoresThePickedCopy)
