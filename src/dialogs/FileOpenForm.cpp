@@ -102,9 +102,9 @@ TFileOpenForm::TFileOpenForm(int recIndex, TFileOpenHost host, QWidget* parent)
     ui->FilterBOX->setCurrentIndex(-1);
     ui->FilterBOX->setEditText({});
     ui->ListView1->viewport()->setAcceptDrops(true);
-    for (QObject* o :
-         {static_cast<QObject*>(ui->ListView1), static_cast<QObject*>(ui->ListView1->viewport()),
-          static_cast<QObject*>(ui->FilterBOX->lineEdit())})
+    const QList<QObject*> watched = {ui->ListView1, ui->ListView1->viewport(),
+                                     ui->FilterBOX->lineEdit()};
+    for (QObject* o : watched)
         o->installEventFilter(this);
     buildMenus();
     connectControls();
