@@ -7,7 +7,8 @@
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/Restore.h"
-#include "mainwindow/ImageList.h"
+#include "gui/Help.h"
+#include "gui/ImageList.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "settings/BrowserSettings.h"
@@ -194,9 +195,11 @@ void TFileOpenForm::connectControls()
     connect(ui->OpenExplorerB, &QPushButton::clicked, this, &TFileOpenForm::ExplorerClick);
     connect(ui->UpdateB, &QPushButton::clicked, this, &TFileOpenForm::UpdateClick);
     connect(ui->VersionsB, &QPushButton::clicked, this, &TFileOpenForm::VersionsClick);
-    connect(ui->helpB, &QPushButton::clicked, this, [this] {
-        if (mHost.showHelp) mHost.showHelp(35);
-    });
+    connect(ui->helpB, &QPushButton::clicked, this, [] { ShowHelp(35); });
+    auto* help = new QAction(this);
+    help->setShortcut(Qt::Key_F1);
+    connect(help, &QAction::triggered, this, [] { ShowHelp(35); });
+    QWidget::addAction(help);
     connect(ui->AddListChk, &QCheckBox::toggled, this, [this](bool on) { AddListF = on; });
     connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, &TFileOpenForm::OpenItemClick);
     connect(ui->ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {

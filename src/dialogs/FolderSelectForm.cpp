@@ -3,6 +3,7 @@
 #include "dialogs/FolderTree.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
+#include "gui/Help.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "settings/DialogValues.h"
@@ -40,7 +41,7 @@ TFolderSelectForm::TFolderSelectForm(QWidget* parent)
             &TFolderSelectForm::folderClicked);
     connect(ui->OKButton, &QPushButton::clicked, this, &TFolderSelectForm::OKButtonClick);
     connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->HelpButton, &QPushButton::clicked, this, [this] { emit helpRequested(36); });
+    connect(ui->HelpButton, &QPushButton::clicked, this, [] { ShowHelp(36); });
     const auto explore = [this] {
         if (FolderExists(mPane->current())) ShowFolder(mPane->current());
     };

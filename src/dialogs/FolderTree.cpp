@@ -2,7 +2,7 @@
 
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
-#include "mainwindow/ImageList.h"
+#include "gui/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 

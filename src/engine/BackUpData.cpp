@@ -50,22 +50,31 @@ QString RecordTimeText(qint64 msecs)
 void TBackUpData::Load(const QString& path)
 {
     mLines.clear();
-    mIndex.clear();
+    mExact.clear();
+    mFolded.clear();
     if (ReadTextLines(path, mLines) != ReadResult::Ok) mLines.clear();
     // A trailing empty line is the end of the last CR LF, not a name.
     while (!mLines.isEmpty() && mLines.constLast().isEmpty())
         mLines.removeLast();
-    mIndex.reserve(mLines.size() / 2);
+    mExact.reserve(mLines.size() / 2);
+    mFolded.reserve(mLines.size() / 2);
     for (qsizetype k = 0; k < mLines.size(); k += 2) {
-        const QString key = mLines[k].toCaseFolded();
-        if (!mIndex.contains(key)) mIndex.insert(key, k + 1);
+        // The first of equal entries counts, as it always did.
+        if (!mExact.contains(mLines[k])) mExact.insert(mLines[k], k + 1);
+        const QString folded = mLines[k].toCaseFolded();
+        if (!mFolded.contains(folded)) mFolded.insert(folded, k + 1);
     }
 }
 
-RecordTime TBackUpData::Find(const QString& name, qint64& msecs) const
+RecordTime TBackUpData::Find(const QString& name, qint64& msecs,
+                             const std::function<bool(const QString&)>& listed) const
 {
-    const auto it = mIndex.constFind(name.toCaseFolded());
-    if (it == mIndex.constEnd()) return RecordTime::Missing;
+    auto it = mExact.constFind(name);
+    if (it == mExact.constEnd()) {
+        it = mFolded.constFind(name.toCaseFolded());
+        if (it == mFolded.constEnd()) return RecordTime::Missing;
+        if (listed && listed(mLines[it.value() - 1])) return RecordTime::Missing;
+    }
     if (it.value() >= mLines.size() || !ParseRecordTime(mLines[it.value()], msecs))
         return RecordTime::Malformed;
     return RecordTime::Found;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace velv {
 
@@ -20,13 +21,17 @@ public:
     bool IsEmpty() const { return mLines.isEmpty(); }
     const QStringList& Lines() const { return mLines; }
 
-    // The time saved for `name` (first entry equal without regard to case), as milliseconds
-    // since 1970 UTC.
-    RecordTime Find(const QString& name, qint64& msecs) const;
+    // The time saved for `name`, as milliseconds since 1970 UTC: the entry of exactly that
+    // name, else the first entry equal without regard to case (records written where names
+    // ignore case) — unless `listed` says a file of the folder bears that entry's own name:
+    // then the entry is that file's, and `name` (its case twin) has none.
+    RecordTime Find(const QString& name, qint64& msecs,
+                    const std::function<bool(const QString&)>& listed = {}) const;
 
 private:
     QStringList mLines;
-    QHash<QString, qsizetype> mIndex; // case-folded name -> line of its time
+    QHash<QString, qsizetype> mExact;  // name -> line of its time
+    QHash<QString, qsizetype> mFolded; // case-folded name -> line of its time
 };
 
 // A time line in either form; false when it is neither.

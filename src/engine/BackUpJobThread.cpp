@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QLocale>
+#include <cerrno>
 
 namespace velv {
 
@@ -45,6 +46,12 @@ void TBackUpJobThread::IncrementalCopyFolder(int i, const QString& P,
 void TBackUpJobThread::PostStatusLine(const QString& text, Vis level, bool log)
 {
     PostStatusLineIf(true, text, level, log);
+}
+
+void TBackUpJobThread::NoAccessError(const QString& path)
+{
+    PostStatusLine(u"Error:" + path + u" にアクセスできません", Vis::Error, true);
+    AddError();
 }
 
 void TBackUpJobThread::PostStatusLineIf(bool shown, const QString& text, Vis level, bool log)
@@ -128,6 +135,28 @@ bool TBackUpJobThread::EnsureFolder(const QString& d)
             PostStatusLine(line, Vis::StatusOrFile, false);
             return true;
         }
+    }
+    AddError();
+    PostStatusLine(u"Error:" + d + u" ﾌｫﾙﾀﾞが作成できません(006)", Vis::Error, true);
+    return false;
+}
+
+bool TBackUpJobThread::EnsureFolderBelow(const QString& root, const QString& d, DestFolder& out)
+{
+    // A path outside the root (never given by the copies) is opened as a root of its own.
+    const QString& base = !root.isEmpty() && d.startsWith(root) ? root : d;
+    const QString below = d.mid(base.size());
+    bool created = false;
+    int err = d.isEmpty() ? ENOENT : OpenFolderBelow(base, below, out, true, &created);
+    // With `create`, only the root itself can be missing: it is made as the user named it.
+    if (err == ENOENT && !d.isEmpty() && MakeFolderPath(base) == 0) {
+        created = true;
+        err = OpenFolderBelow(base, below, out, true);
+    }
+    if (err == 0) {
+        if (created)
+            PostStatusLine(u"   " + d + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
+        return true;
     }
     AddError();
     PostStatusLine(u"Error:" + d + u" ﾌｫﾙﾀﾞが作成できません(006)", Vis::Error, true);

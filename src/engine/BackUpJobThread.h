@@ -15,6 +15,7 @@
 namespace velv {
 
 struct FolderEntry;
+class DestFolder;
 
 // What a job takes from the system settings and the main window when it is created, so the
 // worker reads no program-wide setting while it runs.
@@ -95,6 +96,8 @@ public:
     // The main window's direct output: a new line, always logged.
     void DirectStatusLine(const QString& text, Vis level);
     void AddError() { mCounters.ErrorCount.fetch_add(1, std::memory_order_relaxed); }
+    // The error line of a path that cannot be read or listed, logged and counted.
+    void NoAccessError(const QString& path);
     // A failed write reported as the "(code:" line through the direct output; answers the
     // error class (2 full or denied, else 1).
     int ReportCopyError(int error);
@@ -104,6 +107,10 @@ public:
     bool CheckMirrorPath(int i);
     bool CheckSyncPaths(const QString& p1, const QString& p2);
     bool EnsureFolder(const QString& d);
+    // EnsureFolder for a destination folder d inside `root`, the folder the user chose:
+    // opened, and made where missing, without following a link below the root; a link
+    // there is reported like a folder that cannot be made.
+    bool EnsureFolderBelow(const QString& root, const QString& d, DestFolder& out);
     // False, with an error line, when `folder` lies on a mount folder with nothing
     // mounted: neither a copy nor a deletion may work against such a folder.
     bool DriveReady(const QString& folder);
@@ -135,6 +142,9 @@ protected:
 
 private:
     std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
+    // Today's revision folder of P, made (or an incomplete one reopened) below RevisionPath
+    // without following a link there; `D` receives its path.
+    bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);
     void WriteBackUpData(const QString& P, const QStringList& lines);
     void CleanFolder(const TDeleteFolderParam& p);
 

@@ -12,6 +12,7 @@
 
 namespace velv {
 
+class DestFolder;
 using StatusSink = std::function<void(const QString& line)>;
 
 // How a job hears of a failed write: the error count and an error line (shown at the
@@ -28,6 +29,11 @@ int LastFileError();
 // Content, permission bits and mtime; a partial copy never appears under the
 // destination's name. `errorCode` receives the errno of a failure.
 bool CopyFileOverwrite(const QString& source, const QString& destination, int* errorCode = nullptr);
+
+// The same into a destination folder opened without following links: `destination` is the
+// full path of the copy (for the path limit), its last part the name written in `folder`.
+bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
+                       int* errorCode = nullptr);
 
 // 2 when the destination is full or refuses writing (ENOSPC, EDQUOT, EACCES, EPERM,
 // EROFS), else 1.
@@ -71,10 +77,6 @@ bool PathPrefixMatch(const QString& a, const QString& b, bool commonLength);
 // for the mirror check).
 bool PathUsedByOtherBackUp(const QString& path, int editedIndex);
 bool IsSolidWorksModel(const QString& name);
-bool CreateFolderChecked(const QString& folder);
-// Asks to create a missing folder, then checks it can be written; `folderOut` gets the
-// folder with its trailing "/" on success, `folderIn` as it was otherwise.
-bool EnsureFolderInteractive(const QString& folderIn, QString& folderOut);
 
 // `pattern` is a folder and a file mask ("/home/ann/work/*.*"). Appends the regular,
 // not hidden files that pass the mask, the temporary-name rules and `filter` (a regular

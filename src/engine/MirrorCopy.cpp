@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace velv {
 
@@ -17,6 +18,7 @@ struct SideIndex
 {
     ListStatus status = ListStatus::Failed;
     QHash<QString, FolderEntry> entries;
+    QStringList leftovers; // files a killed copy left under a temporary name
 
     const FolderEntry* find(const QString& name) const
     {
@@ -25,7 +27,9 @@ struct SideIndex
     }
 };
 
-SideIndex IndexFolder(const QString& folder, ListDetail detail = ListDetail::Full)
+// `folder` is a path, or a destination folder opened without following links.
+template <class Folder>
+SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full)
 {
     SideIndex index;
     QList<FolderEntry> list;
@@ -33,8 +37,10 @@ SideIndex IndexFolder(const QString& folder, ListDetail detail = ListDetail::Ful
     // Names that are not valid UTF-8 are left out on both sides alike: none can match.
     if (index.status == ListStatus::InvalidName) index.status = ListStatus::Ok;
     index.entries.reserve(list.size());
-    for (FolderEntry& e : list)
+    for (FolderEntry& e : list) {
+        if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
         index.entries.insert(e.name, std::move(e));
+    }
     return index;
 }
 
@@ -62,6 +68,7 @@ struct TMirrorCopy::CopyRun
     const TCopyChangedOptions& o;
     QString destRoot;
     QString tagetDir;
+    QString userRoot; // no link below it is followed
 };
 
 struct TMirrorCopy::DeleteRun
@@ -76,7 +83,8 @@ void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsign
                                    const TCopyChangedOptions& options, const QString& D,
                                    const QList<FolderEntry>* listed)
 {
-    CopyRun run{i, options, D, GetDataRec(i).TagetDir};
+    CopyRun run{i, options, D, GetDataRec(i).TagetDir,
+                options.destRoot.isEmpty() ? D : options.destRoot};
     CopyFolderFiles(run, S, err, v, D, listed);
 }
 
@@ -84,7 +92,8 @@ void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsign
 bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v,
                                   const QString& D, const QList<FolderEntry>* listed)
 {
-    if (!mJob.EnsureFolder(D)) {
+    DestFolder dest;
+    if (!mJob.EnsureFolderBelow(run.userRoot, D, dest)) {
         err |= 1;
         return true;
     }
@@ -94,30 +103,41 @@ bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, 
         if (!mJob.ListFolderReported(S, sources)) return true;
         listed = &sources;
     }
-    return CopyEntries(run, S, *listed, err, v, D);
+    return CopyEntries(run, S, *listed, err, v, D, dest);
 }
 
 bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,
-                              uint8_t& err, unsigned v, const QString& D)
+                              uint8_t& err, unsigned v, const QString& D, const DestFolder& folder)
 {
     const TCopyChangedOptions& o = run.o;
-    const SideIndex dest = IndexFolder(D);
+    const SideIndex dest = IndexFolder(folder);
     if (dest.status != ListStatus::Ok) {
         // Without the destination's times every file would look missing; copy nothing.
-        mJob.PostStatusLine(u"Error:" + D + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
+        mJob.NoAccessError(D);
         err |= 1;
         return true;
     }
+    // A temporary name in the destination is a killed copy's leftover, unless the source
+    // holds a file of that name: then it is the user's, copied here like any other.
+    const bool ownTemps = o.sourceIsDestination;
+    for (const QString& name : dest.leftovers) {
+        const bool users = std::any_of(sources.begin(), sources.end(), [&](const FolderEntry& s) {
+            return s.isFile && s.name == name;
+        });
+        if (ownTemps || !users) RemoveFileIn(folder, name);
+    }
     for (const FolderEntry& e : sources) {
-        if (e.isDir) {
+        if (ownTemps && e.isFile && IsCopyTempName(e.name)) {
+            // Ours: a leftover goes when this folder is the destination of the other
+            // direction; one still being written is no file to copy.
+        } else if (e.isDir) {
             const QString sub = S + e.name + u'/';
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
                 EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot)) {
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
-            if (!CopyOneFile(run, S, e, dest.find(e.name), err, D)) return false;
+            if (!CopyOneFile(run, S, e, dest.find(e.name), err, D, folder)) return false;
         }
         if (mJob.StopRequested()) break;
     }
@@ -125,11 +145,14 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<Folder
 }
 
 bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src,
-                              const FolderEntry* dst, uint8_t& err, const QString& D)
+                              const FolderEntry* dst, uint8_t& err, const QString& D,
+                              const DestFolder& dest)
 {
     const TCopyChangedOptions& o = run.o;
     int c = -1;
-    if (dst && !dst->isDir)
+    // Only a regular file is a copy: a link standing at the name (whatever its time) is
+    // replaced by the copy, its target left alone.
+    if (dst && dst->isFile)
         c = dst->mtimeNs < src.mtimeNs ? -1 : dst->mtimeNs == src.mtimeNs ? 0 : 1;
     if (!(c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer))) return true;
 
@@ -138,7 +161,7 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
                             (o.forward ? n + u" -> " + D : n + u" <- " + S),
                         Vis::File, false);
     int error = 0;
-    if (CopyFileOverwrite(S + n, D + n, &error)) {
+    if (CopyFileOverwrite(S + n, dest, D + n, &error)) {
         mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
         ++mJob.counters().CopiedCount;
         const TFileEntry entry{n, src.size, src.mtime()};
@@ -201,18 +224,23 @@ void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
     const SideIndex source = IndexFolder(F, ListDetail::KindsOnly);
     const ListStatus listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
-        mJob.PostStatusLine(u"Error:" + C + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
+        mJob.NoAccessError(C);
     } else if (source.status == ListStatus::Failed) {
         // A source that cannot be looked at keeps everything: nothing is deleted for it.
-        mJob.PostStatusLine(u"Error:" + F + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
+        mJob.NoAccessError(F);
         kept = 1;
         entries.clear();
     }
     for (const FolderEntry& e : std::as_const(entries)) {
         const FolderEntry* s = source.find(e.name);
-        if (e.isDir && !e.isLink) {
+        if (e.isFile && !s && IsCopyTempName(e.name)) {
+            // Ours, not the user's: a killed copy's leftover goes, a copy still being
+            // written by another run stays.
+            if (IsLeftoverTempName(e.name))
+                RemoveFile(C + e.name);
+            else
+                ++kept;
+        } else if (e.isDir && !e.isLink) {
             const QString sub = C + e.name + u'/';
             if (o.recurse && !IsRevisionFolderName(e.name) &&
                 EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
@@ -272,6 +300,7 @@ void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& 
     o.extMode = r.ExttaisyoF;
     o.label = label;
     o.extensions = r.CopyExt;
+    o.destRoot = r.MirrorPath;
     CopyChangedFiles(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir),
                      &listed);
     if (mJob.DiskErr2 == 2)

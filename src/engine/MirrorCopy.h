@@ -11,6 +11,7 @@ namespace velv {
 
 class TBackUpJobThread;
 struct FolderEntry;
+class DestFolder;
 
 // The arguments of one CopyChangedFiles run that stay the same for every folder it enters.
 struct TCopyChangedOptions
@@ -21,6 +22,10 @@ struct TCopyChangedOptions
     bool copyIfNewer = false; // also copy over a newer destination
     bool extMode = true;      // the extension list names what is taken
     bool recurse = false;
+    // The source is a destination too (a sync folder): a temporary file there is ours,
+    // never copied.
+    bool sourceIsDestination = false;
+    QString destRoot;    // the folder the user chose that D lies in; empty: D itself
     QString label;       // "ﾐﾗｰ", "増分", "上書", "同期"
     QString firstLevel;  // first-level folder list
     QString deeperLevel; // deeper-level excluded names
@@ -67,9 +72,9 @@ private:
     bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v, const QString& D,
                          const QList<FolderEntry>* listed = nullptr);
     bool CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,
-                     uint8_t& err, unsigned v, const QString& D);
+                     uint8_t& err, unsigned v, const QString& D, const DestFolder& dest);
     bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, const FolderEntry* dst,
-                     uint8_t& err, const QString& D);
+                     uint8_t& err, const QString& D, const DestFolder& dest);
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
                      unsigned v, const QString& name, bool isDestination);
     void DeleteIn(DeleteRun& run, const QString& C, unsigned v);

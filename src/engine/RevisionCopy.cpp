@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 
 #include <QDate>
+#include <QSet>
 #include <exception>
 
 namespace velv {
@@ -22,15 +23,29 @@ qint64 RoundedMsecs(qint64 nsecs)
     return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
 }
 
-// "BackUp 2024_03_05", then "_1", "_2" … while the name is taken. A name that cannot be
-// looked at (a path too long, a folder without search right, a disk error) ends the search:
-// creating the folder then fails and is reported.
-QString FreeRevisionFolder(const QString& base)
+// Written into a revision folder as it is made and removed once every file is in: a folder
+// that still holds it was cut off (a kill, a full disk, a failed file), and the next copy of
+// the same day fills it instead of making another. Only a folder made by this program holds
+// it, and the walks never look inside revision folders.
+constexpr char16_t kIncompleteMarker[] = u".velv-incomplete";
+
+// The revision folder of today in `parent`: "BackUp 2024_03_05", then "_1", "_2" … while the
+// name is taken, unless a taken one is incomplete: it is completed. A name that cannot be
+// looked at (a name too long, a disk error) ends the search: making the folder then fails.
+QString RevisionFolderName(const DestFolder& parent, bool& incomplete)
 {
-    const QString first = base + u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
+    const QString first = u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
     QString name = first;
-    for (int n = 1; ProbePath(name) == Existence::Exists; ++n)
+    FolderEntry e;
+    for (int n = 1; StatIn(parent, name, e) == 0; ++n) {
+        DestFolder folder;
+        FolderEntry marker;
+        incomplete = e.isDir && OpenSubFolder(parent, name, folder, false) == 0 &&
+                     StatIn(folder, QString::fromUtf16(kIncompleteMarker), marker) == 0;
+        if (incomplete) return name;
         name = first + u'_' + QString::number(n);
+    }
+    incomplete = false;
     return name;
 }
 
@@ -78,6 +93,14 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         const WarningSink warn = [this](const QString& line) {
             PostStatusLine(line, Vis::Warning, false);
         };
+        // Built only when a record entry is found by case alone, which is rare.
+        QSet<QString> listedNames;
+        const std::function<bool(const QString&)> listed = [&](const QString& name) {
+            if (listedNames.isEmpty())
+                for (const FolderEntry& e : std::as_const(entries))
+                    listedNames.insert(e.name);
+            return listedNames.contains(name);
+        };
         bool changed = false;
         QStringList N; // the new record: name, time, name, time …
         N.reserve(rev ? entries.size() * 2 : 0);
@@ -93,14 +116,12 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                 }
             } else if (!rev || !IsCopyable(e) || !MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
             } else if (!FitsTheRecord(n)) {
-                PostStatusLine(u"Error:" + P + ShownName(n) + u" にアクセスできません", Vis::Error,
-                               true);
-                AddError();
+                NoAccessError(P + ShownName(n));
             } else {
                 const qint64 now = RoundedMsecs(e.mtimeNs);
                 qint64 saved = 0;
                 bool thisChanged = false;
-                switch (O.Find(n, saved)) {
+                switch (O.Find(n, saved, listed)) {
                 case RecordTime::Missing:
                     thisChanged = true;
                     break;
@@ -165,15 +186,13 @@ bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& 
     QStringList badNames;
     const ListStatus status = ListFolder(P, entries, &badNames);
     if (status == ListStatus::Missing || status == ListStatus::Failed) {
-        PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
-        AddError();
+        NoAccessError(P);
         entries.clear();
         return false;
     }
     // Names that are no valid text cannot be copied or recorded: each one is an error.
     for (const QString& bad : std::as_const(badNames)) {
-        PostStatusLine(u"Error:" + P + bad + u" にアクセスできません", Vis::Error, true);
-        AddError();
+        NoAccessError(P + bad);
     }
     return true;
 }
@@ -191,6 +210,41 @@ std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
     return CopyRevisionFiles(i, P, files);
 }
 
+bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D)
+{
+    const TDataRec r = GetDataRec(i);
+    const QString base = r.RevisionPath + RelativePath(P, r.TagetDir);
+    DestFolder parent;
+    bool incomplete = false;
+    const bool parentOpen =
+        OpenFolderBelow(r.RevisionPath, RelativePath(P, r.TagetDir), parent, true) == 0;
+    D = base + (parentOpen ? RevisionFolderName(parent, incomplete)
+                           : u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd"));
+    const QString name = D.mid(base.size());
+    // Made relative to its parent, the folder could take a path too long for anything that
+    // opens it by path later (a restore, the clean-up).
+    bool made = false;
+    if (parentOpen && EncodedLength(D + u'/') < PathLimitBytes() &&
+        OpenSubFolder(parent, name, out, true, &made) == 0) {
+        if (incomplete) {
+            QList<FolderEntry> entries;
+            ListFolder(out, entries);
+            for (const FolderEntry& e : std::as_const(entries))
+                if (e.isFile && IsLeftoverTempName(e.name)) RemoveFileIn(out, e.name);
+            return true;
+        }
+        if (made) {
+            // Without the marker (a full disk) the copy still goes on, as it always did.
+            CreateFileIn(out, QString::fromUtf16(kIncompleteMarker), {});
+            PostStatusLine(u"   " + D + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
+            return true;
+        }
+    }
+    AddError();
+    PostStatusLine(u"Error:" + D + u" ﾌｫﾙﾀﾞが作成できません(006)", Vis::Error, true);
+    return false;
+}
+
 std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const QStringList& files)
 {
     const TDataRec r = GetDataRec(i);
@@ -198,14 +252,15 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
     // the records would say they are saved: stop the revision copies of this run instead.
     if (!DriveReady(r.RevisionPath)) return 2;
     if (!EnsureFolder(r.RevisionPath)) return 1;
-    const QString D = FreeRevisionFolder(r.RevisionPath + RelativePath(P, r.TagetDir));
-    if (!EnsureFolder(D)) return 1;
+    DestFolder D;
+    QString path;
+    if (!OpenRevisionFolder(i, P, D, path)) return 1;
 
     std::uint8_t s = 0;
     for (const QString& n : files) {
         PostStatusLine(u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] " + n, Vis::File, false);
         int error = 0;
-        if (CopyFileOverwrite(P + n, D + u'/' + n, &error)) {
+        if (CopyFileOverwrite(P + n, D, path + u'/' + n, &error)) {
             AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
             mCounters.CopiedCount.fetch_add(1, std::memory_order_relaxed);
         } else {
@@ -223,6 +278,9 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
         }
         if (StopRequested()) break;
     }
+    // A stop asked by the user ends the folder as it is; what a kill or a failure cut off is
+    // completed by the next copy.
+    if (s == 0) RemoveFileIn(D, QString::fromUtf16(kIncompleteMarker));
     return s;
 }
 

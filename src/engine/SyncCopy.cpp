@@ -31,6 +31,7 @@ TCopyChangedOptions CopyOptions(const TSycCopyParam& p)
     TCopyChangedOptions o;
     o.extMode = p.cExttaisyoF;
     o.recurse = p.cSubFolderCopyF;
+    o.sourceIsDestination = true;
     o.firstLevel = p.cRejpath;
     o.deeperLevel = p.callRejpath;
     o.extensions = p.cBackUpExt;

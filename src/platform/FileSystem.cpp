@@ -2,16 +2,20 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,13 +66,6 @@ bool IsValidUtf8(const char* text, size_t n)
 constexpr char kTempPrefix[] = ".~velv-";
 constexpr char kTempSuffix[] = ".tmp";
 
-bool IsTempBytes(const char* name, size_t n)
-{
-    const size_t p = sizeof kTempPrefix - 1, s = sizeof kTempSuffix - 1;
-    return n > p + s && std::memcmp(name, kTempPrefix, p) == 0 &&
-           std::memcmp(name + n - s, kTempSuffix, s) == 0;
-}
-
 qint64 Nanoseconds(const timespec& t)
 {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -106,27 +103,29 @@ public:
         if (mFd >= 0) ::close(mFd);
         mFd = fd;
     }
+    int release()
+    {
+        const int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
 
 private:
     int mFd;
 };
 
-QByteArray FolderPart(const QByteArray& path)
+// A new temporary file in the folder `dirFd` under a name that carries this process's id
+// and a random part, so two runs writing into one folder never take the same name, and a
+// later run can tell a leftover from a copy still being written.
+int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) return QByteArrayLiteral(".");
-    if (slash == 0) return QByteArrayLiteral("/");
-    return path.left(slash);
-}
-
-// A new temporary file in `folder` under a name that ListFolder never reports.
-int CreateTemp(const QByteArray& folder, mode_t mode, Fd& fd, QByteArray& tempPath)
-{
+    // The id is asked once: getpid is a system call on every copy otherwise.
+    static const QByteArray pid = QByteArray::number(qint64(::getpid()));
     for (int attempt = 0; attempt < 16; ++attempt) {
         const quint64 r = QRandomGenerator::global()->generate64();
-        tempPath = folder + '/' + kTempPrefix + QByteArray::number(r, 16) + kTempSuffix;
-        const int f = ::open(tempPath.constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        tempName = kTempPrefix + pid + '-' + QByteArray::number(r, 16) + kTempSuffix;
+        const int f = ::openat(dirFd, tempName.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (f >= 0) {
             fd.reset(f);
             return 0;
@@ -192,13 +191,53 @@ int WriteAll(int fd, const QByteArray& bytes)
 }
 
 // Closes the temporary file, renames it to `target`; removes it when any step failed.
-int FinishTemp(int err, Fd& fd, const QByteArray& tempPath, const QByteArray& target)
+int FinishTemp(int err, Fd& fd, int dirFd, const QByteArray& tempName, const QByteArray& target)
 {
     const int closeErr = fd.close();
     if (!err) err = closeErr;
-    if (!err && ::rename(tempPath.constData(), target.constData()) != 0) err = errno;
-    if (err) ::unlink(tempPath.constData());
+    if (!err && ::renameat(dirFd, tempName.constData(), dirFd, target.constData()) != 0)
+        err = errno;
+    if (err) ::unlinkat(dirFd, tempName.constData(), 0);
     return err;
+}
+
+// The source of a copy: a regular file, not followed when it is a link.
+int OpenCopySource(const QString& source, Fd& in, struct stat& st)
+{
+    // O_NONBLOCK keeps a named pipe from blocking the open; it is refused just below.
+    in.reset(
+        ::open(NativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!in.valid()) return errno;
+    if (::fstat(in.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return 0;
+}
+
+int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name)
+{
+    Fd in;
+    struct stat st;
+    if (const int err = OpenCopySource(source, in, st)) return err;
+    Fd out;
+    QByteArray tempName;
+    if (const int err = CreateTemp(dirFd, S_IRUSR | S_IWUSR, out, tempName)) return err;
+    int err = CopyContent(in.get(), out.get());
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!err && ::futimens(out.get(), times) != 0) err = errno;
+    if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0) err = errno;
+    return FinishTemp(err, out, dirFd, tempName, name);
+}
+
+// The folder of a path the user (or the settings) named: links are followed there.
+int OpenFolderOfPath(const QByteArray& path, Fd& dir, QByteArray& name)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    name = path.mid(slash + 1);
+    dir.reset(::open(slash < 0    ? "."
+                     : slash == 0 ? "/"
+                                  : path.left(slash).constData(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() ? 0 : errno;
 }
 
 QString UnescapeMountField(const char* field)
@@ -215,14 +254,14 @@ QString UnescapeMountField(const char* field)
     return QString::fromUtf8(out);
 }
 
+} // namespace
+
 QString WithoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
 }
-
-} // namespace
 
 QDateTime FolderEntry::mtime() const
 {
@@ -267,8 +306,22 @@ QString DisplayName(const QByteArray& rawName)
 
 bool IsCopyTempName(QStringView name)
 {
-    return name.size() > 11 && name.startsWith(QLatin1StringView(kTempPrefix)) &&
+    const qsizetype p = sizeof kTempPrefix - 1, s = sizeof kTempSuffix - 1;
+    return name.size() > p + s && name.startsWith(QLatin1StringView(kTempPrefix)) &&
            name.endsWith(QLatin1StringView(kTempSuffix));
+}
+
+bool IsLeftoverTempName(QStringView name)
+{
+    if (!IsCopyTempName(name)) return false;
+    const QStringView middle = name.sliced(sizeof kTempPrefix - 1);
+    const qsizetype dash = middle.indexOf(u'-');
+    bool isNumber = false;
+    const qint64 pid = dash > 0 ? middle.first(dash).toLongLong(&isNumber) : 0;
+    // A name without a process id comes from an older version: no run of ours writes it.
+    if (!isNumber || pid <= 0 || pid > INT_MAX) return true;
+    const bool running = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    return !running;
 }
 
 namespace {
@@ -282,10 +335,10 @@ struct RawEntry
     unsigned char type;
 };
 
-} // namespace
-
-ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringList* badNames,
-                      int* error, ListDetail detail)
+// Lists the folder open at `fd` (taken over), or answers the failure `openError` when the
+// open failed (fd < 0).
+ListStatus ListOpenedFolder(int fd, int openError, QList<FolderEntry>& out, QStringList* badNames,
+                            int* error, ListDetail detail)
 {
     out.clear();
     if (badNames) badNames->clear();
@@ -295,8 +348,7 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
         return e == ENOENT || e == ENOTDIR ? ListStatus::Missing : ListStatus::Failed;
     };
     if (error) *error = 0;
-    const int fd = ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
+    if (fd < 0) return fail(openError);
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         const int e = errno;
@@ -318,7 +370,6 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
             if (badNames) badNames->append(DisplayName(QByteArray(name, qsizetype(len))));
             continue;
         }
-        if (IsTempBytes(name, len)) continue;
         raw.push_back({d->d_ino, names.size(), len, d->d_type});
         names.append(name, len + 1);
     }
@@ -365,6 +416,186 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringLis
     return bad ? ListStatus::InvalidName : ListStatus::Ok;
 }
 
+} // namespace
+
+ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out, QStringList* badNames,
+                      int* error, ListDetail detail)
+{
+    const int fd = ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ListOpenedFolder(fd, errno, out, badNames, error, detail);
+}
+
+ListStatus ListFolder(const DestFolder& folder, QList<FolderEntry>& out, QStringList* badNames,
+                      int* error, ListDetail detail)
+{
+    // A description of its own: the listing's read position is not shared with the handle.
+    const int fd = folder.isOpen() ? ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                   : (errno = EBADF, -1);
+    return ListOpenedFolder(fd, errno, out, badNames, error, detail);
+}
+
+DestFolder::~DestFolder()
+{
+    reset(-1);
+}
+
+DestFolder& DestFolder::operator=(DestFolder&& other) noexcept
+{
+    if (this != &other) {
+        reset(other.mFd);
+        other.mFd = -1;
+    }
+    return *this;
+}
+
+void DestFolder::reset(int fd)
+{
+    if (mFd >= 0) ::close(mFd);
+    mFd = fd;
+}
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// One step down from `parent`, made first with `create`; a link there is refused (ELOOP).
+int StepDown(int parent, const char* name, bool create, bool& made, int& out)
+{
+    made = false;
+    if (create) {
+        if (::mkdirat(parent, name, 0777) == 0)
+            made = true;
+        else if (errno != EEXIST)
+            return errno;
+    }
+    out = ::openat(parent, name, kFolderFlags | O_NOFOLLOW);
+    return out >= 0 ? 0 : errno;
+}
+
+// `relative` below `base` in one call where the kernel resolves without links (openat2);
+// -1 with errno ENOSYS where it cannot, so the caller walks step by step.
+std::atomic<bool> gNoOpenat2{false};
+
+int OpenBeneathAtOnce(int base, const QByteArray& relative)
+{
+#ifdef SYS_openat2
+    std::atomic<bool>& unsupported = gNoOpenat2;
+    if (!unsupported.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = kFolderFlags;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, base, relative.constData(), &how, sizeof how);
+        if (fd >= 0) return int(fd);
+        // EAGAIN: a rename raced the lookup; the step-by-step walk does not mind.
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EAGAIN) return -1;
+        if (errno != EAGAIN) unsupported.store(true, std::memory_order_relaxed);
+    }
+#else
+    Q_UNUSED(base);
+    Q_UNUSED(relative);
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
+} // namespace
+
+void ResolveStepByStep(bool on)
+{
+    gNoOpenat2.store(on, std::memory_order_relaxed);
+}
+
+int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& out, bool create,
+                    bool* created)
+{
+    if (created) *created = false;
+    // The root is the folder the user chose: it may be a link, and is followed.
+    Fd current(::open(NativePath(root).constData(), kFolderFlags));
+    if (!current.valid()) return errno;
+    const QList<QByteArray> parts = NativePath(relative).split('/');
+    QByteArray joined;
+    for (const QByteArray& part : parts) {
+        if (part.isEmpty() || part == ".") continue;
+        if (part == "..") return EINVAL; // below the root means below it
+        joined += (joined.isEmpty() ? "" : "/") + part;
+    }
+    if (!joined.isEmpty()) {
+        const int fd = OpenBeneathAtOnce(current.get(), joined);
+        if (fd >= 0) {
+            current.reset(fd);
+            joined.clear();
+        } else if (errno != ENOSYS && !(create && errno == ENOENT)) {
+            return errno;
+        }
+    }
+    for (const QByteArray& part : joined.split('/')) {
+        if (part.isEmpty()) continue;
+        bool made = false;
+        int next = -1;
+        if (const int err = StepDown(current.get(), part.constData(), create, made, next))
+            return err;
+        current.reset(next);
+        if (made && created) *created = true;
+    }
+    out.reset(current.release());
+    return 0;
+}
+
+int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out, bool create,
+                  bool* created)
+{
+    bool made = false;
+    int fd = -1;
+    const int err = StepDown(parent.fd(), NativePath(name).constData(), create, made, fd);
+    if (created) *created = made;
+    if (err) return err;
+    out.reset(fd);
+    return 0;
+}
+
+int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name)
+{
+    return CopyIntoFolder(source, folder.fd(), NativePath(name));
+}
+
+int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes)
+{
+    Fd out(::openat(folder.fd(), NativePath(name).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!out.valid()) return errno;
+    const int err = WriteAll(out.get(), bytes);
+    const int closeErr = out.close();
+    return err ? err : closeErr;
+}
+
+int StatIn(const DestFolder& folder, const QString& name, FolderEntry& out)
+{
+    struct stat st;
+    const QByteArray n = NativePath(name);
+    if (::fstatat(folder.fd(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    out.name = name;
+    FillEntry(out, st);
+    return 0;
+}
+
+int RemoveFileIn(const DestFolder& folder, const QString& name)
+{
+    return ::unlinkat(folder.fd(), NativePath(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+int AddOwnerWriteIn(const DestFolder& folder, const QString& name)
+{
+    const QByteArray n = NativePath(name);
+    struct stat st;
+    if (::fstatat(folder.fd(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR)) return 0;
+    // Without following: a link put there since the look above is left alone.
+    if (::fchmodat(folder.fd(), n.constData(), (st.st_mode & 07777) | S_IWUSR,
+                   AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    return errno == EOPNOTSUPP ? 0 : errno;
+}
+
 int StatPath(const QString& path, FolderEntry& out)
 {
     struct stat st;
@@ -390,38 +621,27 @@ bool FolderExists(const QString& path)
 
 int CopyFileReplacing(const QString& source, const QString& destination)
 {
-    // O_NONBLOCK keeps a named pipe from blocking the open; it is refused just below.
-    Fd in(::open(NativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!in.valid()) return errno;
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-
-    const QByteArray target = NativePath(destination);
-    Fd out;
-    QByteArray tempPath;
-    if (const int err = CreateTemp(FolderPart(target), S_IRUSR | S_IWUSR, out, tempPath))
-        return err;
-    int err = CopyContent(in.get(), out.get());
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!err && ::futimens(out.get(), times) != 0) err = errno;
-    if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0) err = errno;
-    return FinishTemp(err, out, tempPath, target);
+    Fd dir;
+    QByteArray name;
+    if (const int err = OpenFolderOfPath(NativePath(destination), dir, name)) return err;
+    return CopyIntoFolder(source, dir.get(), name);
 }
 
 int WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = NativePath(path);
+    Fd dir;
+    QByteArray name;
+    if (const int err = OpenFolderOfPath(NativePath(path), dir, name)) return err;
     Fd out;
-    QByteArray tempPath;
+    QByteArray tempName;
     // Created with 0666 so the user's umask decides, as for any new file.
-    if (const int err = CreateTemp(FolderPart(target), 0666, out, tempPath)) return err;
+    if (const int err = CreateTemp(dir.get(), 0666, out, tempName)) return err;
     int err = WriteAll(out.get(), bytes);
     struct stat old;
-    if (!err && ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::fchmod(out.get(), old.st_mode & 07777) != 0)
+    if (!err && ::fstatat(dir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode) && ::fchmod(out.get(), old.st_mode & 07777) != 0)
         err = errno;
-    return FinishTemp(err, out, tempPath, target);
+    return FinishTemp(err, out, dir.get(), tempName, name);
 }
 
 int RemoveFile(const QString& path)

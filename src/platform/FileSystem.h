@@ -39,8 +39,9 @@ enum class ListStatus {
 // tells on most file systems, so no entry costs a stat (size and time stay 0).
 enum class ListDetail { Full, KindsOnly };
 
-// Lists `folder` (a trailing "/" is allowed) in one pass: the entries "." and "..", and
-// the copy's temporary files, are left out. The order is the file system's.
+// Lists `folder` (a trailing "/" is allowed) in one pass: the entries "." and ".." are
+// left out; every other name is reported, the copy's temporary names too (in a source they
+// are the user's files). The order is the file system's.
 // `error` receives the errno of a Missing or Failed answer.
 ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out,
                       QStringList* badNames = nullptr, int* error = nullptr,
@@ -56,6 +57,8 @@ Existence ProbePath(const QString& path);
 // A folder, following links: for paths the user typed (a target may be a link to a
 // folder). Walks judge entries by FolderEntry::isDir/isLink instead.
 bool FolderExists(const QString& path);
+// `path` without its trailing "/" (a lone "/" stays).
+QString WithoutTrailingSlash(QString path);
 
 // Copies content (reflink or copy_file_range), permission bits and mtime from `source`
 // to a temporary file beside `destination`, then renames it over `destination`. On
@@ -66,8 +69,57 @@ int CopyFileReplacing(const QString& source, const QString& destination);
 // Writes `bytes` to `path` through a temporary file and a rename; 0 or errno.
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
-// True for the names CopyFileReplacing gives its temporary files.
+// True for the names CopyFileReplacing gives its temporary files: ".~velv-" + process id +
+// "-" + random part + ".tmp" (older versions wrote no process id).
 bool IsCopyTempName(QStringView name);
+// A temporary name that no running process of this machine is writing: what a killed
+// copy left behind. A name whose process still runs (this one included) is left alone.
+bool IsLeftoverTempName(QStringView name);
+
+// A folder opened for writing into. Below the folder the user chose (a target, a mirror,
+// revision or sync folder, which may itself be a link) nothing is followed: a link there
+// is never entered, so a copy cannot land outside the backup's own folders.
+class DestFolder
+{
+public:
+    DestFolder() = default;
+    ~DestFolder();
+    DestFolder(DestFolder&& other) noexcept : mFd(other.mFd) { other.mFd = -1; }
+    DestFolder& operator=(DestFolder&& other) noexcept;
+    DestFolder(const DestFolder&) = delete;
+    DestFolder& operator=(const DestFolder&) = delete;
+    bool isOpen() const { return mFd >= 0; }
+    int fd() const { return mFd; }
+
+private:
+    friend int OpenFolderBelow(const QString&, const QString&, DestFolder&, bool, bool*);
+    friend int OpenSubFolder(const DestFolder&, const QString&, DestFolder&, bool, bool*);
+    void reset(int fd);
+    int mFd = -1;
+};
+
+// Opens `root` + `relative` ("a/b/", or empty for the root itself). The root may be a
+// link; a link anywhere in `relative` answers ELOOP (or ENOTDIR), never its target. With
+// `create`, missing folders are made; `created` tells whether any was.
+int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& out, bool create,
+                    bool* created = nullptr);
+// Resolves step by step as on kernels without openat2, for the tests of that path.
+void ResolveStepByStep(bool on);
+// The folder `name` inside `parent`, made first with `create`; `created` is true only when
+// this call made it (an existing one is opened as it is).
+int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out, bool create,
+                  bool* created = nullptr);
+ListStatus ListFolder(const DestFolder& folder, QList<FolderEntry>& out,
+                      QStringList* badNames = nullptr, int* error = nullptr,
+                      ListDetail detail = ListDetail::Full);
+// CopyFileReplacing into `folder` under `name`: a link standing at `name` is replaced by
+// the copy, its target left alone.
+int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name);
+// Writes `bytes` as the new file `name`; EEXIST when something stands there.
+int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes);
+int StatIn(const DestFolder& folder, const QString& name, FolderEntry& out); // lstat
+int RemoveFileIn(const DestFolder& folder, const QString& name);
+int AddOwnerWriteIn(const DestFolder& folder, const QString& name); // no-op for a link
 
 int RemoveFile(const QString& path);        // unlink: a link goes, its target stays
 int RemoveEmptyFolder(const QString& path); // rmdir

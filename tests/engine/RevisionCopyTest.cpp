@@ -471,5 +471,89 @@ TEST_F(RevisionWalk, FailedFileCopyKeepsTheRecordUntilALaterCopySucceeds)
     EXPECT_TRUE(QFileInfo::exists(target + u"BackUpData.dat"));
 }
 
+// The revision path the user chose may be a link; a link below it never is entered: the
+// copy of "sub" must not land in the folder such a link points at.
+TEST_F(RevisionWalk, LinkBelowTheRevisionPathIsReportedNotEntered)
+{
+    rec.SubFoldercopyF = true;
+    const QString outside = root + u"outside/", real = root + u"real/";
+    QDir().mkpath(outside);
+    QDir().mkpath(real);
+    ASSERT_TRUE(QFile::link(root + u"real", root + u"revs"));
+    ASSERT_TRUE(QFile::link(root + u"outside", real + u"sub"));
+    File(u"a.txt"_s, BaseTime());
+    File(u"sub/b.txt"_s, BaseTime());
+    Walk();
+    EXPECT_EQ(EntryNames(outside), QStringList());
+    const QString error =
+        u"Error:" + revs + u"sub/" + TodaysRevisionName() + u" ﾌｫﾙﾀﾞが作成できません(006)";
+    EXPECT_TRUE(log.contains(error)) << host.View().join(u'\n').toStdString();
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(QFileInfo::exists(target + u"sub/BackUpData.dat"));
+    // The chosen folder itself is followed: the target's own revision is made in it.
+    EXPECT_EQ(EntryNames(real + TodaysRevisionName()), QStringList({u"a.txt"_s}));
+}
+
+// Names that differ only in case are two files here: each has its own entry, so a second
+// run without changes finds nothing; a new twin of a recorded file is a new file.
+TEST_F(RevisionWalk, CaseTwinsKeepEntriesOfTheirOwn)
+{
+    // The older twin first: looked up together, the newer one would look changed each run.
+    File(u"Report.txt"_s, BaseTime().addSecs(-60), "upper");
+    File(u"report.txt"_s, BaseTime(), "lower");
+    Walk();
+    EXPECT_EQ(EntryNames(Revision({})), QStringList({u"Report.txt"_s, u"report.txt"_s}));
+    Walk();
+    EXPECT_FALSE(QFileInfo::exists(Revision({}, 1)));
+    EXPECT_TRUE(host.Has(u"   " + target + u" にﾘﾋﾞｼﾞｮﾝｺﾋﾟｰするﾌｧｲﾙはありませんでした。"));
+
+    // Only "Plan.dwg" is recorded; its twin, older than that entry, is still new.
+    QDir(revs).removeRecursively();
+    QFile::remove(target + u"Report.txt");
+    QFile::remove(target + u"report.txt");
+    File(u"Plan.dwg"_s, BaseTime());
+    Walk();
+    File(u"plan.dwg"_s, BaseTime().addSecs(-60));
+    Walk();
+    EXPECT_TRUE(QFileInfo::exists(Revision({}, 1)));
+}
+
+// A kill leaves a revision folder half filled (its marker, a temporary file, some copies):
+// the next run of the day completes it instead of making a "_1" beside it.
+TEST_F(RevisionWalk, RevisionFolderCutOffByAKillIsCompletedByTheNextRun)
+{
+    File(u"a.txt"_s, BaseTime(), "new a");
+    File(u"b.txt"_s, BaseTime());
+    const QString cut = Revision({}) + u'/';
+    WriteFile(cut + u".velv-incomplete", "");
+    WriteFile(cut + u"a.txt", "old a");
+    WriteFile(cut + u".~velv-2147483646-1f.tmp", "partial");
+    Walk();
+    EXPECT_FALSE(QFileInfo::exists(Revision({}, 1)));
+    EXPECT_EQ(EntryNames(cut), QStringList({u"a.txt"_s, u"b.txt"_s}));
+    EXPECT_EQ(ReadFile(cut + u"a.txt"), "new a");
+    EXPECT_EQ(errors, 0);
+
+    // Complete now: a later change makes a folder of its own.
+    File(u"b.txt"_s, BaseTime().addSecs(60));
+    Walk();
+    EXPECT_EQ(EntryNames(Revision({}, 1)), QStringList({u"a.txt"_s, u"b.txt"_s}));
+}
+
+// A folder whose copy failed stays marked: the next run fills it instead of adding "_1".
+TEST_F(RevisionWalk, RevisionFolderWithAFailedCopyIsCompletedByTheNextRun)
+{
+    File(u"a.txt"_s, BaseTime());
+    File(u"b.txt"_s, BaseTime());
+    Walk(false, [&](TBackUpJobThread&) {
+        if (lastLine() == u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] a.txt") QFile::remove(target + u"a.txt");
+    });
+    EXPECT_EQ(errors, 1);
+    File(u"a.txt"_s, BaseTime());
+    Walk();
+    EXPECT_FALSE(QFileInfo::exists(Revision({}, 1)));
+    EXPECT_EQ(EntryNames(Revision({})), QStringList({u"a.txt"_s, u"b.txt"_s}));
+}
+
 } // namespace
 } // namespace velv::test

@@ -63,7 +63,8 @@ TEST(ListFolder, OnePassGivesKindSizeTimeAndHiddenWithoutFollowingLinks)
 
     QList<FolderEntry> list;
     ASSERT_EQ(ListFolder(dir, list), ListStatus::Ok);
-    ASSERT_EQ(list.size(), 5); // ".", ".." and the copy's temporary file are left out
+    // "." and ".." are left out; a temporary name is listed too: in a source it is the user's.
+    ASSERT_EQ(list.size(), 6);
 
     const FolderEntry* file = Find(list, QStringLiteral("図面.dwg"));
     ASSERT_TRUE(file);
@@ -179,6 +180,84 @@ TEST(CopyFileReplacing, FailureLeavesTheDestinationAndNoTemporaryFile)
     EXPECT_EQ(ReadFile(dir + u"dst.txt"), "old");
     EXPECT_EQ(AllNames(dir), (QStringList{u"dst.txt"_qs, u"src.txt"_qs, u"srclink"_qs, u"sub"_qs}));
     EXPECT_EQ(AllNames(dir + u"sub"), QStringList{u"x"_qs});
+}
+
+// The folder the user chose may be a link; below it nothing is followed, whether the kernel
+// resolves the whole path at once or the walk goes step by step.
+TEST(OpenFolderBelow, FollowsTheChosenFolderAndNoLinkBelowIt)
+{
+    for (const bool stepByStep : {false, true}) {
+        SCOPED_TRACE(stepByStep ? "step by step" : "at once");
+        ResolveStepByStep(stepByStep);
+        const QString real = MakeTempDir(QStringLiteral("real")),
+                      outside = MakeTempDir(QStringLiteral("outside"));
+        const QString root = real.chopped(1) + u"-link/";
+        ASSERT_TRUE(QFile::link(real.chopped(1), root.chopped(1)));
+        QDir().mkpath(real + u"a/b");
+        ASSERT_TRUE(QFile::link(outside.chopped(1), real + u"a/sub"));
+        ASSERT_TRUE(QFile::link(real + u"gone", real + u"dangling"));
+
+        DestFolder f;
+        bool created = true;
+        EXPECT_EQ(OpenFolderBelow(root, {}, f, false, &created), 0);
+        EXPECT_FALSE(created);
+        EXPECT_EQ(OpenFolderBelow(root, u"a/b/"_qs, f, false), 0);
+        EXPECT_EQ(OpenFolderBelow(root, u"a/new/deeper/"_qs, f, true, &created), 0);
+        EXPECT_TRUE(created);
+        EXPECT_TRUE(QFileInfo(real + u"a/new/deeper").isDir());
+        EXPECT_EQ(OpenFolderBelow(root, u"a/missing/"_qs, f, false), ENOENT);
+        EXPECT_EQ(OpenFolderBelow(root, u"a/../a/"_qs, f, false), EINVAL);
+        for (const bool create : {false, true}) {
+            for (const QString& rel : {u"a/sub/"_qs, u"a/sub/new/"_qs, u"dangling/"_qs}) {
+                const int err = OpenFolderBelow(root, rel, f, create);
+                EXPECT_TRUE(err == ELOOP || err == ENOTDIR) << rel.toStdString() << ": " << err;
+            }
+        }
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(real + u"gone"));
+        QFile::remove(root.chopped(1));
+    }
+    ResolveStepByStep(false);
+}
+
+TEST(CopyFileInto, ReplacesALinkAtTheNameAndLeavesItsTarget)
+{
+    const QString dir = MakeTempDir(QStringLiteral("into"));
+    WriteFile(dir + u"src.txt", "source");
+    WriteFile(dir + u"outside.txt", "outside");
+    QDir().mkpath(dir + u"dest");
+    ASSERT_TRUE(QFile::link(dir + u"outside.txt", dir + u"dest/a.txt"));
+    DestFolder f;
+    ASSERT_EQ(OpenFolderBelow(dir, u"dest/"_qs, f, false), 0);
+    EXPECT_EQ(CopyFileInto(dir + u"src.txt", f, u"a.txt"_qs), 0);
+    EXPECT_FALSE(QFileInfo(dir + u"dest/a.txt").isSymLink());
+    EXPECT_EQ(ReadFile(dir + u"dest/a.txt"), "source");
+    EXPECT_EQ(ReadFile(dir + u"outside.txt"), "outside");
+    EXPECT_EQ(QDir(dir + u"dest").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({u"a.txt"_qs}));
+}
+
+// A temporary name is a leftover only when no running process writes it: the id in the
+// name tells; names without one come from older versions.
+TEST(TempNames, LeftoverOnlyWhenItsProcessIsGone)
+{
+    const QString self = QString::number(::getpid());
+    const struct
+    {
+        QString name;
+        bool temp, leftover;
+    } cases[] = {
+        {u".~velv-"_qs + self + u"-3fa9.tmp", true, false},
+        {u".~velv-2147483646-3fa9.tmp"_qs, true, true},
+        {u".~velv-1a2b3c4d5e6f.tmp"_qs, true, true},
+        {u".~velv-.tmp"_qs, false, false},
+        {u"~velv-1-2.tmp"_qs, false, false},
+        {u".~velv-1-2.txt"_qs, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsCopyTempName(c.name), c.temp) << c.name.toStdString();
+        EXPECT_EQ(IsLeftoverTempName(c.name), c.leftover) << c.name.toStdString();
+    }
 }
 
 TEST(WriteFileReplacing, KeepsTheModeOfTheFileItReplaces)
