@@ -122,8 +122,7 @@ QString TFileOpenForm::currentFolder() const
 
 bool TFileOpenForm::restoreAllowed() const
 {
-    return mRecIndex >= 0 && mRecIndex < DataRecList.count() &&
-           IsRestoreFolder(currentFolder(), DataRecList.at(mRecIndex));
+    return ValidRecIndex(mRecIndex) && IsRestoreFolder(currentFolder(), DataRecList.at(mRecIndex));
 }
 
 QAction* TFileOpenForm::addAction(QMenu* menu, const char* name, const QString& text,
@@ -326,7 +325,7 @@ void TFileOpenForm::updatePreview()
 
 void TFileOpenForm::done(int result)
 {
-    if (mRecIndex >= 0 && mRecIndex < DataRecList.count() && !currentFolder().isEmpty())
+    if (ValidRecIndex(mRecIndex) && !currentFolder().isEmpty())
         DataRecList[mRecIndex].OldCurDir = currentFolder();
     AddToFilterHistory(SystemSettings.FilterHistory, ui->FilterBOX->currentText());
     saveSettings();
@@ -592,7 +591,7 @@ void TFileOpenForm::NamedCopyClick()
 void TFileOpenForm::VersionsClick()
 {
     const QStringList selected = mPane->files().selectedPaths();
-    if (selected.isEmpty() || mRecIndex < 0 || mRecIndex >= DataRecList.count()) return;
+    if (selected.isEmpty() || !ValidRecIndex(mRecIndex)) return;
     const TDataRec rec = DataRecList.at(mRecIndex);
     TFileVersionsForm form(rec, selected.first(), this);
     form.exec();

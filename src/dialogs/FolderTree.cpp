@@ -163,7 +163,7 @@ TFolderFileList::TFolderFileList(QTreeWidget* view) : mView(view)
 void TFolderFileList::setCategoryBackUp(int index)
 {
     mCategories.reset();
-    if (index >= 0 && index < DataRecList.count()) mCategories = DataRecList.at(index).filttext;
+    if (ValidRecIndex(index)) mCategories = DataRecList.at(index).filttext;
 }
 
 bool TFolderFileList::load(const QString& folder, const QString& mask, const QString& filter,
