@@ -5,12 +5,10 @@
 #include "settings/FileListModel.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 
@@ -141,11 +139,10 @@ TEST_F(MainWindowTest, CommandLayoutHasEveryNamedActionWithCaptionKeyAndImage)
     ASSERT_NE(sync1, nullptr);
     EXPECT_EQ(sync1->text(), form->action(u"OptionCopy1Action"_qs)->text());
     QString browsed;
-    QTimer::singleShot(0, [&] {
-        if (auto* browser = qobject_cast<TFileOpenForm*>(QApplication::activeModalWidget())) {
+    const WhenDialogShows answer([&](QDialog* dialog) {
+        if (auto* browser = qobject_cast<TFileOpenForm*>(dialog))
             browsed = browser->currentFolder();
-            browser->reject();
-        }
+        dialog->reject();
     });
     Child<QMenu>(form.get(), u"TabPopupMenu"_qs)->actions().first()->trigger();
     EXPECT_EQ(browsed, DataRecList.at(0).TagetDir); // the browser on the target folder

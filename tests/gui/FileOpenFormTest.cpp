@@ -1,5 +1,6 @@
 #include "dialogs/FileOpenForm.h"
 
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "dialogs/FileVersionsForm.h"
 #include "dialogs/FolderTree.h"
@@ -10,8 +11,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,11 +20,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace velv {
 namespace {
 
+using test::Child;
+using test::FireTimer;
 using test::MakeTempDir;
 using test::ReadFile;
 using test::ScopedResponder;
@@ -31,13 +33,6 @@ using test::WriteFile;
 
 const QString kRestoreQuestion =
     QStringLiteral("ﾌｧｲﾙを復元します。既存のﾌｧｲﾙは上書きされます。\rよろしいですか?");
-
-template <class T> T* Child(QObject* root, const char* name)
-{
-    T* child = root->findChild<T*>(QString::fromLatin1(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
 
 QStringList Rows(QObject* form)
 {
@@ -111,7 +106,7 @@ protected:
         if (form.currentFolder() == folder) return;
         QSignalSpy loaded(form.findChild<TFolderPane*>(), &TFolderPane::listLoaded);
         ASSERT_TRUE(Child<TFolderTree>(&form, "DirectoryListbox1")->selectFolder(folder));
-        QMetaObject::invokeMethod(Child<QTimer>(&form, "ReloadTimer"), "timeout");
+        FireTimer(&form, u"ReloadTimer"_qs);
         ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
     }
 
@@ -140,7 +135,7 @@ TEST_F(FileOpenFormTest, FilterIsLiteralLeftoversNeverShowAndTheTextEntersTheHis
 
     QSignalSpy loaded(form->findChild<TFolderPane*>(), &TFolderPane::listLoaded);
     Child<QComboBox>(form.get(), "FilterBOX")->setEditText(u"A.B"_qs);
-    QMetaObject::invokeMethod(Child<QTimer>(form.get(), "FilterTimer"), "timeout");
+    FireTimer(form.get(), u"FilterTimer"_qs);
     ASSERT_TRUE(loaded.wait(5000));
     EXPECT_EQ(Rows(form.get()), QStringList{u"a.b.txt"_qs});
 

@@ -2,9 +2,7 @@
 #include "dialogs/FileOpenForm.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 namespace velv::test {
 namespace {
@@ -13,11 +11,10 @@ namespace {
 QString BrowsedFolder(QAction* command)
 {
     QString browsed;
-    QTimer::singleShot(0, [&] {
-        if (auto* browser = qobject_cast<TFileOpenForm*>(QApplication::activeModalWidget())) {
+    const WhenDialogShows answer([&](QDialog* dialog) {
+        if (auto* browser = qobject_cast<TFileOpenForm*>(dialog))
             browsed = browser->currentFolder();
-            browser->reject();
-        }
+        dialog->reject();
     });
     command->trigger();
     return browsed;
