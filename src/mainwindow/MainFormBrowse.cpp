@@ -5,6 +5,7 @@
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "gui/Help.h"
+#include "mainwindow/FileListActions.h"
 #include "mainwindow/MainForm.h"
 #include "platform/FileSystem.h"
 #include "settings/DialogValues.h"
@@ -29,14 +30,8 @@ TFileOpenHost TVelvMainForm::BrowserHost(int recindex)
 {
     const QString target = DataRecList.at(recindex).TagetDir;
     TFileOpenHost host;
-    host.openFiles = [this, recindex, target](const QStringList& paths, bool listChange,
-                                              bool addListOnly) {
-        TFileListAccess list;
-        list.TagetDir = target;
-        list.trim = [this, recindex] { ClearFileList(recindex, false); };
-        list.add = [this, recindex](const TFileEntry& e) { Additem(recindex, e, {}); };
-        list.refresh = [this] { ChgFileList({}, {}, Tchgstate::Listupdate); };
-        return OpenFile(paths, listChange, addListOnly, list);
+    host.openFiles = [this](const QStringList& paths, bool listChange, bool addListOnly) {
+        return OpenFile(paths, listChange, addListOnly, FileActions()->ListAccess());
     };
     host.addToList = [this, recindex, target](const QString& path) {
         FolderEntry file;
