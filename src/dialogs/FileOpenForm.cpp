@@ -3,6 +3,7 @@
 #include "dialogs/FileVersionsForm.h"
 #include "dialogs/FolderTree.h"
 #include "dialogs/NamedCopyForm.h"
+#include "dialogs/SearchDirInfoForm.h"
 #include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
@@ -470,8 +471,10 @@ void TFileOpenForm::restore(bool all)
     const QStringList paths = all ? mPane->files().allPaths() : mPane->files().selectedPaths();
     const TDataRec rec = DataRecList.at(mRecIndex);
     ui->ProgressBar1->setMaximum(std::max<int>(1, int(paths.size())));
-    const RestoreOutcome outcome =
-        RestoreFiles(paths, rec, [this](int step) { ui->ProgressBar1->setValue(step); });
+    const RestoreOutcome outcome = RestoreFiles(paths, rec, [this](int step) {
+        ui->ProgressBar1->setValue(step);
+        ui->ProgressBar1->repaint(); // the copies hold the event loop
+    });
     bool added = false;
     // A restore of a whole folder is no sign of work on those files: the list stays.
     if (!all && AddListF && mHost.addToList) {
@@ -526,8 +529,9 @@ void TFileOpenForm::RenameClick()
 {
     QTreeWidgetItem* item = ui->ListView1->currentItem();
     if (editF || !item || !item->isSelected()) return;
-    if (IsSolidWorksModel(item->text(0)) && mHost.startModelExplorer) {
-        mHost.startModelExplorer(currentFolder() + item->text(0));
+    // A model file keeps its references only when the model program renames it.
+    if (IsSolidWorksModel(item->text(0))) {
+        StartSolidWorksExplorer(currentFolder() + item->text(0), this);
         return;
     }
     editF = true;

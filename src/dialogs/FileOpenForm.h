@@ -39,8 +39,6 @@ struct TFileOpenHost
     std::function<void(const QString& path)> removeFromList;
     // Names changed or files went: the list is read again when the browser closes.
     std::function<void()> listChanged;
-    // A model file is renamed in the modeller's own tool, which keeps its references.
-    std::function<void(const QString& path)> startModelExplorer;
 };
 
 class TFileOpenForm : public QDialog

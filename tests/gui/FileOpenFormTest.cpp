@@ -114,9 +114,13 @@ protected:
     {
         auto* list = Child<QTreeWidget>(&form, "ListView1");
         list->clearSelection();
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (names.contains(list->topLevelItem(i)->text(0)))
-                list->topLevelItem(i)->setSelected(true);
+        for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            if (!names.contains(row->text(0))) continue;
+            // NoUpdate: a modifier key left down by another test must not toggle the row.
+            list->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+            row->setSelected(true);
+        }
     }
 
     QString mDir;
@@ -243,7 +247,6 @@ TEST_F(FileOpenFormTest, ClosingInASubFolderKeepsItAndRenameRefreshesTheMainList
     browseTo(*form, mDir + u"sub/");
     selectRows(*form, {u"old.txt"_qs});
     auto* list = Child<QTreeWidget>(form.get(), "ListView1");
-    list->setCurrentItem(list->topLevelItem(0));
     Child<QAction>(form.get(), "RenameItem")->trigger();
     ASSERT_TRUE(form->editF);
     list->topLevelItem(0)->setText(0, u"new.txt"_qs); // what the edit box commits
