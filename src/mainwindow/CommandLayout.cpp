@@ -207,8 +207,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
         const char16_t* name;
         void (*run)(TVelvMainForm&);
     };
-    // One line per command. Commands whose work the file-action and dialog parts of the
-    // program add still answer NotAvailableYet: wiring one is changing its line.
+    // One line per command.
     static const Command kCommands[] = {
         {u"FileOpenAction", [](TVelvMainForm& w) { w.FileActions()->FileOpenAction(); }},
         {u"FolderOpenAction", [](TVelvMainForm& w) { w.FolderOpenCommand(false); }},

@@ -211,11 +211,6 @@ void TVelvMainForm::BuildTabs()
     TabControl1->setCurrentIndex(std::max(CurrentRecIndex, 0));
 }
 
-void TVelvMainForm::NotAvailableYet()
-{
-    InfoBox(QStringLiteral("この機能はまだ使用できません。"));
-}
-
 // --- Backup tabs -------------------------------------------------------------------------
 
 bool TVelvMainForm::ValidIndex(int recindex) const

@@ -160,7 +160,6 @@ private:
     void RunPendingFirstShow();
     void SaveSettings();
     void StoreViewState();
-    void NotAvailableYet();
     bool RunPropertyDialog();
     bool ValidIndex(int recindex) const;
 
