@@ -62,6 +62,7 @@ int main(int argc, char** argv)
     KeepTimeZoneLoaded();
 
     QApplication app(argc, argv);
+    NoWatcherF = QGuiApplication::platformName() == u"offscreen";
     QApplication::setApplicationName(QStringLiteral("Velvane"));
     InstallWidgetMessageBoxes();
 
