@@ -41,7 +41,10 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
     TVelvMainForm form;
     QObject::connect(&instance, &SingleInstance::handOverReceived, &form,
                      &TVelvMainForm::TrayOpenMessage);
-    if (switches.StartVisible || switches.AppOpenAutoExecF) {
+    // Without a display nobody sees the window of a scheduled run: drawing it would only
+    // lengthen the run.
+    const bool unseen = TaskModeF && NoWatcherF;
+    if ((switches.StartVisible || switches.AppOpenAutoExecF) && !unseen) {
         AppHiddenF = false;
         form.show();
     } else {
