@@ -5,6 +5,7 @@
 #include "engine/RunSequence.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/ReadAhead.h"
 
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -34,6 +35,9 @@ void TBackUpJobThread::run()
 
 void TBackUpJobThread::Execute()
 {
+    // The walks' listings on a cold disk overlap with those of the folders they enter next.
+    ReadAhead readAhead;
+    const ReadAhead::Scope scope(readAhead);
     TRunSequence(*this).Execute();
 }
 
