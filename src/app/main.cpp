@@ -2,7 +2,7 @@
 // instance, then the main window shown or hidden.
 
 #include "app/SingleInstance.h"
-#include "dialogs/MessageBoxes.h"
+#include "gui/MessageBoxes.h"
 #include "mainwindow/MainForm.h"
 #include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,7 @@
 #include "dialogs/FolderTree.h"
 
 #include "engine/FileOps.h"
-#include "mainwindow/ImageList.h"
+#include "gui/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 

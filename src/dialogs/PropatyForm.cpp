@@ -2,7 +2,8 @@
 
 #include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
-#include "mainwindow/ImageList.h"
+#include "engine/FolderQuestions.h"
+#include "gui/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "ui_PropatyForm.h"

@@ -52,6 +52,12 @@ void TBackUpJobThread::PostStatusLine(const QString& text, Vis level, bool log)
     PostStatusLineIf(true, text, level, log);
 }
 
+void TBackUpJobThread::NoAccessError(const QString& path)
+{
+    PostStatusLine(u"Error:" + path + u" にアクセスできません", Vis::Error, true);
+    AddError();
+}
+
 void TBackUpJobThread::PostStatusLineIf(bool shown, const QString& text, Vis level, bool log)
 {
     if (log) mJobLogList.append(text);

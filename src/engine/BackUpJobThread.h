@@ -96,6 +96,8 @@ public:
     // The main window's direct output: a new line, always logged.
     void DirectStatusLine(const QString& text, Vis level);
     void AddError() { mCounters.ErrorCount.fetch_add(1, std::memory_order_relaxed); }
+    // The error line of a path that cannot be read or listed, logged and counted.
+    void NoAccessError(const QString& path);
     // A failed write reported as the "(code:" line through the direct output; answers the
     // error class (2 full or denied, else 1).
     int ReportCopyError(int error);

@@ -21,13 +21,6 @@ bool Remember(int err)
     return err == 0;
 }
 
-QString WithoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
 QByteArray Utf8BomLines(const QStringList& list)
 {
     QByteArray out("\xEF\xBB\xBF");
@@ -269,30 +262,6 @@ bool IsSolidWorksModel(const QString& name)
     if (dot < start) return false;
     const QString ext = name.mid(dot).toLower();
     return QStringView(u".sldprt.sldasm").contains(ext);
-}
-
-bool CreateFolderChecked(const QString& folder)
-{
-    if (!folder.isEmpty() && Remember(MakeFolderPath(folder)) && FolderExists(folder)) return true;
-    InfoBox(folder + u'\r' + u"は作成できません。" + u'\r' +
-            u"ﾌｫﾙﾀﾞ名として使えない文字を使用しているか、" + u'\r' +
-            u"同名のﾌｧｲﾙが既に存在します。" + u'\r' + u'\r' + u"ﾌｫﾙﾀﾞ名に次の文字は使えません。" +
-            u'\r' + u"( / ; * ? \" < > | およびTabなどの制御ｺｰﾄﾞ)");
-    return false;
-}
-
-bool EnsureFolderInteractive(const QString& folderIn, QString& folderOut)
-{
-    folderOut = folderIn;
-    const QString folder = WithTrailingBackslash(folderIn);
-    if (!FolderExists(folder)) {
-        const QString question = folder + u'\r' + u"ﾌｫﾙﾀﾞは存在しません。新しく作成しますか？";
-        if (AskYesNo(question) != Answer::Yes) return false;
-        if (!CreateFolderChecked(folder)) return false;
-    }
-    if (!CanWriteFolder(folder, true)) return false;
-    folderOut = folder;
-    return true;
 }
 
 bool IsTempFileName(const QString& name, bool tempNames, bool numberedCopies)

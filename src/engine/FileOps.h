@@ -76,10 +76,6 @@ bool PathPrefixMatch(const QString& a, const QString& b, bool commonLength);
 // for the mirror check).
 bool PathUsedByOtherBackUp(const QString& path, int editedIndex);
 bool IsSolidWorksModel(const QString& name);
-bool CreateFolderChecked(const QString& folder);
-// Asks to create a missing folder, then checks it can be written; `folderOut` gets the
-// folder with its trailing "/" on success, `folderIn` as it was otherwise.
-bool EnsureFolderInteractive(const QString& folderIn, QString& folderOut);
 
 // `pattern` is a folder and a file mask ("/home/ann/work/*.*"). Appends the regular,
 // not hidden files that pass the mask, the temporary-name rules and `filter` (a regular

@@ -1,6 +1,7 @@
 #include "engine/FolderChoice.h"
 
 #include "engine/FileOps.h"
+#include "engine/FolderQuestions.h"
 #include "engine/SelectionRules.h"
 #include "platform/MessageBox.h"
 

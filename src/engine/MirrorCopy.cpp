@@ -113,8 +113,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<Folder
     const SideIndex dest = IndexFolder(folder);
     if (dest.status != ListStatus::Ok) {
         // Without the destination's times every file would look missing; copy nothing.
-        mJob.PostStatusLine(u"Error:" + D + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
+        mJob.NoAccessError(D);
         err |= 1;
         return true;
     }
@@ -225,12 +224,10 @@ void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
     const SideIndex source = IndexFolder(F, ListDetail::KindsOnly);
     const ListStatus listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
-        mJob.PostStatusLine(u"Error:" + C + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
+        mJob.NoAccessError(C);
     } else if (source.status == ListStatus::Failed) {
         // A source that cannot be looked at keeps everything: nothing is deleted for it.
-        mJob.PostStatusLine(u"Error:" + F + u" にアクセスできません", Vis::Error, true);
-        mJob.AddError();
+        mJob.NoAccessError(F);
         kept = 1;
         entries.clear();
     }

@@ -116,9 +116,7 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                 }
             } else if (!rev || !IsCopyable(e) || !MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
             } else if (!FitsTheRecord(n)) {
-                PostStatusLine(u"Error:" + P + ShownName(n) + u" にアクセスできません", Vis::Error,
-                               true);
-                AddError();
+                NoAccessError(P + ShownName(n));
             } else {
                 const qint64 now = RoundedMsecs(e.mtimeNs);
                 qint64 saved = 0;
@@ -188,15 +186,13 @@ bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& 
     QStringList badNames;
     const ListStatus status = ListFolder(P, entries, &badNames);
     if (status == ListStatus::Missing || status == ListStatus::Failed) {
-        PostStatusLine(u"Error:" + P + u" にアクセスできません", Vis::Error, true);
-        AddError();
+        NoAccessError(P);
         entries.clear();
         return false;
     }
     // Names that are no valid text cannot be copied or recorded: each one is an error.
     for (const QString& bad : std::as_const(badNames)) {
-        PostStatusLine(u"Error:" + P + bad + u" にアクセスできません", Vis::Error, true);
-        AddError();
+        NoAccessError(P + bad);
     }
     return true;
 }

@@ -1,12 +1,11 @@
 #include "mainwindow/LogPane.h"
 
-#include "platform/StandardFolders.h"
+#include "gui/Dpi.h"
 #include "textview/DEVeza.h"
 #include "textview/JUStrings.h"
 
 #include <QColor>
 #include <algorithm>
-#include <cmath>
 
 namespace velv {
 
@@ -25,8 +24,7 @@ void ConfigureLogPane(TDEVeza* pane, LogPaneKind kind)
     QFont font = pane->font();
     font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Noto Sans CJK JP"),
                       QStringLiteral("sans-serif")});
-    const double scale = DpiScaleY > 0 ? DpiScaleY : 1.0;
-    font.setPixelSize(std::max(1, int(std::lround(12 * scale))));
+    font.setPixelSize(std::max(1, ScaleY(12)));
     pane->setFont(font);
     pane->SetColor(LogPaneColor());
     pane->SetShowEOF(false);

@@ -1,6 +1,10 @@
 #pragma once
 // The main window: one tab per backup, the file list of the current backup, the command
-// layout with its menus and tool bars, the tray icon and the global hot key.
+// layout with its menus and tool bars, the tray icon and the global hot key. The parts
+// live in their own classes (TCommandLayout, TBackUpListView, TBackUpTabBar); the window
+// holds the backups' commands, the first showing and the close, and forwards the rest.
+// Tray, hot key and help: MainFormShell.cpp; file list: MainFormList.cpp; jobs:
+// MainFormJobs.cpp.
 
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/LogPane.h"
@@ -10,24 +14,25 @@
 #include <QColor>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QMenu;
 class QSessionManager;
 class QProgressBar;
 class QSplitter;
 class QSystemTrayIcon;
-class QTabBar;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
 
 namespace velv {
 
 class GlobalHotKey;
+class TBackUpListView;
+class TBackUpTabBar;
+class TCommandLayout;
 class TDEVeza;
 class TJobControl;
 
@@ -37,13 +42,6 @@ class TVelvMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Stands in for the backup property dialog of the record at CurrentRecIndex (tests):
-    // answers true for OK, false for Cancel; an exception means the dialog failed. An
-    // empty runner shows the real dialog.
-    using PropertyDialogRunner = std::function<bool(QWidget* parent)>;
-    // Replaces the runner (tests answer the dialog without showing it); returns the old one.
-    static PropertyDialogRunner SetPropertyDialogRunner(PropertyDialogRunner runner);
-
     // Builds the window from SystemSettings and DataRecList, which the start has loaded
     // (LoadSystemSettings) just before.
     explicit TVelvMainForm(QWidget* parent = nullptr);
@@ -63,6 +61,8 @@ public:
     void FillFileListView(int recindex, bool FolderF, bool IconF);
     void UpdateWindowCaption(int recindex);
     void EnableListActions(bool on);
+    // Full paths of the list's selected rows, in row order.
+    QStringList SelectedPathList() const;
     // A column header click: choose or reverse the order, keep the selected row.
     void BackUpListColumnClick(int column);
     // A tab dropped at `pos` (tab bar coordinates) after a drag of the selected tab.
@@ -82,6 +82,9 @@ public:
     void TrayOpenMessage(bool taskMode, const QString& argument);
     // Opens the help page of a context number.
     void ShowHelp(int context);
+    // Shows a modal form from a command: the tray menu is off meanwhile, a failing form
+    // is reported with `errorCode`. Answers whether the form was accepted.
+    bool RunModal(const QString& errorCode, const std::function<bool()>& form);
     // The tray icon shows exactly while "TrayModeF" is on (again after the settings dialog).
     void TrayIconSet();
 
@@ -112,10 +115,10 @@ public:
     bool sortFlipF = false;
     bool AddlistF = true;
     bool editf = false;
-    // Job state (owned by job control once it exists).
-    bool JobRunningF = false;
+    // Job state lives in job control; the window only reads it.
+    bool JobRunningF() const;
+    int ErrorCount() const;
     bool ActionsEnabledF = false;
-    int ErrorCount = 0;
 
 signals:
     // A scheduled-task copy was handed over; `afterClose`: the window was hidden before.
@@ -127,21 +130,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateActions();
-    void CreateMenus();
-    void CreateToolBars();
+    // Its command table calls the commands below.
+    friend class TCommandLayout;
+
     void CreateCentralWidgets();
     void CreateTray();
     void FirstShow();
     void RunPendingFirstShow();
     void SaveSettings();
     void StoreViewState();
-    void PlacePreview();
     void NotAvailableYet();
     bool RunPropertyDialog();
-    void OpenHelpPage(const QString& page);
     bool ValidIndex(int recindex) const;
-    int FirstSelectedRow() const;
 
     void CreateNewBackUpAction();
     void DeleteBackUpItemAction();
@@ -152,6 +152,13 @@ private:
     void TabSeetDragTimerTimer();
 
     void SetUpJobs();
+    // A copy command: the all-backups kind in all-backups mode, else the current one's.
+    void StartCopy(TbackUpState all, TbackUpState one);
+    void OptionCopy1Command();
+    void OpenExplolerCommand();
+    void EditAllCopyCommand();
+    // A line without a link opens the file manager where it starts by itself.
+    static void OpenFolder(const QString& folder);
     void JobDone();
     void FirstShowJobs();
     bool FirstShowAutoExec();
@@ -163,32 +170,25 @@ private:
     void OpenLinkOfCaretLine();
     void FindErr();
 
-    QHash<QString, QAction*> mActions;
-    QTabBar* TabControl1 = nullptr;
-    QTreeWidget* BackUpList = nullptr;
+    std::unique_ptr<TCommandLayout> mCommands;
+    TBackUpTabBar* TabControl1 = nullptr;
+    TBackUpListView* BackUpList = nullptr;
     QLabel* TagetDirLabel = nullptr;
     QLabel* EndBackUpImage = nullptr;
     QCheckBox* AddListChk = nullptr;
-    QFrame* previewpanel = nullptr;
-    QLabel* Image1 = nullptr;
     TDEVeza* DEVeza1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     QToolBar* BackUPButtonBar = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* TabPopupMenu = nullptr;
     QMenu* IconPopUp = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QTimer* TabSeetDragTimer = nullptr;
-    QTimer* IconPreviewTimer = nullptr;
     GlobalHotKey* mHotKey = nullptr;
     bool mFirstShowDone = false;
     bool mFirstShowPending = false;
     TJobControl* mJobs = nullptr;
     bool mCloseRequested = false;
     bool mEndInfoOpen = false;
-    QPoint mTabPressPos;
-    bool mTabPressed = false;
 };
 
 } // namespace velv

@@ -2,6 +2,7 @@
 // log pane with its colours, links and error search, the start-up and scheduled-task copies
 // and the close-time copy.
 
+#include "mainwindow/BackUpListView.h"
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/JobLog.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -25,8 +25,6 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QUrl>
 
 namespace velv {
 
@@ -52,26 +50,6 @@ QTimer* OneShot(QObject* parent, const char16_t* name, int ms)
     return timer;
 }
 
-QString LogFolder()
-{
-    return SettingsDir + u"log/";
-}
-
-// A line without a link opens the file manager where it starts by itself: the home folder.
-void OpenFolder(const QString& folder)
-{
-    ShowFolder(folder.isEmpty() ? QDir::homePath() : folder);
-}
-
-// Opens `target` with the program the desktop associates with it.
-bool ShellOpen(const QString& target)
-{
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(target))) return true;
-    InfoBox(target + u"\r" + u"は関連づけされていないか、" + u"\r" +
-            u"指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。");
-    return false;
-}
-
 } // namespace
 
 void TVelvMainForm::SetUpJobs()
@@ -82,7 +60,10 @@ void TVelvMainForm::SetUpJobs()
                         this);
     mJobs->SetPane(DEVeza1);
     mJobs->SetProgressBar(ProgressBar1);
+    // Every job, the close-time window's included, locks and unlocks the window here.
+    connect(mJobs, &TJobControl::jobStarted, this, &TVelvMainForm::JobStartCom);
     connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::JobDone);
+    BackUpList->SetJobs(mJobs);
 
     AppAutoExecTimer = OneShot(this, u"AppAutoExecTimer", 2000);
     CloseWaitTimer = OneShot(this, u"CloseWaitTimer", 3000);
@@ -100,72 +81,74 @@ void TVelvMainForm::SetUpJobs()
             [this](bool afterClose) { AppOpenAutoExec(afterClose, false); });
 
     SetUpLogPane();
-    const auto on = [this](const char16_t* name, auto slot) {
-        connect(action(QString::fromUtf16(name)), &QAction::triggered, this, slot);
-    };
-    on(u"BackUpAction", [this] {
-        AllModeF ? StartJob(TbackUpState::stAllBackUP, true, true)
-                 : StartJob(TbackUpState::stBackUP, false, false);
-    });
-    on(u"RevisionCopyAction", [this] {
-        AllModeF ? StartJob(TbackUpState::stAllManualRevCopy, true, true)
-                 : StartJob(TbackUpState::stManualRevCopy, false, false);
-    });
-    on(u"MirrorCopyAction", [this] {
-        AllModeF ? StartJob(TbackUpState::stAllManualMirrCopy, true, true)
-                 : StartJob(TbackUpState::stManualMirrCopy, false, false);
-    });
-    on(u"OptionCopy1Action", [this] {
-        if (AllModeF)
-            StartJob(TbackUpState::stAllManualSyccopy, true, true);
-        else
-            NotAvailableYet();
-    });
-    on(u"AutoCopyExecAction", [this] { StartJob(TbackUpState::stOpen, true, false); });
-    on(u"StopAction", [this] { StopJob(); });
-    on(u"FindErrAction", [this] { FindErr(); });
-    on(u"OpenLogAction", [] {
-        const QString newest = LogFolder() + u"VelvLog1.txt";
-        if (QFileInfo::exists(newest)) ShellOpen(newest);
-    });
-    on(u"OpenLogAction2", [] { OpenFolder(LogFolder()); });
-    on(u"OpenExplolerAction", [this] {
-        if (DEVeza1->hasFocus())
-            OpenLinkOfCaretLine();
-        else
-            NotAvailableYet();
-    });
     addAction(action(QStringLiteral("EditAllCopyAction")));
-    on(u"EditAllCopyAction", [this] {
-        DEVeza1->setFocus();
-        DEVeza1->SelectAll();
-        DEVeza1->TxtCopy();
-    });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setObjectName(QStringLiteral("EscShortcut"));
     connect(esc, &QShortcut::activated, this, [this] {
         if (editf) return; // the rename box takes its own Esc
-        if (JobRunningF || AppAutoExecTimer->isActive()) StopJob();
+        if (JobRunningF() || AppAutoExecTimer->isActive()) StopJob();
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TVelvMainForm::SessionEnd);
 }
 
+// ---- Commands ----------------------------------------------------------------------------
+
+void TVelvMainForm::StartCopy(TbackUpState all, TbackUpState one)
+{
+    AllModeF ? StartJob(all, true, true) : StartJob(one, false, false);
+}
+
+void TVelvMainForm::OptionCopy1Command()
+{
+    if (AllModeF)
+        StartJob(TbackUpState::stAllManualSyccopy, true, true);
+    else
+        NotAvailableYet();
+}
+
+void TVelvMainForm::OpenExplolerCommand()
+{
+    if (DEVeza1->hasFocus())
+        OpenLinkOfCaretLine();
+    else
+        NotAvailableYet();
+}
+
+void TVelvMainForm::EditAllCopyCommand()
+{
+    DEVeza1->setFocus();
+    DEVeza1->SelectAll();
+    DEVeza1->TxtCopy();
+}
+
+void TVelvMainForm::OpenFolder(const QString& folder)
+{
+    ShowFolder(folder.isEmpty() ? QDir::homePath() : folder);
+}
+
 // ---- Starting and ending jobs ----------------------------------------------------------
+
+bool TVelvMainForm::JobRunningF() const
+{
+    return mJobs && mJobs->JobRunningF();
+}
+
+int TVelvMainForm::ErrorCount() const
+{
+    return mJobs ? mJobs->Counts.ErrorCount : 0;
+}
 
 void TVelvMainForm::StartJob(TbackUpState State, bool allF, bool allmodeF)
 {
     if (mJobs->JobRunningF()) return;
-    JobStartCom();
     mJobs->StartJob(State, allF, allmodeF, CurrentRecIndex, SycCopyParam, DeleteFolderParam);
 }
 
 void TVelvMainForm::JobStartCom()
 {
     TrayEnable(Ttrayopenmode::disable);
-    JobRunningF = true;
     EnableMainActions(false);
     DEVeza1->SetColor(LogPaneColor());
-    ErrorCount = 0;
     ProgresBarResetTimer->stop();
     action(QStringLiteral("StopAction"))->setEnabled(true);
 }
@@ -173,8 +156,6 @@ void TVelvMainForm::JobStartCom()
 void TVelvMainForm::JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF)
 {
     action(QStringLiteral("StopAction"))->setEnabled(false);
-    JobRunningF = false;
-    ErrorCount = mJobs->Counts.ErrorCount;
     EnableMainActions(enableONF);
     mJobs->JobEndCom(MessShowF, MentemodeF);
     // Output goes in at the end, so the error search starts from there.
@@ -189,9 +170,12 @@ void TVelvMainForm::JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF)
 void TVelvMainForm::JobDone()
 {
     // The close-time window ends its own job.
-    if (mEndInfoOpen) return;
+    if (mEndInfoOpen) {
+        action(QStringLiteral("StopAction"))->setEnabled(false);
+        return;
+    }
     JobEndCom(true, false, true);
-    if (ErrorCount == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
+    if (ErrorCount() == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
     updateFileList(CurrentRecIndex, sorttype);
     // An unattended run ends once its copy has: the close refused while it ran is asked again.
     if (mCloseRequested && TaskModeF) QTimer::singleShot(0, this, &QWidget::close);
@@ -236,7 +220,6 @@ void TVelvMainForm::AppOpenAutoExec(bool AfterCloseF, bool AutoOpenF)
     if (TaskModeF && (mJobs->JobRunningF() || QApplication::activeModalWidget())) {
         mJobs->StatusDraw(QStringLiteral("Error:ｽｹｼﾞｭｰﾙされたﾀｽｸの実行が中止されました。"));
         mJobs->AddError();
-        ErrorCount += 1;
         return;
     }
     if (!TaskModeF && mJobs->StopF) {
@@ -265,11 +248,6 @@ void TVelvMainForm::RunCloseTimeCopy()
     mEndInfoOpen = true;
     try {
         TEndInfoForm form(*mJobs, CurrentRecIndex, this);
-        connect(mJobs, &TJobControl::jobStarted, &form, [this] { JobStartCom(); });
-        connect(mJobs, &TJobControl::jobFinished, &form, [this] {
-            action(QStringLiteral("StopAction"))->setEnabled(false);
-            JobRunningF = false;
-        });
         form.exec();
     } catch (...) {
         InfoBox(QStringLiteral("Error:MA002_endjob"));
@@ -280,7 +258,7 @@ void TVelvMainForm::RunCloseTimeCopy()
 void TVelvMainForm::SessionEnd(QSessionManager& manager)
 {
     EndSessionF = true;
-    if (JobRunningF) {
+    if (JobRunningF()) {
         InfoBox(QStringLiteral("Velvaneがﾊﾞｯｸｱｯﾌﾟを実行中です。\r[OK]を押すと作業を継続します。"
                                "Windowsを終了させたい場合は、\r[中止]ボタンを押してから終了"
                                "してください。"));

@@ -1,6 +1,6 @@
 #include "mainwindow/VersionForm.h"
 
-#include "mainwindow/ImageList.h"
+#include "gui/ImageList.h"
 #include "settings/BackupListFile.h"
 
 #include <QDesktopServices>

@@ -257,14 +257,14 @@ QString UnescapeMountField(const char* field)
     return QString::fromUtf8(out);
 }
 
+} // namespace
+
 QString WithoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
 }
-
-} // namespace
 
 QDateTime FolderEntry::mtime() const
 {

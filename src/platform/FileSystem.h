@@ -57,6 +57,8 @@ Existence ProbePath(const QString& path);
 // A folder, following links: for paths the user typed (a target may be a link to a
 // folder). Walks judge entries by FolderEntry::isDir/isLink instead.
 bool FolderExists(const QString& path);
+// `path` without its trailing "/" (a lone "/" stays).
+QString WithoutTrailingSlash(QString path);
 
 // Copies content (reflink or copy_file_range), permission bits and mtime from `source`
 // to a temporary file beside `destination`, then renames it over `destination`. On

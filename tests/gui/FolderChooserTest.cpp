@@ -1,3 +1,4 @@
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "dialogs/DirSelectForm.h"
 #include "dialogs/FolderSelectForm.h"
@@ -18,16 +19,10 @@
 namespace velv {
 namespace {
 
+using test::Child;
 using test::MakeTempDir;
 using test::ScopedResponder;
 using test::WriteFile;
-
-template <class T> T* Child(QObject* root, const char* name)
-{
-    T* child = root->findChild<T*>(QString::fromLatin1(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
 
 QStringList Rows(QTreeWidget* list)
 {

@@ -1,6 +1,8 @@
 // Jobs started from the main window: headers, progress, stop, error search and the
 // start-up copy, driven through the window's own actions and timers.
 
+#include "MainWindowFixture.h"
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/JobControl.h"
@@ -24,27 +26,9 @@ using namespace velv::test;
 
 namespace {
 
-class MainWindowJobsTest : public ::testing::Test
+class MainWindowJobsTest : public WindowTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ResolveFolders());
-        DataRecList.clear();
-        SystemSettings = TSystemSettings{};
-        SystemSettings.SetupDoneF = true;
-        AppHiddenF = false;
-        QuitRequestedF = false;
-        TaskModeF = false;
-        NoWatcherF = false;
-    }
-    void TearDown() override
-    {
-        DataRecList.clear();
-        TaskModeF = false;
-        NoWatcherF = false;
-    }
-
     static void AddBackUp(const QString& name, bool withTarget = true)
     {
         const int i = DataRecList.count();
@@ -75,12 +59,7 @@ protected:
         return a;
     }
 
-    static void WaitForJobEnd(TVelvMainForm& f)
-    {
-        for (int i = 0; i < 1000 && f.JobRunningF; ++i)
-            QTest::qWait(10);
-        ASSERT_FALSE(f.JobRunningF);
-    }
+    static void WaitForJobEnd(TVelvMainForm& f) { ASSERT_TRUE(test::WaitForJobEnd(f)); }
 
     static QStringList PaneLines(TVelvMainForm& f)
     {
@@ -99,7 +78,7 @@ TEST_F(MainWindowJobsTest, AllModeBackUpHeaderAndProgressMaximum)
     auto form = Open();
     Action(*form, u"ALLBackUpAction")->setChecked(true);
     Action(*form, u"BackUpAction")->trigger();
-    EXPECT_TRUE(form->JobRunningF);
+    EXPECT_TRUE(form->JobRunningF());
     EXPECT_FALSE(Action(*form, u"BackUpAction")->isEnabled());
     EXPECT_TRUE(Action(*form, u"StopAction")->isEnabled());
     EXPECT_EQ(form->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->maximum(), 12);
@@ -214,7 +193,7 @@ TEST_F(MainWindowJobsTest, StartUpCopyWaitsAndCanBeCancelled)
     Action(*form, u"StopAction")->trigger();
     form->AppAutoExecTimer->stop();
     QMetaObject::invokeMethod(form->AppAutoExecTimer, "timeout");
-    EXPECT_FALSE(form->JobRunningF);
+    EXPECT_FALSE(form->JobRunningF());
     EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("起動時の自動処理は中止されました。")));
     EXPECT_TRUE(Action(*form, u"BackUpAction")->isEnabled());
 }

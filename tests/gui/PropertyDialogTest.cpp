@@ -1,3 +1,4 @@
+#include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "dialogs/PropatyForm.h"
 #include "platform/StandardFolders.h"
@@ -16,6 +17,7 @@
 #include <stdexcept>
 
 using namespace velv;
+using velv::test::Child;
 using velv::test::MakeTempDir;
 using velv::test::ScopedResponder;
 
@@ -29,13 +31,6 @@ const QString kRootWarning = QStringLiteral(
     "ﾙｰﾄﾊﾟｽが同期されています。このドライブに存在する関連のないﾌｧｲﾙはすべて削除されます。");
 
 enum Page { TopPage, RevisionPage, MirrorPage, SubCopy1Page, SubCopy2Page, ColourPage, LinkPage };
-
-template <class T> T* Child(QObject* root, const char* name)
-{
-    T* child = root->findChild<T*>(QString::fromLatin1(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
 
 // Replaces the box's text the way a user does, which flags the box as modified.
 void Type(QLineEdit* box, const QString& text)

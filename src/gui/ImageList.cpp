@@ -1,4 +1,4 @@
-#include "mainwindow/ImageList.h"
+#include "gui/ImageList.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "dialogs/MessageBoxes.h"
+#include "gui/MessageBoxes.h"
 
 #include "platform/MessageBox.h"
 

@@ -1,0 +1,173 @@
+// The main window's file list side: the worker's list calls, the view's forwards, the
+// caption and the command states that follow the current backup.
+
+#include "engine/FileOps.h"
+#include "gui/ImageList.h"
+#include "mainwindow/BackUpListView.h"
+#include "mainwindow/BackUpTabBar.h"
+#include "mainwindow/CommandLayout.h"
+#include "mainwindow/JobControl.h"
+#include "mainwindow/MainForm.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMutexLocker>
+#include <algorithm>
+#include <exception>
+
+namespace velv {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Velvane");
+
+} // namespace
+
+void TVelvMainForm::Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath)
+{
+    try {
+        QMutexLocker lock(&DataRecList.mutex());
+        if (!ValidIndex(recindex)) return;
+        TFileEntry entry = Searchrec;
+        entry.Name = addpath + Searchrec.Name;
+        AddFileEntry(*DataRecList[recindex].FileList, entry);
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:MA014"));
+    }
+}
+
+void TVelvMainForm::ClearFileList(int recindex, bool AlldelF)
+{
+    QMutexLocker lock(&DataRecList.mutex());
+    if (!ValidIndex(recindex)) return;
+    TDataRec& rec = DataRecList[recindex];
+    if (AlldelF)
+        rec.FileList->clear();
+    else
+        TrimFileList(*rec.FileList, rec.maxlistc, sorttype, sortFlipF);
+}
+
+void TVelvMainForm::ChgFileList(const QString& path1, const QString& path2, Tchgstate Action)
+{
+    if (!ValidIndex(CurrentRecIndex)) return;
+    TDataRec& rec = DataRecList[CurrentRecIndex];
+    switch (Action) {
+    case Tchgstate::delList:
+    case Tchgstate::Rename: {
+        const int i = FindEntryByPath(*rec.FileList, rec.TagetDir, path1);
+        if (i < 0) return;
+        if (Action == Tchgstate::delList)
+            rec.FileList->removeAt(i);
+        else
+            (*rec.FileList)[i].Name = RelativePath(path2, rec.TagetDir);
+        break;
+    }
+    case Tchgstate::Listupdate:
+        BackUpList->Refill(CurrentRecIndex);
+        SelectList(CurrentRecIndex, 0);
+        break;
+    case Tchgstate::Addlist:
+        break;
+    }
+}
+
+void TVelvMainForm::FillFileListView(int recindex, bool FolderF, bool IconF)
+{
+    BackUpList->FillFileListView(recindex, FolderF, IconF);
+}
+
+void TVelvMainForm::SelectList(int recindex, int Index)
+{
+    BackUpList->SelectList(recindex, Index);
+}
+
+void TVelvMainForm::Preview(int recindex)
+{
+    BackUpList->Preview(recindex);
+}
+
+QStringList TVelvMainForm::SelectedPathList() const
+{
+    return BackUpList->SelectedPathList();
+}
+
+void TVelvMainForm::StoreViewState()
+{
+    if (!ValidIndex(CurrentRecIndex)) return;
+    TDataRec& rec = DataRecList[CurrentRecIndex];
+    rec.SelectFileItem = std::max(BackUpList->FirstSelectedRow(), 0);
+    rec.ColumnWidth1 = BackUpList->columnWidth(0);
+    rec.ColumnWidth2 = BackUpList->columnWidth(1);
+    rec.ColumnWidth4 = BackUpList->columnWidth(3);
+}
+
+void TVelvMainForm::updateFileList(int recindex, Tsorttype2 LSorttype)
+{
+    if (!ValidIndex(recindex) || DataRecList[recindex].FileList->isEmpty()) return;
+    SortFileEntries(*DataRecList[recindex].FileList, LSorttype, false);
+    if (recindex != CurrentRecIndex || TabControl1->currentIndex() != recindex) return;
+    BackUpList->Refill(recindex);
+    SelectList(recindex, 0);
+}
+
+void TVelvMainForm::BackUpListColumnClick(int column)
+{
+    static constexpr Tsorttype2 kOrders[] = {Tsorttype2::namesort, Tsorttype2::foldersort,
+                                             Tsorttype2::timesort, Tsorttype2::sizesort};
+    if (column < 0 || column > 3 || !ValidIndex(CurrentRecIndex)) return;
+    if (kOrders[column] == sorttype) {
+        sortFlipF = !sortFlipF;
+    } else {
+        sorttype = kOrders[column];
+        sortFlipF = false;
+    }
+    BackUpList->SortBy(CurrentRecIndex, sorttype, sortFlipF);
+}
+
+void TVelvMainForm::UpdateWindowCaption(int recindex)
+{
+    if (!ValidIndex(recindex)) return;
+    const TDataRec& rec = DataRecList[recindex];
+    if (AllModeF)
+        setWindowTitle(kTitle + QStringLiteral(" ＞すべてを対象"));
+    else if (!rec.TagetDir.isEmpty())
+        setWindowTitle(kTitle + QStringLiteral(" ＞ ") + QStringLiteral("BackUP:[ ") +
+                       rec.TagetDir + QStringLiteral(" ]"));
+    else
+        setWindowTitle(kTitle + QStringLiteral(" ＜未設定＞"));
+    TagetDirLabel->setText(rec.LastBackUp.isEmpty()
+                               ? QStringLiteral("＜BackUp 未実施＞")
+                               : QStringLiteral("最終BackUp ") + rec.LastBackUp);
+    const QString age = QStringLiteral("bit%1").arg(AgeIcon(rec.LastBackUp2, TodayNumber()));
+    EndBackUpImage->setPixmap(VelvIcon(age).pixmap(EndBackUpImage->size()));
+    EndBackUpImage->setProperty("imageName", age);
+}
+
+void TVelvMainForm::EnableListActions(bool on)
+{
+    mCommands->EnableListActions(on && BackUpList->topLevelItemCount() > 0 && !JobRunningF());
+}
+
+void TVelvMainForm::EnableMainActions(bool on)
+{
+    mCommands->EnableMainActions(on);
+    TabControl1->setEnabled(on);
+    const bool valid = ValidIndex(CurrentRecIndex);
+    const bool revision = valid && DataRecList[CurrentRecIndex].RevisionCopyF;
+    const bool mirror = valid && DataRecList[CurrentRecIndex].MirroringF;
+    action(QStringLiteral("RevisionCopyAction"))->setEnabled(on && (AllModeF || revision));
+    action(QStringLiteral("MirrorCopyAction"))->setEnabled(on && (AllModeF || mirror));
+    action(QStringLiteral("FindErrAction"))
+        ->setEnabled(on && ErrorCount() >= 1 && SystemSettings.printlev4);
+    EnableListActions(on);
+    ActionsEnabledF = on;
+}
+
+void TVelvMainForm::UpdateCopyButtons(int index)
+{
+    if (!ValidIndex(index)) return;
+    mCommands->UpdateCopyButtons(DataRecList[index], AllModeF, JobRunningF());
+}
+
+} // namespace velv

@@ -1,0 +1,163 @@
+// The main window's shell: tray icon and menu, hot key, help, modal forms and the
+// caption the copy buttons show while hovered.
+
+#include "gui/Help.h"
+#include "gui/ImageList.h"
+#include "gui/ModalForm.h"
+#include "mainwindow/CommandLayout.h"
+#include "mainwindow/GlobalHotKey.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/VersionForm.h"
+#include "platform/MessageBox.h"
+#include "settings/StartUp.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QUrl>
+
+namespace velv {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Velvane");
+
+} // namespace
+
+void TVelvMainForm::CreateTray()
+{
+    IconPopUp = new QMenu(this);
+    IconPopUp->setObjectName(QStringLiteral("IconPopUp"));
+    IconPopUp->addAction(action(QStringLiteral("JpopOpen")));
+    IconPopUp->addSeparator();
+    IconPopUp->addAction(action(QStringLiteral("JpopClose")));
+    IconPopUp->addAction(action(QStringLiteral("JpopAllEnd")));
+    TrayIcon1 = new QSystemTrayIcon(VelvIcon(QStringLiteral("velvane")), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(kTitle);
+    TrayIcon1->setContextMenu(IconPopUp);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) ShowMainWindow();
+            });
+    TrayIconSet();
+}
+
+void TVelvMainForm::TrayIconSet()
+{
+    TrayIcon1->setVisible(SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)
+{
+    action(QStringLiteral("JpopOpen"))->setEnabled(openmode == Ttrayopenmode::jyotyu);
+    action(QStringLiteral("JpopClose"))->setEnabled(openmode == Ttrayopenmode::Normal);
+    action(QStringLiteral("JpopAllEnd"))->setEnabled(true);
+}
+
+void TVelvMainForm::ShowMainWindow()
+{
+    if (isMinimized()) showNormal();
+    if (!AppHiddenF) {
+        show();
+        ForceForeground(this);
+        return;
+    }
+    TrayEnable(Ttrayopenmode::Normal);
+    if (!JobRunningF()) EnableMainActions(true);
+    show();
+    AppHiddenF = false;
+    ForceForeground(this);
+}
+
+void TVelvMainForm::ForceForeground(QWidget* handle)
+{
+    if (!handle) return;
+    if (handle == this && isActiveWindow()) return;
+    handle->raise();
+    handle->activateWindow();
+}
+
+void TVelvMainForm::HotKeySet()
+{
+    QAction* open = action(QStringLiteral("JpopOpen"));
+    if (SystemSettings.HotKeyText.isEmpty()) return;
+    const QKeySequence key = GlobalHotKey::ParseKey(SystemSettings.HotKeyText);
+    if (!mHotKey) {
+        mHotKey = new GlobalHotKey(this);
+        connect(mHotKey, &GlobalHotKey::activated, this, &TVelvMainForm::ShowMainWindow);
+    }
+    if (key.isEmpty() || !mHotKey->Register(key)) {
+        InfoBox(QStringLiteral("Error:MA021"));
+        return;
+    }
+    open->setShortcut(key);
+    // The tray menu only shows the key; the grab above is what answers it.
+    open->setShortcutContext(Qt::WidgetShortcut);
+}
+
+void TVelvMainForm::ShowHelp(int context)
+{
+    velv::ShowHelp(context);
+}
+
+bool TVelvMainForm::RunModal(const QString& errorCode, const std::function<bool()>& form)
+{
+    return RunModalForm(
+        [this](bool off) { TrayEnable(off ? Ttrayopenmode::disable : Ttrayopenmode::Normal); },
+        errorCode, form);
+}
+
+void TVelvMainForm::HelpBlockAcAction()
+{
+    InfoBox(QStringLiteral("ﾍﾙﾌﾟﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨを開きます。") + u'\r' +
+            QStringLiteral("下の方にある") + u'\r' +
+            QStringLiteral("[ﾌﾞﾛｯｸの解除]ボタンを押してください。") + u'\r' + u'\r' +
+            QStringLiteral("(このﾒﾆｭｰは次回の起動から表示されなくなります。)"));
+    // Help pages carry no blocking mark here; the folder that holds them is the closest
+    // thing to the file's properties.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpDir()));
+    SystemSettings.HelpBlockMenuF = false;
+}
+
+void TVelvMainForm::VersionAction()
+{
+    RunModal(QStringLiteral("Error:MA013"), [this] {
+        TverForm box(this);
+        return box.exec() == QDialog::Accepted;
+    });
+}
+
+void TVelvMainForm::TrayOpenMessage(bool taskMode, const QString& argument)
+{
+    Q_UNUSED(argument); // only the flag travels on
+    const bool afterClose = AppHiddenF;
+    ShowMainWindow();
+    // A window shown for the first time here finishes its first showing before the task
+    // flag changes: run later, it would take the handed-over task for a start-up copy.
+    RunPendingFirstShow();
+    TaskModeF = taskMode;
+    if (TaskModeF) emit taskModeRequested(afterClose);
+}
+
+bool TVelvMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched->parent() == BackUPButtonBar &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        const QString caption =
+            event->type() == QEvent::Enter && !AllModeF && ValidIndex(CurrentRecIndex)
+                ? TCommandLayout::HoverCaption(DataRecList[CurrentRecIndex], watched->objectName())
+                : QString();
+        if (caption.isEmpty())
+            UpdateWindowCaption(CurrentRecIndex);
+        else
+            setWindowTitle(caption);
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace velv

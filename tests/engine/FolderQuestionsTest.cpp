@@ -1,0 +1,42 @@
+#include "engine/FolderQuestions.h"
+
+#include "common/TestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace velv {
+namespace {
+
+using test::MakeTempDir;
+using test::ScopedResponder;
+using test::WriteFile;
+using namespace Qt::StringLiterals;
+
+TEST(EnsureFolderInteractive, AsksCreatesAndChecks)
+{
+    const QString dir = MakeTempDir(u"ensure"_qs);
+    QString out;
+    {
+        ScopedResponder responder({Answer::No});
+        EXPECT_FALSE(EnsureFolderInteractive(dir + u"new", out));
+        EXPECT_EQ(out, dir + u"new");
+        EXPECT_EQ(responder.texts(),
+                  QStringList{dir + u"new/\rﾌｫﾙﾀﾞは存在しません。新しく作成しますか？"});
+        EXPECT_EQ(responder.beeps(), QList<BeepKind>{BeepKind::Question});
+        EXPECT_FALSE(QFileInfo::exists(dir + u"new"));
+    }
+    ScopedResponder responder({Answer::Yes});
+    EXPECT_TRUE(EnsureFolderInteractive(dir + u"new/sub", out));
+    EXPECT_EQ(out, dir + u"new/sub/");
+    EXPECT_TRUE(QFileInfo(out).isDir());
+
+    WriteFile(dir + u"file", "x");
+    ScopedResponder again({Answer::Yes});
+    EXPECT_FALSE(EnsureFolderInteractive(dir + u"file/sub", out));
+    ASSERT_EQ(again.texts().size(), 2);
+    EXPECT_TRUE(again.texts().at(1).startsWith(dir + u"file/sub/\rは作成できません。\r"));
+}
+
+} // namespace
+} // namespace velv

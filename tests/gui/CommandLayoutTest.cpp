@@ -1,0 +1,154 @@
+// The command layout: actions, menus, tool bars, the copy buttons and the caption.
+
+#include "MainWindowFixture.h"
+#include "mainwindow/FileListModel.h"
+
+#include <QAction>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <cmath>
+
+using namespace velv;
+using namespace velv::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
+{
+    const int i = AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    QLabel* age = Child<QLabel>(form.get(), u"EndBackUpImage"_qs);
+    struct Case
+    {
+        int daysAgo; // -1: never
+        const char16_t* icon;
+    };
+    for (const Case& c : {Case{-1, u"bit3"}, Case{0, u"bit5"}, Case{29, u"bit5"}, Case{30, u"bit4"},
+                          Case{59, u"bit4"}, Case{60, u"bit3"}}) {
+        DataRecList[i].LastBackUp2 = c.daysAgo < 0 ? -1 : TodayNumber() - c.daysAgo;
+        form->UpdateWindowCaption(i);
+        EXPECT_EQ(age->property("imageName").toString(), QString::fromUtf16(c.icon)) << c.daysAgo;
+    }
+    EXPECT_EQ(form->windowTitle(), u"Velvane ＞ BackUP:[ "_qs + DataRecList.at(i).TagetDir + u" ]");
+    EXPECT_EQ(Child<QLabel>(form.get(), u"TagetDirLabel"_qs)->text(), u"＜BackUp 未実施＞");
+    form->action(u"ALLBackUpAction"_qs)->setChecked(true);
+    EXPECT_EQ(form->windowTitle(), u"Velvane ＞すべてを対象");
+    EXPECT_EQ(form->action(u"OptionCopy1Action"_qs)->text(), u"同期ｺﾋﾟｰ");
+    EXPECT_FALSE(form->action(u"OptionCopy2Action"_qs)->isEnabled());
+    form->action(u"ALLBackUpAction"_qs)->setChecked(false);
+    EXPECT_EQ(form->action(u"OptionCopy1Action"_qs)->text(), u"<未設定>");
+}
+
+TEST_F(MainWindowTest, CopyButtonsShowWhatTheyWouldDoInTheCaption)
+{
+    const int i = AddBackUp(u"Work"_qs);
+    TDataRec& rec = DataRecList[i];
+    rec.SubFoldercopyF = true;
+    rec.MirroringF = true;
+    rec.SycCopy2Name = u"図面"_qs;
+    auto form = Open(0);
+    const QString home = form->windowTitle();
+    const auto hover = [&form](const char16_t* button) {
+        QWidget* w = Child<QWidget>(form.get(), QString::fromUtf16(button));
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(w, &enter);
+        const QString caption = form->windowTitle();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &leave);
+        return caption;
+    };
+    const QString t = rec.TagetDir, m = rec.MirrorPath;
+    EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞ RevisionCopy:[ "_qs + t + u" ] with SubFolder");
+    EXPECT_EQ(hover(u"MirrorCopyB"),
+              u"Velvane ＞ AddCopy:[ "_qs + t + u" -> " + m + u" ] with SubFolder");
+    rec.MirrorDelF = true;
+    rec.SubFoldercopyF = false;
+    EXPECT_EQ(hover(u"MirrorCopyB"), u"Velvane ＞ Mirror:[ "_qs + t + u" <-> " + m + u" ]");
+    EXPECT_EQ(hover(u"OptionCopyB1"), u"Velvane ＞ Copy1:<未設定>"_qs);
+    EXPECT_EQ(hover(u"OptionCopyB2"), u"Velvane ＞ Copy2:[ 図面 ]"_qs);
+    EXPECT_EQ(form->windowTitle(), home);
+    rec.MirroringF = false;
+    EXPECT_EQ(hover(u"MirrorCopyB"), home);
+    form->action(u"ALLBackUpAction"_qs)->setChecked(true);
+    EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞すべてを対象"_qs);
+}
+
+TEST_F(MainWindowTest, CommandLayoutHasEveryNamedActionWithCaptionKeyAndImage)
+{
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* text;
+        const char16_t* key;
+        bool image;
+    };
+    const Case cases[] = {
+        {u"FileOpenAction", u"ｱｲﾃﾑを開く(&N)", u"Return", true},
+        {u"FolderOpenAction", u"ﾌｫﾙﾀﾞを開く(&O)...", u"Ctrl+O", true},
+        {u"OpenExplolerAction", u"参照(&E)...", u"Ctrl+E", true},
+        {u"FindErrAction", u"Err検索(&R)", u"Ctrl+R", false},
+        {u"BackUpAction", u"BackUP(&B)", u"", true},
+        {u"CreateNewBackUpAction", u"新しいﾊﾞｯｸｱｯﾌﾟを追加(&N)", u"", true},
+        {u"FileCopyAction", u"ｺﾋﾟｰ(&C)", u"Ctrl+C", true},
+        {u"PasteAction", u"貼り付け(&P)", u"Ctrl+V", true},
+        {u"CopyAction", u"名前を付けてｺﾋﾟｰ(&F)...", u"Ctrl+F", false},
+        {u"RenameAction", u"ﾘﾈｰﾑ(&R)", u"F2", true},
+        {u"DellistAction", u"ﾘｽﾄから削除(&D)", u"Ctrl+X", true},
+        {u"DelFileAction", u"削除(&X)", u"Del", true},
+        {u"StopAction", u"中止(&X)", u"", true},
+        {u"VersionAction", u"ﾊﾞｰｼﾞｮﾝ情報...", u"", false},
+    };
+    for (const Case& c : cases) {
+        QAction* a = form->findChild<QAction*>(QString::fromUtf16(c.name));
+        ASSERT_NE(a, nullptr) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(a->text(), QString::fromUtf16(c.text));
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf16(c.key)));
+        EXPECT_EQ(!a->icon().isNull(), c.image) << QString::fromUtf16(c.name).toStdString();
+    }
+    QStringList menus;
+    for (QAction* m : form->menuBar()->actions())
+        menus << m->text();
+    EXPECT_EQ(menus, (QStringList{u"ファイル(&F)"_qs, u"バックアップ(&B)"_qs, u"編集(&E)"_qs,
+                                  u"設定(&S)"_qs, u"ヘルプ(&H)"_qs}));
+    for (const char16_t* bar : {u"FileToolBar", u"BackUPButtonBar", u"SettingToolBar"})
+        EXPECT_NE(form->findChild<QToolBar*>(QString::fromUtf16(bar)), nullptr);
+    for (const char16_t* button : {u"TBItem12", u"MirrorCopyB", u"OptionCopyB1", u"OptionCopyB2"})
+        EXPECT_NE(form->findChild<QWidget*>(QString::fromUtf16(button)), nullptr);
+    EXPECT_EQ(Child<QMenu>(form.get(), u"PopupMenu1"_qs)->actions().size(), 11);
+    EXPECT_EQ(Child<QMenu>(form.get(), u"TabPopupMenu"_qs)->actions().size(), 8);
+
+    // Menus carry their own captions; an entry still runs its command and follows its state.
+    QStringList file;
+    for (QAction* a : Child<QMenu>(form.get(), u"FileMenu"_qs)->actions())
+        if (!a->isSeparator()) file << a->text();
+    EXPECT_EQ(file, (QStringList{u"アイテムを開く(&N)"_qs, u"フォルダを開く(&O)..."_qs,
+                                 u"参照(&E)..."_qs, u"Err検索(&R)"_qs, u"最新のログを開く(&L)"_qs,
+                                 u"ログのフォルダを開く(&D)"_qs, u"終了(&X)"_qs}));
+    QAction* version = Child<QMenu>(form.get(), u"HelpMenu"_qs)->actions().last();
+    EXPECT_EQ(version->text(), u"バージョン情報..."_qs);
+    form->action(u"VersionAction"_qs)->setEnabled(false);
+    EXPECT_FALSE(version->isEnabled());
+    QAction* sync1 = form->findChild<QAction*>(u"OpCopyMenu1"_qs);
+    ASSERT_NE(sync1, nullptr);
+    EXPECT_EQ(sync1->text(), form->action(u"OptionCopy1Action"_qs)->text());
+    ScopedResponder responder;
+    Child<QMenu>(form.get(), u"TabPopupMenu"_qs)->actions().first()->trigger();
+    EXPECT_EQ(responder.texts(), QStringList{u"この機能はまだ使用できません。"_qs});
+}
+
+TEST_F(MainWindowTest, CommandsOfLaterStagesSayTheyAreNotAvailable)
+{
+    AddBackUp(u"Work"_qs, 1);
+    auto form = Open(0);
+    ScopedResponder responder;
+    form->action(u"MenteAction"_qs)->trigger();
+    EXPECT_EQ(responder.texts(), QStringList{u"この機能はまだ使用できません。"_qs});
+}
+
+} // namespace
