@@ -668,6 +668,13 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes)
     return FinishTemp(err, out, dir.get(), tempName, name);
 }
 
+void HintWillRead(const QString& path)
+{
+    // O_NONBLOCK: a FIFO put in place of the file is never waited on.
+    Fd fd(::open(NativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.valid()) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+}
+
 int RemoveFile(const QString& path)
 {
     return ::unlink(NativePath(path).constData()) == 0 ? 0 : errno;
