@@ -13,6 +13,19 @@ namespace velv {
 
 namespace {
 
+// FAT and exFAT drives keep times to 2 seconds or to whole seconds, so a copy made there
+// reads back older than its source and would be copied again on every run. Two files of
+// one size whose times lie less than 2 seconds apart, one of them in whole seconds, count
+// as the same.
+int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src)
+{
+    constexpr qint64 kSecond = 1000000000;
+    const qint64 d = dst.mtimeNs - src.mtimeNs;
+    const bool coarse = dst.mtimeNs % kSecond == 0 || src.mtimeNs % kSecond == 0;
+    if (d != 0 && coarse && dst.size == src.size && d > -2 * kSecond && d < 2 * kSecond) return 0;
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
 // What the destination side holds, looked up by exact name (the file system is
 // case-sensitive, so two names differing in case are two files).
 struct SideIndex
@@ -66,9 +79,7 @@ bool SourceGone(ListStatus listed, const QString& F)
 // replaced by the copy, its target left alone.
 bool NeedsCopy(const TCopyChangedOptions& o, const FolderEntry& src, const FolderEntry* dst)
 {
-    int c = -1;
-    if (dst && dst->isFile)
-        c = dst->mtimeNs < src.mtimeNs ? -1 : dst->mtimeNs == src.mtimeNs ? 0 : 1;
+    const int c = dst && dst->isFile ? CompareCopyTimes(*dst, src) : -1;
     return c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer);
 }
 

@@ -18,6 +18,7 @@ public:
 
 private:
     void RunMaintenance();
+    void RunSync(int i, int n);
 
     TBackUpJobThread& mJob;
 };

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace velv;
 using namespace velv::test;
@@ -71,10 +72,14 @@ protected:
         ASSERT_TRUE(velvane.waitForFinished(60000)) << "velvane /t did not end by itself";
         EXPECT_EQ(velvane.exitStatus(), QProcess::NormalExit);
         mStderr = velvane.readAllStandardError();
+        mExitCode = velvane.exitCode();
     }
+
+    QString StderrText() const { return QString::fromLocal8Bit(mStderr); }
 
     QString mTarget, mMirror, mSync;
     QByteArray mStderr;
+    int mExitCode = -1;
 };
 
 TEST_F(TaskRunTest, CopiesLogsSavesAndEnds)
@@ -135,6 +140,63 @@ TEST_F(TaskRunTest, WithoutADisplayNeitherWaitsBeforeNorAfterTheCopy)
         QDir(mMirror).removeRecursively();
         QDir().mkpath(mMirror);
     }
+}
+
+// Before, each of these ended at once with status 0, no message, no log and no copy, on
+// every run from then on: the backup-data bit of a lost or damaged "Velv.ini" decided.
+TEST_F(TaskRunTest, DamagedOrLostSystemSettingsStillRunTheBackups)
+{
+    for (const char* ini : {"", "[System]\nConfig1=0\n", "[System]\nVersion=1400\nConf"}) {
+        SCOPED_TRACE(ini);
+        WriteSettings(false);
+        QDir(mMirror).removeRecursively();
+        QDir().mkpath(mMirror);
+        if (*ini)
+            WriteFile(SettingsIniPath, ini);
+        else
+            QFile::remove(SettingsIniPath);
+        RunTask();
+        EXPECT_EQ(mExitCode, 0) << mStderr.toStdString();
+        EXPECT_EQ(ReadFile(mMirror + u"a.dwg"), QByteArray("drawing a"));
+    }
+}
+
+// A timer or cron job only sees the exit status: a run that backs up nothing must fail it.
+TEST_F(TaskRunTest, RunThatBacksUpNothingSaysWhyAndFails)
+{
+    struct Case
+    {
+        const char* name;
+        bool fifoList;
+    };
+    for (const Case& c : {Case{"noBackupSetUp", false}, Case{"listIsAFifo", true}}) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(false);
+        QFile::remove(BackupListPath());
+        QFile::remove(BackupListBakPath());
+        if (c.fifoList)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(BackupListPath()).constData(), 0600), 0);
+        else
+            QFile::remove(SettingsIniPath);
+        RunTask(); // a FIFO hung this for ever
+        EXPECT_NE(mExitCode, 0);
+        EXPECT_TRUE(StderrText().contains(u"ｽｹｼﾞｭｰﾙされたﾀｽｸを実行できませんでした"))
+            << mStderr.toStdString();
+        QFile::remove(BackupListPath());
+        QFile::remove(BackupListPath() + u".broken");
+    }
+}
+
+TEST_F(TaskRunTest, LogThatCannotBeWrittenIsReported)
+{
+    WriteSettings(false);
+    const QString log = SettingsDir + u"log";
+    QDir(log).removeRecursively();
+    WriteFile(log, "in the way of the log folder");
+    RunTask();
+    QFile::remove(log);
+    EXPECT_EQ(ReadFile(mMirror + u"a.dwg"), QByteArray("drawing a"));
+    EXPECT_TRUE(StderrText().contains(u"ﾛｸﾞﾌｧｲﾙを作成できませんでした。")) << mStderr.toStdString();
 }
 
 } // namespace
