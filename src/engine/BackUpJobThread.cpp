@@ -3,6 +3,7 @@
 #include "engine/FileOps.h"
 #include "engine/MirrorCopy.h"
 #include "engine/RunSequence.h"
+#include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ReadAhead.h"
@@ -37,6 +38,7 @@ void TBackUpJobThread::Execute()
 {
     // The walks' listings on a cold disk overlap with those of the folders they enter next.
     ReadAhead readAhead;
+    readAhead.AlsoRead(QString::fromUtf16(kBackUpDataName).toStdString());
     const ReadAhead::Scope scope(readAhead);
     TRunSequence(*this).Execute();
 }

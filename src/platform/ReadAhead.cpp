@@ -143,8 +143,17 @@ void ReadAhead::Read(const Item& item)
     // In the order the inodes lie on the disk, as the walk will look at them.
     std::sort(entries.begin(), entries.end());
     struct stat st;
-    for (const auto& e : entries)
+    for (const auto& e : entries) {
         ::fstatat(fd, e.second.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        if (!mAlsoRead.empty() && e.second == mAlsoRead && S_ISREG(st.st_mode)) {
+            const int file =
+                ::openat(fd, e.second.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (file >= 0) {
+                ::posix_fadvise(file, 0, 0, POSIX_FADV_WILLNEED);
+                ::close(file);
+            }
+        }
+    }
     ::closedir(dir);
     NoteSlow(Now() - start, entries.size());
 }

@@ -22,6 +22,10 @@ public:
     // more come (they lie furthest from where the walk is). `always` reads ahead whatever
     // the disk's speed (for the tests: a temporary folder is always in the cache).
     explicit ReadAhead(int threads = 3, size_t queued = 256, bool always = false);
+
+    // A small file that the walk reads in every folder it enters (a folder's record):
+    // read ahead with the folder. Set before the first hint.
+    void AlsoRead(std::string name) { mAlsoRead = std::move(name); }
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -66,6 +70,7 @@ private:
     size_t mLimit;
     bool mStop = false;
     bool mAlways;
+    std::string mAlsoRead;
     int mSlowCredit = 0; // listings still read ahead since the disk was last seen slow
     std::vector<std::thread> mThreads;
 };
