@@ -6,10 +6,10 @@
 // Tray, hot key and help: MainFormShell.cpp; file list: MainFormList.cpp; jobs:
 // MainFormJobs.cpp.
 
-#include "mainwindow/FileListModel.h"
 #include "mainwindow/LogPane.h"
 #include "platform/Scheduler.h"
 #include "settings/DataRec.h"
+#include "settings/FileListModel.h"
 #include "settings/SystemSettings.h"
 
 #include <QColor>
@@ -30,6 +30,8 @@ class QToolBar;
 
 namespace velv {
 
+struct TFileOpenHost;
+
 class GlobalHotKey;
 class TBackUpListView;
 class TBackUpTabBar;
@@ -37,6 +39,7 @@ class TCommandLayout;
 class TDEVeza;
 class TFileListActions;
 class TJobControl;
+struct TSubCopyRun;
 
 enum class Ttrayopenmode { disable, jyotyu, Normal };
 
@@ -102,6 +105,11 @@ public:
     QAction* action(const QString& objectName) const;
     // The file commands of the list (FileListActions.cpp).
     TFileListActions* FileActions() const { return mFileActions; }
+
+    // --- Jobs from dialogs (DialogJobs.cpp) -------------------------------------------------
+    // Sync copy n of the current backup, run by hand from its dialog.
+    void OptionCopyAction(int OpcopyNo);
+    void MenteAction();
 
     // --- Jobs (MainFormJobs.cpp) ----------------------------------------------------------
     void StartJob(TbackUpState State, bool allF, bool allmodeF);
@@ -170,10 +178,15 @@ private:
     void StartCopy(TbackUpState all, TbackUpState one);
     void OptionCopy1Command();
     void OpenExplolerCommand();
+    // The file browser of the current backup (MainFormBrowse.cpp): on its target folder,
+    // or on the folder of the file the list points at.
+    void FolderOpenCommand(bool targetFolder);
+    TFileOpenHost BrowserHost(int recindex);
     void EditAllCopyCommand();
     // A line without a link opens the file manager where it starts by itself.
     static void OpenFolder(const QString& folder);
     void JobDone();
+    void RunManualSync(const TSubCopyRun& run);
     void FirstShowJobs();
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
@@ -203,6 +216,9 @@ private:
     bool mFirstShowPending = false;
     TJobControl* mJobs = nullptr;
     bool mCloseRequested = false;
+    // What the command that started the job does when it ends, before the summary.
+    std::function<void()> mAfterJob;
+    bool mMenteJob = false;
     bool mEndInfoOpen = false;
 };
 

@@ -8,6 +8,8 @@
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
+#include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -40,6 +42,15 @@ protected:
         DataRecList.clear();
         TaskModeF = false;
         NoWatcherF = false;
+    }
+
+    // The lines of the window's log pane as they read, without their line marks.
+    static QStringList PaneLines(TVelvMainForm& f)
+    {
+        QStringList lines;
+        for (int i = 0; i < f.LogPane()->axLinesCount(); ++i)
+            lines << StripLineMarks(f.LogPane()->axLines(i));
+        return lines;
     }
 };
 
