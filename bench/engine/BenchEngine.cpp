@@ -5,6 +5,11 @@
 //   velv_bench_engine [-v] mirror SOURCE MIRROR
 //   velv_bench_engine [-v] revision TARGET REVISIONS
 //   velv_bench_engine [-v] sync FOLDER1 FOLDER2
+//   velv_bench_engine task-settings HOME SOURCE MIRROR
+//
+// task-settings writes, below HOME (taken as $HOME, with XDG folders below it), the
+// settings of a new user with one backup that mirrors SOURCE into MIRROR on a scheduled
+// run, so that "HOME=... velvane /t" runs the same mirror as "mirror SOURCE MIRROR".
 //
 // -v prints every status line on standard output. The counters go to standard error; the
 // exit code is 1 when the job counted errors, 2 for a usage error.
@@ -13,6 +18,8 @@
 #include "engine/JobHost.h"
 #include "platform/DateTimeNumber.h"
 #include "settings/DataRec.h"
+#include "settings/StartUp.h"
+#include "settings/SystemSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,7 +72,8 @@ int Usage()
 {
     std::fputs("usage: velv_bench_engine [-v] mirror SOURCE MIRROR\n"
                "       velv_bench_engine [-v] revision TARGET REVISIONS\n"
-               "       velv_bench_engine [-v] sync FOLDER1 FOLDER2\n",
+               "       velv_bench_engine [-v] sync FOLDER1 FOLDER2\n"
+               "       velv_bench_engine task-settings HOME SOURCE MIRROR\n",
                stderr);
     return 2;
 }
@@ -85,6 +93,36 @@ TDataRec BenchRecord(const QString& target)
     return r;
 }
 
+// A new user's backup and settings (display levels, file list, window) as the program
+// would create them, with only the mirror on the scheduled run and deletions for good.
+int WriteTaskSettings(const QString& home, const QString& source, const QString& mirror)
+{
+    for (const auto& [name, below] : {std::pair{"HOME", ""},
+                                      {"XDG_CONFIG_HOME", ".config"},
+                                      {"XDG_DATA_HOME", ".local/share"},
+                                      {"XDG_CACHE_HOME", ".cache"}})
+        qputenv(name, (home + QString::fromLatin1(below)).toLocal8Bit());
+    if (!ResolveFolders()) return 1;
+    DataRecList.clear();
+    NewDataRec(0, QStringLiteral("bench"));
+    TDataRec& r = DataRecList[0];
+    r.TagetDir = source;
+    r.RevisionPath = source;
+    r.SubFoldercopyF = true;
+    r.RevisionCopyF = false;
+    r.MirroringF = true;
+    r.MirrorDelF = true;
+    r.MirrorPath = mirror;
+    r.TaskSycF_r = false;
+    r.TaskSycF_m = true;
+    r.TaskSycF_C1 = false;
+    r.TaskSycF_C2 = false;
+    SystemSettings = TSystemSettings{};
+    SystemSettings.SetupDoneF = true;
+    SystemSettings.RecycleChk = false;
+    return SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080)) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,9 +132,11 @@ int main(int argc, char** argv)
     int a = 1;
     const bool print = a < argc && qstrcmp(argv[a], "-v") == 0;
     if (print) ++a;
-    if (argc - a != 3) return Usage();
+    if (argc - a < 3) return Usage();
     const QByteArray kind = argv[a];
     const QString p1 = FolderArg(argv[a + 1]), p2 = FolderArg(argv[a + 2]);
+    if (kind == "task-settings")
+        return argc - a == 4 ? WriteTaskSettings(p1, p2, FolderArg(argv[a + 3])) : Usage();
 
     TDataRec r = BenchRecord(p1);
     TbackUpState state;
@@ -122,6 +162,7 @@ int main(int argc, char** argv)
     } else {
         return Usage();
     }
+    if (argc - a != 3) return Usage();
     DataRecList.clear();
     DataRecList.insert(0, r);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The engine against rsync, unison and cp on a generated "CAD work" tree.
-# Usage: bench/engine/bench.sh [--preset small|default] [--runs N] [--dir DIR]
+# Usage: bench/engine/bench.sh [--preset small|default|large] [--runs N] [--dir DIR]
 #                              [--only a,b,c,d,e] [--no-build]
 # Prints one table: median seconds and peak memory of every tool in every scenario, and
 # the ratio ours/peer. Trees live under DIR (default /var/tmp/velv-bench-PRESET), never in
@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
 done
-case $preset in small | default) ;; *) echo "preset must be small or default" >&2; exit 2 ;; esac
+case $preset in small | default | large) ;; *) echo "preset must be small, default or large" >&2; exit 2 ;; esac
 dir=${dir:-/var/tmp/velv-bench-$preset}
 wants() { [[ ",$only," == *",$1,"* ]]; }
 
@@ -37,15 +37,16 @@ command -v python3 >/dev/null || extra+=(python3)
 velv_install_packages "${extra[@]}"
 tree() { python3 "$here/tree.py" "$@"; }
 
-engine=""
+engine="" velvane=""
 if [ $build = 1 ]; then
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     if cmake --build build-bench --target help | grep -q '^velv_bench_engine:'; then
-        cmake --build build-bench --target velv_bench_engine --parallel 2
+        cmake --build build-bench --target velv_bench_engine velvane --parallel 2
     fi
 fi
 [ -x build-bench/velv_bench_engine ] && engine=$repo/build-bench/velv_bench_engine
 [ -n "$engine" ] || echo "note: the engine front end is not built (engine sources missing); only the peers run"
+[ -n "$engine" ] && [ -x build-bench/velvane ] && velvane=$repo/build-bench/velvane
 
 # Cold runs need the page cache dropped; that needs root and a kernel that allows it.
 cold=cold
@@ -132,11 +133,30 @@ sides() {
     rm -rf "$UNISON" && cp -a "$dir/unison-base" "$UNISON"
 }
 
+# The program itself, as a scheduled run on a machine without a display: "velvane /t" with
+# a settings folder of its own (below $dir/home-NAME) that mirrors SOURCE into $dst.
+task_home() { # NAME SOURCE
+    local home=$dir/home-$1
+    rm -rf "$home" && mkdir -p "$home/run" && chmod 700 "$home/run"
+    "$engine" task-settings "$home" "$2" "$dst" >/dev/null
+}
+task() { # NAME: the command line of one run
+    local home=$dir/home-$1
+    echo env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
+        "$velvane" /t
+}
+if [ -n "$velvane" ]; then
+    task_home src "$src"
+    task_home mut "$dir/mut"
+fi
+
 echo "preset $preset, $runs runs each, page cache: $cold; trees in $dir"
 
 if wants a; then
     echo "(a) first mirror into an empty destination"
     [ -n "$engine" ] && add ours cold fresh_dst -- "$engine" mirror "$src" "$dst"
+    [ -n "$velvane" ] && add "velvane /t" cold fresh_dst -- $(task src)
     add "cp -a" cold fresh_dst -- cp -a "$src/." "$dst/"
     add rsync cold fresh_dst -- rsync -a --delete "$src/" "$dst/"
     measure a
@@ -145,6 +165,7 @@ if wants b; then
     echo "(b) rescan of a mirror with nothing changed"
     for mode in cold warm; do
         [ -n "$engine" ] && add ours $mode synced_dst -- "$engine" mirror "$src" "$dst"
+        [ -n "$velvane" ] && add "velvane /t" $mode synced_dst -- $(task src)
         add rsync $mode synced_dst -- rsync -a --delete "$src/" "$dst/"
         add find $mode synced_dst -- find "$src" "$dst" -printf '%T@ %s\n'
         measure b
@@ -153,6 +174,7 @@ fi
 if wants c; then
     echo "(c) mirror after the 1 % mutation"
     [ -n "$engine" ] && add ours cold old_dst -- "$engine" mirror "$dir/mut" "$dst"
+    [ -n "$velvane" ] && add "velvane /t" cold old_dst -- $(task mut)
     add rsync cold old_dst -- rsync -a --delete "$dir/mut/" "$dst/"
     measure c
 fi
@@ -184,4 +206,7 @@ if wants e; then
 fi
 
 echo
-python3 "$here/table.py" "$results" | tee "$dir/table.txt"
+# The large tree is compared with the default tree's last results, when there are any.
+other=""
+[ "$preset" = large ] && [ -f "${dir%-large}-default/results.tsv" ] && other=${dir%-large}-default/results.tsv
+python3 "$here/table.py" "$results" $other | tee "$dir/table.txt"

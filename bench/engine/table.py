@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Prints the engine benchmark table from results.tsv (scenario, tool, cache, seconds, KiB)."""
+"""Prints the engine benchmark table from results.tsv (scenario, tool, cache, seconds, KiB).
+
+  table.py RESULTS [OTHER_RESULTS]
+
+With OTHER_RESULTS (the default tree's, for the large tree) each goal's ratio is also given
+for the other tree, and how far the two are apart."""
 import statistics
 import sys
 
@@ -11,19 +16,24 @@ NAMES = {
     "d2": "(d) revision copy, no change",
     "e": "(e) two-way sync",
 }
-# scenario, cache, peer, the most ours may cost as a multiple of the peer
+OURS = ("ours", "velvane /t")
+TASK = "velvane /t"
+# scenario, cache, tool, peer, the most the tool may cost as a multiple of the peer
 GOALS = [
-    ("a", "cold", "cp -a", 1.1),
-    ("b", "cold", "rsync", 1.0),
-    ("b", "cold", "find", 1.5),
-    ("b", "warm", "rsync", 0.5),
-    ("b", "warm", "find", 1.5),
-    ("c", "cold", "rsync", 0.8),
-    ("d2", "cold", "find", 1.5),
-    ("e", "cold", "unison", 0.5),
-    ("e", "cold", "rsync -au x2", 1.0),
+    ("a", "cold", "ours", "cp -a", 0.85),
+    ("b", "cold", "ours", "find", 0.9),
+    ("b", "warm", "ours", "rsync", 0.5),
+    ("b", "warm", "ours", "find", 1.2),
+    ("c", "cold", "ours", "rsync", 0.8),
+    ("d2", "cold", "ours", "find", 1.2),
+    ("e", "cold", "ours", "rsync -au x2", 0.7),
+    # The program a user runs against the engine alone: what the window, the log and the
+    # settings add.
+    ("a", "cold", TASK, "ours", 1.2),
+    ("b", "warm", TASK, "ours", 1.2),
 ]
-MEMORY_GOAL_MIB = {"a": 64}
+MEMORY_GOAL_MIB = 64  # the engine's peak in every scenario
+SAME_WITHIN = 0.10  # a goal's ratio on the large tree against the default tree's
 
 
 def load(path):
@@ -35,34 +45,51 @@ def load(path):
     return rows
 
 
-def main(path):
-    rows = load(path)
-    med = {k: (statistics.median(s for s, _ in v), max(m for _, m in v) / 1024, len(v)) for k, v in rows.items()}
+def medians(path):
+    return {k: (statistics.median(s for s, _ in v), max(m for _, m in v) / 1024, len(v)) for k, v in load(path).items()}
+
+
+def ratio(med, scen, cache, tool, peer):
+    o, p = med.get((scen, cache, tool)), med.get((scen, cache, peer))
+    if not o or not p or p[0] <= 0:
+        return None
+    return o[0] / p[0]
+
+
+def main(path, other_path=None):
+    med = medians(path)
+    other = medians(other_path) if other_path else None
     print("%-30s %-5s %-13s %9s %9s  %s" % ("scenario", "cache", "tool", "median s", "peak MiB", "ours/peer"))
     for scen in sorted({k[0] for k in med}, key=lambda s: list(NAMES).index(s) if s in NAMES else 99):
         for cache in ("cold", "warm"):
             tools = [k[2] for k in med if k[0] == scen and k[1] == cache]
-            tools.sort(key=lambda t: (t != "ours", t))
+            tools.sort(key=lambda t: (t not in OURS, OURS.index(t) if t in OURS else 0, t))
             ours = med.get((scen, cache, "ours"))
             for t in tools:
                 secs, mib, n = med[(scen, cache, t)]
-                ratio = ""
+                shown = ""
                 if ours and t != "ours" and secs > 0:
-                    ratio = "%.2f" % (ours[0] / secs)
-                print("%-30s %-5s %-13s %9.3f %9.1f  %s" % (NAMES.get(scen, scen), cache, t, secs, mib, ratio))
+                    shown = "%.2f" % (ours[0] / secs)
+                if t == TASK:
+                    shown = "%.2f x ours" % (secs / ours[0]) if ours and ours[0] > 0 else ""
+                print("%-30s %-5s %-13s %9.3f %9.1f  %s" % (NAMES.get(scen, scen), cache, t, secs, mib, shown))
     print()
-    print("goals (ours / peer, median of runs):")
-    for scen, cache, peer, limit in GOALS:
-        o, p = med.get((scen, cache, "ours")), med.get((scen, cache, peer))
-        if not o or not p:
-            print("  %-30s %-5s vs %-13s <= %.1f   not measured" % (NAMES[scen], cache, peer, limit))
+    print("goals (tool / peer, median of runs)%s:" % ("; other tree and the distance" if other else ""))
+    for scen, cache, tool, peer, limit in GOALS:
+        r = ratio(med, scen, cache, tool, peer)
+        label = "%-30s %-5s %-10s vs %-13s <= %.2f" % (NAMES[scen], cache, tool, peer, limit)
+        if r is None:
+            print("  %s   not measured" % label)
             continue
-        r = o[0] / p[0] if p[0] > 0 else float("inf")
-        print("  %-30s %-5s vs %-13s <= %.1f   %.2f  %s" % (NAMES[scen], cache, peer, limit, r, "met" if r <= limit else "MISSED"))
-    for scen, limit in MEMORY_GOAL_MIB.items():
-        o = med.get((scen, "cold", "ours"))
-        if o:
-            print("  %-30s peak memory < %d MiB        %.1f  %s" % (NAMES[scen], limit, o[1], "met" if o[1] < limit else "MISSED"))
+        line = "  %s   %.2f  %-6s" % (label, r, "met" if r <= limit else "MISSED")
+        r2 = ratio(other, scen, cache, tool, peer) if other else None
+        if r2:
+            apart = abs(r - r2) / r2
+            line += "  other %.2f, %+.0f %% %s" % (r2, 100 * (r - r2) / r2, "same" if apart <= SAME_WITHIN else "APART")
+        print(line)
+    peak = max((v[1] for k, v in med.items() if k[2] == "ours"), default=None)
+    if peak is not None:
+        print("  %-30s peak memory of ours < %d MiB  %.1f  %s" % ("every scenario", MEMORY_GOAL_MIB, peak, "met" if peak < MEMORY_GOAL_MIB else "MISSED"))
     pairs = [("b", "find", "rsync", 0.63), ("a", "cp -a", "rsync", 0.62), ("e", "unison", "rsync -au x2", 2.3)]
     print("peers among themselves, cold (a colleague measured):")
     for scen, x, y, theirs in pairs:
@@ -72,4 +99,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Deterministic "CAD work" trees for the engine benchmark.
 
-  tree.py generate DIR [--preset small|default] [--seed N]
+  tree.py generate DIR [--preset small|default|large] [--seed N]
   tree.py mutate DIR [--seed N] [--part K/M] [--no-delete] [--no-rename]
 
 The same preset and seed always give the same names, sizes, contents and modification
@@ -16,6 +16,9 @@ PRESETS = {
     # files, folders, target bytes
     "small": (2_000, 100, 96 << 20),
     "default": (20_000, 1_000, 2 << 30),
+    # Ten times the files and folders of the default tree in the same bytes: the cost of
+    # the work per file and per folder, not of the bytes.
+    "large": (200_000, 10_000, 2 << 30),
 }
 
 # Kinds of file found in a design office, with a weight and a size range in bytes.
@@ -73,14 +76,16 @@ def set_time(path, ns):
 def folder_tree(rng, count):
     """Project folders a few levels deep: every folder is a child of an earlier one."""
     folders = [""]
+    known = set(folders)
     while len(folders) < count + 1:
         parent = rng.choice(folders[: max(1, len(folders))])
         if parent.count("/") >= 5:
             continue
         name = "%s_%03d" % (rng.choice(FOLDER_WORDS), rng.randrange(1000))
         path = parent + "/" + name if parent else name
-        if path not in folders:
+        if path not in known:
             folders.append(path)
+            known.add(path)
     return folders[1:]
 
 
@@ -156,7 +161,8 @@ def mutate(root, seed, part, parts, delete, rename):
         added += 1
     deleted = 0
     if delete:
-        rest = [f for f in mine if f not in set(changed)]
+        changed_set = set(changed)
+        rest = [f for f in mine if f not in changed_set]
         for f in rng.sample(rest, min(max(1, n // 2), len(rest))):
             os.remove(f)
             deleted += 1

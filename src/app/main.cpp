@@ -71,7 +71,10 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
         form.resize(form.size().boundedTo(screen->virtualSize()));
     QObject::connect(&instance, &SingleInstance::handOverReceived, &form,
                      &TVelvMainForm::TrayOpenMessage);
-    if (switches.StartVisible || switches.AppOpenAutoExecF) {
+    // Without a display nobody sees the window of a scheduled run: drawing it would only
+    // lengthen the run.
+    const bool unseen = TaskModeF && NoWatcherF;
+    if ((switches.StartVisible || switches.AppOpenAutoExecF) && !unseen) {
         AppHiddenF = false;
         form.show();
     } else {
@@ -92,6 +95,7 @@ int main(int argc, char** argv)
     KeepTimeZoneLoaded();
 
     QApplication app(argc, argv);
+    NoWatcherF = QGuiApplication::platformName() == u"offscreen";
     QApplication::setApplicationName(QStringLiteral("Velvane"));
     InstallWidgetMessageBoxes();
 

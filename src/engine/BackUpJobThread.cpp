@@ -3,8 +3,10 @@
 #include "engine/FileOps.h"
 #include "engine/MirrorCopy.h"
 #include "engine/RunSequence.h"
+#include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/ReadAhead.h"
 
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -34,6 +36,10 @@ void TBackUpJobThread::run()
 
 void TBackUpJobThread::Execute()
 {
+    // The walks' listings on a cold disk overlap with those of the folders they enter next.
+    ReadAhead readAhead;
+    readAhead.AlsoRead(QString::fromUtf16(kBackUpDataName).toStdString());
+    const ReadAhead::Scope scope(readAhead);
     TRunSequence(*this).Execute();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <functional>
 
 namespace velv {
 
@@ -72,6 +73,44 @@ bool SourceGone(ListStatus listed, const QString& F)
     QList<FolderEntry> ignored;
     return ListFolder(F, ignored, nullptr, nullptr, ListDetail::KindsOnly) == ListStatus::Missing;
 }
+
+// Whether `src` is copied over `dst` (none: nothing of that name at the destination).
+// Only a regular file is a copy: a link standing at the name (whatever its time) is
+// replaced by the copy, its target left alone.
+bool NeedsCopy(const TCopyChangedOptions& o, const FolderEntry& src, const FolderEntry* dst)
+{
+    const int c = dst && dst->isFile ? CompareCopyTimes(*dst, src) : -1;
+    return c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer);
+}
+
+// Keeps the disk reading the next few small files of a folder while one is copied, so a
+// first copy of many small files does not wait for each file's first read in turn. Large
+// files are left to the kernel's own read-ahead.
+class ContentAhead
+{
+public:
+    ContentAhead(const QString& S, const QList<FolderEntry>& sources,
+                 std::function<bool(const FolderEntry&)> copied)
+        : mS(S), mSources(sources), mCopied(std::move(copied))
+    {}
+    // Before the copy of entry `i`.
+    void Before(qsizetype i)
+    {
+        mNext = std::max(mNext, i + 1);
+        for (; mNext < mSources.size() && mNext <= i + kFiles; ++mNext) {
+            const FolderEntry& e = mSources[mNext];
+            if (e.isFile && e.size <= kLargest && mCopied(e)) HintWillRead(mS + e.name);
+        }
+    }
+
+private:
+    static constexpr qsizetype kFiles = 8;
+    static constexpr qint64 kLargest = 1 << 20;
+    const QString& mS;
+    const QList<FolderEntry>& mSources;
+    std::function<bool(const FolderEntry&)> mCopied;
+    qsizetype mNext = 0;
+};
 
 } // namespace
 
@@ -139,7 +178,14 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<Folder
         });
         if (ownTemps || !users) RemoveFileIn(folder, name);
     }
-    for (const FolderEntry& e : sources) {
+    const auto copied = [&](const FolderEntry& e) {
+        return !(ownTemps && IsCopyTempName(e.name)) &&
+               MatchesFileFilter(e.name, o.extensions, o.extMode) &&
+               NeedsCopy(o, e, dest.find(e.name));
+    };
+    ContentAhead ahead(S, sources, copied);
+    for (qsizetype k = 0; k < sources.size(); ++k) {
+        const FolderEntry& e = sources[k];
         if (ownTemps && e.isFile && IsCopyTempName(e.name)) {
             // Ours: a leftover goes when this folder is the destination of the other
             // direction; one still being written is no file to copy.
@@ -150,6 +196,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<Folder
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
+            ahead.Before(k);
             if (!CopyOneFile(run, S, e, dest.find(e.name), err, D, folder)) return false;
         }
         if (mJob.StopRequested()) break;
@@ -162,11 +209,7 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
                               const DestFolder& dest)
 {
     const TCopyChangedOptions& o = run.o;
-    int c = -1;
-    // Only a regular file is a copy: a link standing at the name (whatever its time) is
-    // replaced by the copy, its target left alone.
-    if (dst && dst->isFile) c = CompareCopyTimes(*dst, src);
-    if (!(c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer))) return true;
+    if (!NeedsCopy(o, src, dst)) return true;
 
     const QString& n = src.name;
     mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " +

@@ -1,10 +1,14 @@
 #include "gui/ImageList.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOption>
 #include <functional>
 
 namespace velv {
@@ -391,6 +395,58 @@ QPixmap Render(const Painter& paint, int size)
     return pixmap;
 }
 
+const int kSizes[] = {16, 20, 24, 32, 48, 64};
+
+// Draws an icon at a size only when something shows it at that size: a window that is
+// never on screen (a run without a display) then draws none of them.
+class DrawnIconEngine final : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(const Painter& paint) : mPaint(paint) {}
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int size : kSizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = Side(size);
+        return QSize(side, side);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = Side(size);
+        QPixmap& drawn = mDrawn[side];
+        if (drawn.isNull()) drawn = Render(mPaint, side);
+        if (mode == QIcon::Normal || mode == QIcon::Active) return drawn;
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+private:
+    // The largest drawn size that fits, as an icon of fixed pixmaps answers.
+    static int Side(const QSize& size)
+    {
+        const int wanted = qMin(size.width(), size.height());
+        int side = kSizes[0];
+        for (int s : kSizes)
+            if (s <= wanted) side = s;
+        return side;
+    }
+
+    Painter mPaint;
+    QHash<int, QPixmap> mDrawn;
+};
+
 } // namespace
 
 QIcon VelvIcon(const QString& name)
@@ -400,9 +456,7 @@ QIcon VelvIcon(const QString& name)
     if (found != cache.constEnd()) return *found;
     QIcon icon;
     const auto painter = Painters().constFind(name);
-    if (painter != Painters().constEnd())
-        for (int size : {16, 20, 24, 32, 48, 64})
-            icon.addPixmap(Render(*painter, size));
+    if (painter != Painters().constEnd()) icon = QIcon(new DrawnIconEngine(*painter));
     cache.insert(name, icon);
     return icon;
 }

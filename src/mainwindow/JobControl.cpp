@@ -188,11 +188,21 @@ void TJobControl::InsertLine(const QString& line)
     mPane->ScrollToEnd();
 }
 
+bool TJobControl::PaneIsLong()
+{
+    // A pane of few lines has few paragraphs. Counting them looks at every line, which on
+    // each status line of a long job would cost more than the job: a pane found long stays
+    // long while lines are only added or replaced.
+    if (!mPane || mPane->axLinesCount() <= kPaneLineLimit) return mPaneLong = false;
+    if (!mPaneLong) mPaneLong = mPane->ParagraphCount() > kPaneLineLimit;
+    return mPaneLong;
+}
+
 void TJobControl::StatusBeginDraw(const QString& line)
 {
     // Once the pane is long, a progress paragraph gives way to the next line, while error
     // lines and other lines stay.
-    const bool longPane = mPane && mPane->ParagraphCount() > kPaneLineLimit;
+    const bool longPane = PaneIsLong();
     const QString& last = mLastParagraph;
     const bool progress =
         !last.contains(u"Error:") && (last.contains(u"した。") || last.contains(u"** ") ||

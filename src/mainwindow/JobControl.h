@@ -38,7 +38,11 @@ public:
     ~TJobControl() override;
 
     // The pane that receives output: the close-time window swaps its own in while it exists.
-    void SetPane(TDEVeza* pane) { mPane = pane; }
+    void SetPane(TDEVeza* pane)
+    {
+        mPane = pane;
+        mPaneLong = false;
+    }
     TDEVeza* Pane() const { return mPane; }
     void SetProgressBar(QProgressBar* bar) { mProgress = bar; }
 
@@ -106,6 +110,7 @@ private:
     void Drain();
     void Apply(const Call& call);
     void WorkerFinished();
+    bool PaneIsLong();
     void StatusBeginDraw(const QString& line);
     void StatusendDraw(const QString& text);
     void InsertLine(const QString& line);
@@ -118,6 +123,7 @@ private:
     bool mRunning = false;
     int mOwnErrors = 0;
     QString mLastParagraph;
+    bool mPaneLong = false; // the pane held more than kPaneLineLimit paragraphs
 
     QMutex mQueueMutex;
     QList<Call> mQueue;

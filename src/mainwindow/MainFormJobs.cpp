@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -32,6 +33,15 @@ namespace velv {
 namespace {
 
 const QString kErrorMark = QStringLiteral("Error:");
+
+// "velvane.wait": which of the waits before and after an unattended copy were kept.
+Q_LOGGING_CATEGORY(lcWait, "velvane.wait", QtWarningMsg)
+
+// An unattended run without a display has nobody to press Stop during the waits.
+bool SkipWaits()
+{
+    return TaskModeF && NoWatcherF;
+}
 
 QTimer* OneShot(QObject* parent, const char16_t* name, int ms)
 {
@@ -203,6 +213,8 @@ bool TVelvMainForm::FirstShowAutoExec()
     action(QStringLiteral("StopAction"))->setEnabled(true);
     mJobs->StopF = false;
     mJobs->StatusDraw(QStringLiteral("起動時のｺﾋﾟｰを準備しています..."));
+    if (SkipWaits()) AppAutoExecTimer->setInterval(0);
+    qCDebug(lcWait) << "start wait" << AppAutoExecTimer->interval();
     AppAutoExecTimer->start();
     return true;
 }
@@ -222,9 +234,15 @@ void TVelvMainForm::AppOpenAutoExec(bool AfterCloseF, bool AutoOpenF)
         return;
     }
     StartJob(TaskModeF ? TbackUpState::stTask : TbackUpState::stOpen, true, false);
-    if (AfterCloseF)
+    if (AfterCloseF && SkipWaits()) {
+        // Closes as soon as the job and its log are written (see JobDone).
+        qCDebug(lcWait) << "close wait" << 0;
+        mCloseRequested = true;
+        if (!mJobs->JobRunningF()) QTimer::singleShot(0, this, &QWidget::close);
+    } else if (AfterCloseF) {
+        qCDebug(lcWait) << "close wait" << CloseWaitTimer->interval();
         CloseWaitTimer->start();
-    else
+    } else
         TaskModeF = false;
 }
 

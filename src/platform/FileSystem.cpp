@@ -1,9 +1,12 @@
 #include "platform/FileSystem.h"
 
+#include "platform/ReadAhead.h"
+
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -363,6 +366,23 @@ struct RawEntry
     unsigned char type;
 };
 
+// On a slow disk, the sub-folders of the folder just listed are read ahead in the order the
+// walk enters them (the listing's). File systems that give no kinds in the folder itself
+// get no read-ahead.
+void ReadAheadSubFolders(ReadAhead& readAhead, int fd,
+                         std::chrono::steady_clock::time_point started,
+                         const std::vector<RawEntry>& raw, const std::string& names)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - started);
+    if (!readAhead.Wanted(elapsed.count(), raw.size())) return;
+    std::vector<std::string> subFolders;
+    for (const RawEntry& r : raw) {
+        if (r.type == DT_DIR) subFolders.emplace_back(names.data() + r.offset, r.length);
+    }
+    readAhead.Hint(fd, subFolders);
+}
+
 // Lists the folder open at `fd` (taken over), or answers the failure `openError` when the
 // open failed (fd < 0).
 ListStatus ListOpenedFolder(int fd, int openError, QList<FolderEntry>& out, QStringList* badNames,
@@ -383,6 +403,9 @@ ListStatus ListOpenedFolder(int fd, int openError, QList<FolderEntry>& out, QStr
         ::close(fd);
         return fail(e);
     }
+    ReadAhead* readAhead = ReadAhead::Current();
+    const auto started =
+        readAhead ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     std::string names;
     std::vector<RawEntry> raw;
     bool bad = false;
@@ -440,6 +463,7 @@ ListStatus ListOpenedFolder(int fd, int openError, QList<FolderEntry>& out, QStr
         e.name = NameFromUtf8(name, qsizetype(r.length));
         FillEntry(e, st);
     }
+    if (readAhead) ReadAheadSubFolders(*readAhead, fd, started, raw, names);
     ::closedir(dir);
     return bad ? ListStatus::InvalidName : ListStatus::Ok;
 }
@@ -670,6 +694,13 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes)
         S_ISREG(old.st_mode) && ::fchmod(out.get(), old.st_mode & 07777) != 0)
         err = errno;
     return FinishTemp(err, out, dir.get(), tempName, name);
+}
+
+void HintWillRead(const QString& path)
+{
+    // O_NONBLOCK: a FIFO put in place of the file is never waited on.
+    Fd fd(::open(NativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.valid()) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
 }
 
 int RemoveFile(const QString& path)

@@ -67,6 +67,10 @@ QString WithoutTrailingSlash(QString path);
 // during the copy (size or time) is copied once more, then answers EAGAIN.
 int CopyFileReplacing(const QString& source, const QString& destination);
 
+// Asks the disk for the content of the file `path` (a link is not followed) without
+// waiting for it: a copy of it a moment later finds it in the cache.
+void HintWillRead(const QString& path);
+
 // Writes `bytes` to `path` through a temporary file and a rename; 0 or errno.
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 

@@ -16,6 +16,7 @@ bool TaskModeF = false;
 bool QuitRequestedF = false;
 bool EndSessionF = false;
 bool AppHiddenF = false;
+bool NoWatcherF = false;
 
 namespace {
 const QString kSystem = QStringLiteral("System");

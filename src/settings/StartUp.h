@@ -18,6 +18,9 @@ extern bool TaskModeF;
 extern bool QuitRequestedF;
 extern bool EndSessionF;
 extern bool AppHiddenF;
+// No display to show a window on (the offscreen platform): nobody can watch a countdown or
+// press Stop, so the waits meant for a watching user are left out.
+extern bool NoWatcherF;
 
 // Standard folders, program folder, settings folder; false when the program cannot run
 // (no program folder or no settings folder).

@@ -2,6 +2,7 @@
 // one backup, "velvane /t", then the trees, the job log and the saved settings.
 
 #include "common/TestSupport.h"
+#include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackupListFile.h"
 #include "settings/DataRec.h"
@@ -64,6 +65,7 @@ protected:
         QProcess velvane;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velvane.wait.debug=true"));
         velvane.setProcessEnvironment(env);
         velvane.start(QStringLiteral(VELVANE_EXE), {QStringLiteral("/t")});
         ASSERT_TRUE(velvane.waitForStarted());
@@ -116,6 +118,28 @@ TEST_F(TaskRunTest, MissingTargetIsAnErrorAndTheRunStillEnds)
     const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
     EXPECT_TRUE(log.contains(u"\r\n2件のエラーが発生しました。\r\n")) << log.toStdString();
     EXPECT_TRUE(QDir(mMirror).isEmpty());
+}
+
+// Offscreen nobody can press Stop: the copy starts at once and the program ends as soon as
+// the job is logged, whether the window is shown or hidden.
+TEST_F(TaskRunTest, WithoutADisplayNeitherWaitsBeforeNorAfterTheCopy)
+{
+    for (const bool visible : {false, true}) {
+        WriteSettings(false);
+        IniFile ini(SettingsIniPath);
+        ASSERT_TRUE(ini.load());
+        ini.writeBool(QStringLiteral("System"), QStringLiteral("StartVisible"), visible);
+        ASSERT_TRUE(ini.save());
+        RunTask();
+        const QString err = QString::fromUtf8(mStderr);
+        const qsizetype start = err.indexOf(u"velvane.wait: start wait 0");
+        const qsizetype close = err.indexOf(u"velvane.wait: close wait 0");
+        EXPECT_TRUE(start >= 0 && close > start) << err.toStdString();
+        EXPECT_EQ(err.count(u"velvane.wait:"), 2) << err.toStdString();
+        EXPECT_EQ(ReadFile(mMirror + u"sub/b.dwg"), QByteArray("drawing b"));
+        QDir(mMirror).removeRecursively();
+        QDir().mkpath(mMirror);
+    }
 }
 
 // Before, each of these ended at once with status 0, no message, no log and no copy, on

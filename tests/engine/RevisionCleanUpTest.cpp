@@ -173,6 +173,8 @@ TEST_F(CleanUp, FolderWithoutRevisionFoldersLosesItsRecord)
 TEST_F(CleanUp, RecycleSendsWholeFoldersToTheTrash)
 {
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + u"/Trash/";
+    // An earlier test of this process may have trashed a folder of the same name.
+    QDir(trash).removeRecursively();
     QDir().mkpath(trash);
     Revision({}, u"BackUp 2024_03_30"_s, 0);
     Revision({}, u"BackUp 2024_01_01"_s, 90);
@@ -187,6 +189,8 @@ TEST_F(CleanUp, RecycleSendsWholeFoldersToTheTrash)
 TEST_F(CleanUp, MaintenanceJobDeletesForGoodWhateverTheTrashSetting)
 {
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + u"/Trash/";
+    // An earlier test of this process may have trashed a folder of the same name.
+    QDir(trash).removeRecursively();
     QDir().mkpath(trash);
     Revision({}, u"BackUp 2024_03_30"_s, 0);
     Revision({}, u"BackUp 2024_01_01"_s, 90);

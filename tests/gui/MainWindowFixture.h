@@ -35,8 +35,14 @@ protected:
         AppHiddenF = false;
         QuitRequestedF = false;
         TaskModeF = false;
+        NoWatcherF = false;
     }
-    void TearDown() override { DataRecList.clear(); }
+    void TearDown() override
+    {
+        DataRecList.clear();
+        TaskModeF = false;
+        NoWatcherF = false;
+    }
 
     // The lines of the window's log pane as they read, without their line marks.
     static QStringList PaneLines(TVelvMainForm& f)

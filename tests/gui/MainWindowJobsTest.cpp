@@ -206,6 +206,26 @@ TEST_F(MainWindowJobsTest, ScheduledTaskHeaderHasNoAllModeAndAsksToCloseAfterwar
     TaskModeF = false;
 }
 
+TEST_F(MainWindowJobsTest, ScheduledTaskWithoutADisplayStartsAtOnceAndClosesWhenDone)
+{
+    AddBackUp(QStringLiteral("A"));
+    TaskModeF = true;
+    NoWatcherF = true;
+    auto form = Open();
+    for (int i = 0; i < 100 && form->AppAutoExecTimer->isActive(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(PaneLines(*form).value(0),
+              u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------");
+    EXPECT_FALSE(form->CloseWaitTimer->isActive());
+    WaitForJobEnd(*form);
+    for (int i = 0; i < 100 && form->isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->CloseWaitTimer->isActive());
+    // The next start-up copy in the same run waits as usual.
+    EXPECT_EQ(form->AppAutoExecTimer->interval(), 2000);
+}
+
 TEST_F(MainWindowJobsTest, ErrorNoticeOfTheLastCloseTimeCopyLengthensTheWait)
 {
     AddBackUp(QStringLiteral("A"));
