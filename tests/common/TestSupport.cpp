@@ -20,7 +20,10 @@ int RunInChild(const std::function<int()>& body, int seconds, qint64 addressSpac
     if (pid < 0) return -1;
     if (pid == 0) {
         ::alarm(unsigned(seconds));
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer reserves terabytes of address space up front: no limit can hold.
+        Q_UNUSED(addressSpace);
+#else
         if (addressSpace > 0) {
             const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
             ::setrlimit(RLIMIT_AS, &limit);
