@@ -51,7 +51,13 @@ SingleInstance::Outcome SingleInstance::acquire(bool taskMode, const QString& fi
     if (!lock->tryLock(0)) {
         QLocalSocket socket;
         socket.connectToServer(mName);
-        return handOver(socket, taskMode, firstArgument);
+        // A lock that could not even be written (a full or size-limited runtime folder) is
+        // no sign of another instance: with nobody answering, this one runs, or nothing
+        // would copy and nothing would say why.
+        if (lock->error() == QLockFile::LockFailedError || socket.waitForConnected(kConnectMs))
+            return handOver(socket, taskMode, firstArgument);
+        mServer.listen(mName);
+        return Outcome::Primary;
     }
     mLock = std::move(lock);
     // We hold the lock, so a socket left under our name belongs to a dead instance.
