@@ -3,6 +3,7 @@
 
 #include "app/SingleInstance.h"
 #include "gui/MessageBoxes.h"
+#include "gui/QtTranslation.h"
 #include "mainwindow/MainForm.h"
 #include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velvane"));
+    InstallQtTranslation(); // without it Qt's own buttons stay in English; nothing else changes
     InstallWidgetMessageBoxes();
 
     if (!ResolveFolders()) return 0;

@@ -1,6 +1,15 @@
 #pragma once
 
+#include "platform/MessageBox.h"
+
+#include <memory>
+
+class QMessageBox;
+
 namespace velv {
+
+// The box a request is shown in: its icon, text and standard buttons.
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request);
 
 // Routes the program's boxes to real message boxes and its beeps to the desktop. On the
 // offscreen platform nobody can see a box, so the unattended answers stay in place.
