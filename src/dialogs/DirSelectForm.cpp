@@ -3,6 +3,7 @@
 #include "dialogs/FolderTree.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
+#include "gui/PathBox.h"
 #include "platform/Shell.h"
 #include "settings/DialogValues.h"
 #include "ui_DirSelectForm.h"
@@ -16,6 +17,7 @@ TDirSelectForm::TDirSelectForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TDirSelectForm>())
 {
     ui->setupUi(this);
+    SetPathLimit(ui->Edit1);
     ui->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->Edit1->installEventFilter(this);
     mPane = new TFolderPane(this, ui->DirectoryListBox1, ui->ListView1);
