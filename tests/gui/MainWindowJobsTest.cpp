@@ -161,10 +161,20 @@ TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)
         WaitForJobEnd(*form);
         EXPECT_EQ(Action(*form, u"FindErrAction")->isEnabled(), printlev4);
         if (!printlev4) continue;
+        // Lines after the errors, so a hit must scroll the pane to be seen.
+        for (int k = 0; k < 200; ++k)
+            form->Jobs()->PaneText(QStringLiteral("line %1").arg(k));
         ScopedResponder responder;
+        // The stop is seen whether or not the pane has the focus: the found line is selected
+        // and scrolled into view.
         const auto onErrorLine = [&form] {
-            return StripLineMarks(form->LogPane()->axLines(form->LogPane()->CurposY()))
-                .startsWith(u"Error:");
+            TDEVeza* pane = form->LogPane();
+            const int y = pane->CurposY();
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            return StripLineMarks(pane->axLines(y)).startsWith(u"Error:") &&
+                   pane->GetSelLine(x1, y1, x2, y2) && y1 == y && y2 == y &&
+                   pane->SelText().startsWith(u"Error:") && y >= pane->ClOffsetY() &&
+                   y < pane->ClOffsetY() + pane->ClLineCount();
         };
         const qsizetype errorLines =
             PaneLines(*form).filter(QRegularExpression(QStringLiteral("^Error:"))).size();
