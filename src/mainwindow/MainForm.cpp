@@ -423,6 +423,8 @@ void TVelvMainForm::FirstShow()
         }
         SystemSettings.SetupDoneF = CreateNewTab(true);
         if (!SystemSettings.SetupDoneF) {
+            InfoBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟが設定されなかったため、Velvaneを終了します。\r"
+                                   "次回の起動時にあらためて設定できます。"));
             QCoreApplication::exit(0);
             return;
         }

@@ -192,6 +192,57 @@ TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)
     }
 }
 
+// A job locks the window and gives back exactly what it took, in All mode too (where
+// sync copy 2 stays off).
+TEST_F(MainWindowJobsTest, EveryActionIsAfterAJobAsItWasBefore)
+{
+    AddBackUp(QStringLiteral("A"));
+    AddBackUp(QStringLiteral("B"));
+    DataRecList[0].MirroringF = false;
+    DataRecList[0].SubcopyPath2_1 = DataRecList[0].SubcopyPath2_2 = DataRecList[1].TagetDir;
+    for (const bool allMode : {true, false}) {
+        SCOPED_TRACE(allMode);
+        auto form = Open();
+        Action(*form, u"ALLBackUpAction")->setChecked(allMode);
+        const auto states = [&form] {
+            QStringList enabled;
+            for (const QAction* a : form->findChildren<QAction*>())
+                if (!a->objectName().isEmpty() && a->isEnabled()) enabled << a->objectName();
+            enabled.sort();
+            return enabled;
+        };
+        // Once with a list to fill, then with the list as the job leaves it.
+        for (int run = 0; run < 2; ++run) {
+            const QStringList before = states();
+            EXPECT_EQ(before.contains(u"OptionCopy2Action"), !allMode);
+            Action(*form, u"BackUpAction")->trigger();
+            WaitForJobEnd(*form);
+            QCoreApplication::processEvents();
+            if (run == 1) {
+                EXPECT_EQ(states(), before);
+            }
+        }
+    }
+}
+
+// The close-time window shows its whole log, not a strip of it.
+TEST_F(MainWindowJobsTest, CloseTimeWindowIsTallEnoughForItsLog)
+{
+    for (const char* name : {"A", "B", "C", "D"})
+        AddBackUp(QString::fromLatin1(name));
+    auto form = Open();
+    TJobControl jobs({});
+    TEndInfoForm end(jobs, 0, form.get());
+    end.show();
+    QCoreApplication::processEvents();
+    FireTimer(&end, QStringLiteral("StartTimer"));
+    ASSERT_TRUE(test::WaitForJobEnd(jobs));
+    QCoreApplication::processEvents();
+    TDEVeza* pane = end.DEVeza1;
+    EXPECT_GE(pane->ClLineCount(), pane->axLinesCount())
+        << pane->ClLineCount() << " of " << pane->axLinesCount() << " lines show";
+}
+
 TEST_F(MainWindowJobsTest, StartUpCopyWaitsAndCanBeCancelled)
 {
     AddBackUp(QStringLiteral("A"));
