@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     SingleInstance instance(SettingsDir);
     if (instance.acquire(TaskModeF, firstArgument) != SingleInstance::Outcome::Primary) return 0;
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Velvane"));
+    // No display name: the desktop would add it to every caption, and each caption already
+    // begins with the program's name.
     std::tie(DpiScaleX, DpiScaleY) = GetDpiScale();
     try {
         return RunMainWindow(app, switches, instance);

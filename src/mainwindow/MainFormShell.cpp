@@ -60,7 +60,8 @@ void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)
 
 void TVelvMainForm::ShowMainWindow()
 {
-    if (isMinimized()) showNormal();
+    // Back to the state it was minimized from: a maximized window stays maximized.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!AppHiddenF) {
         show();
         ForceForeground(this);
