@@ -27,7 +27,7 @@ TDirSelectForm::TDirSelectForm(QWidget* parent)
     connect(mPane, &TFolderPane::folderChanged, ui->Edit1, &QLineEdit::setText);
     connect(ui->OKButton, &QPushButton::clicked, this, &TDirSelectForm::OKButtonClick);
     connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
-    const auto explore = [this] { ShowFolder(ui->Edit1->text()); };
+    const auto explore = [this] { ShowFolderReported(ui->Edit1->text()); };
     connect(ui->OpenExplorerB, &QToolButton::clicked, this, explore);
 
     auto* explorer = new QAction(QStringLiteral("ｴｸｽﾌﾟﾛｰﾗ...(&E)"), ui->ListView1);

@@ -113,7 +113,7 @@ void TVelvMainForm::EditAllCopyCommand()
 
 void TVelvMainForm::OpenFolder(const QString& folder)
 {
-    ShowFolder(folder.isEmpty() ? QDir::homePath() : folder);
+    ShowFolderReported(folder.isEmpty() ? QDir::homePath() : folder);
 }
 
 // ---- Starting and ending jobs ----------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/MessageBox.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -57,7 +59,21 @@ bool StartProgram(const QString& program, const QString& argument)
 bool ShowFolder(const QString& folder)
 {
     if (ShowThroughFileManagerService(folder)) return true;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+    // Waits for xdg-open's answer: a desktop with no application for folders must be told.
+    return OpenWithDefaultApplication(folder);
+}
+
+bool ShowFolderReported(const QString& folder)
+{
+    if (ShowFolder(folder)) return true;
+    InfoBox(OpenFailedText(folder));
+    return false;
+}
+
+QString OpenFailedText(const QString& target)
+{
+    return target + u'\r' + u"は関連づけされていないか、" + u'\r' +
+           u"指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。";
 }
 
 } // namespace velv
