@@ -4,14 +4,51 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QSysInfo>
+#include <cerrno>
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velv {
 
 namespace {
 constexpr int kConnectMs = 2000;
 constexpr int kMaxArgument = 255;
+
+// A folder whose every entry only this user can have made: ours, a real folder (not a
+// link to one) and closed to group and others.
+bool IsOurPrivateFolder(const QString& folder)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// The user id of the process at the other end of a local socket, -1 when unknown.
+long PeerUid(qintptr descriptor)
+{
+    struct ucred cred
+    {
+    };
+    socklen_t length = sizeof cred;
+    if (descriptor < 0 ||
+        ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        return -1;
+    return long(cred.uid);
+}
+
+bool PeerIsUs(qintptr descriptor)
+{
+    return PeerUid(descriptor) == long(::getuid());
+}
+
 } // namespace
 
 QString SingleInstance::serverName(const QString& settingsDir)
@@ -22,21 +59,33 @@ QString SingleInstance::serverName(const QString& settingsDir)
            QString::fromLatin1(key);
 }
 
+QString SingleInstance::privateFolder(QString* problem)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsOurPrivateFolder(runtime)) return QDir::cleanPath(runtime) + u'/';
+    // The name is predictable, so another user may have made it first: it is used only
+    // when it is ours and closed.
+    const QString own =
+        QDir::tempPath() + QStringLiteral("/velvane-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    if (IsOurPrivateFolder(own)) return own + u'/';
+    if (problem)
+        *problem = own + u"\rは他のﾕｰｻﾞｰのﾌｫﾙﾀﾞか、他のﾕｰｻﾞｰが開けるﾌｫﾙﾀﾞです。"
+                         u"Velvaneの多重起動の確認に使えません。";
+    return {};
+}
+
+QString SingleInstance::socketPath(const QString& settingsDir)
+{
+    const QString folder = privateFolder();
+    return folder.isEmpty() ? QString() : folder + serverName(settingsDir);
+}
+
 SingleInstance::SingleInstance(const QString& settingsDir, QObject* parent)
     : QObject(parent), mName(serverName(settingsDir))
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    mLockPath = runtime + u'/' + mName + u".lock";
     mServer.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&mServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = mServer.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this,
-                    [this, socket] { readHandOver(socket); });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            readHandOver(socket);
-        }
-    });
+    connect(&mServer, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
 }
 
 SingleInstance::~SingleInstance()
@@ -44,32 +93,84 @@ SingleInstance::~SingleInstance()
     mServer.close();
 }
 
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = mServer.nextPendingConnection()) {
+        // The folder keeps others out; the check keeps them out should it ever be opened.
+        if (!PeerIsUs(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readHandOver(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readHandOver(socket);
+    }
+}
+
 SingleInstance::Outcome SingleInstance::acquire(bool taskMode, const QString& firstArgument)
 {
+    QString problem;
+    const QString folder = privateFolder(&problem);
+    if (folder.isEmpty()) {
+        InfoBox(problem);
+        return Outcome::Refused;
+    }
+    mLockPath = folder + mName + u".lock";
     auto lock = std::make_unique<QLockFile>(mLockPath);
     lock->setStaleLockTime(0); // a lock whose process is gone is taken over, however old
-    if (!lock->tryLock(0)) {
-        QLocalSocket socket;
-        socket.connectToServer(mName);
-        // A lock that could not even be written (a full or size-limited runtime folder) is
-        // no sign of another instance: with nobody answering, this one runs, or nothing
-        // would copy and nothing would say why.
-        if (lock->error() == QLockFile::LockFailedError || socket.waitForConnected(kConnectMs))
-            return handOver(socket, taskMode, firstArgument);
-        mServer.listen(mName);
-        return Outcome::Primary;
-    }
+    qint64 stalePid = 0;
+    const bool leftOver = lock->getLockInfo(&stalePid, nullptr, nullptr);
+    if (!lock->tryLock(0)) return lockHeld(*lock, taskMode, firstArgument);
+    // Said, not asked: an instance that was killed or crashed is no reason to stop a start.
+    if (leftOver)
+        std::fputs((u"Velvane (" + QString::number(stalePid) + u") が残したﾛｯｸを引き継ぎました: " +
+                    mLockPath + u'\n')
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
     mLock = std::move(lock);
     // We hold the lock, so a socket left under our name belongs to a dead instance.
-    QLocalServer::removeServer(mName);
-    mServer.listen(mName);
+    const QString path = folder + mName;
+    QLocalServer::removeServer(path);
+    mServer.listen(path);
     return Outcome::Primary;
+}
+
+SingleInstance::Outcome SingleInstance::lockHeld(const QLockFile& lock, bool taskMode,
+                                                 const QString& firstArgument)
+{
+    qint64 pid = 0;
+    QString host, app;
+    const bool known = lock.getLockInfo(&pid, &host, &app);
+    if (lock.error() != QLockFile::LockFailedError || !known) {
+        InfoBox(mLockPath + u"\rを作成できないか読めません。Velvaneの多重起動を確認できません。");
+        return Outcome::Refused;
+    }
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+        InfoBox(mLockPath + u"\rは別のｺﾝﾋﾟｭｰﾀ (" + host + u") のVelvane (" + QString::number(pid) +
+                u") がﾛｯｸしています。");
+        return Outcome::Refused;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(QFileInfo(mLockPath).path() + u'/' + mName);
+    const Outcome outcome = handOver(socket, taskMode, firstArgument);
+    // A process that holds the lock but takes no hand-over may be a hung instance, or a
+    // new process that took over a dead one's number: either way nothing was handed on.
+    if (outcome == Outcome::OtherRunningSilent)
+        InfoBox(u"実行中のVelvane (" + QString::number(pid) + u") が応答しません。\r" + mLockPath);
+    return outcome;
 }
 
 SingleInstance::Outcome SingleInstance::handOver(QLocalSocket& socket, bool taskMode,
                                                  const QString& firstArgument)
 {
     if (!socket.waitForConnected(kConnectMs)) return Outcome::OtherRunningSilent;
+    if (!PeerIsUs(socket.socketDescriptor())) {
+        socket.abort();
+        InfoBox(QStringLiteral("Error:SB006"));
+        return Outcome::HandOverFailed;
+    }
     const QString line =
         QString::number(taskMode ? 1 : 0) + u'\n' + firstArgument.left(kMaxArgument) + u'\n';
     socket.write(line.toUtf8());

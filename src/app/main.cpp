@@ -8,12 +8,15 @@
 #include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
+#include "platform/TextFile.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 #include "textview/DpiScale.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
 using namespace velv;
@@ -34,12 +37,39 @@ void ChooseHeadlessPlatform(bool taskMode)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// A scheduled run that copies nothing says why and fails, so that the timer or cron job that
+// started it shows the failure instead of a backup that silently stopped.
+int TaskNotRun(const QString& reason)
+{
+    const QString text = u"ｽｹｼﾞｭｰﾙされたﾀｽｸを実行できませんでした: " + reason + u'\n';
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    return 2;
+}
+
+int NotStarted(const QString& reason)
+{
+    return TaskModeF ? TaskNotRun(reason) : 0;
+}
+
 int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstance& instance)
 {
     // The first step of creating the window: the system settings, the backup list and the
     // file lists. A backup list that cannot be read ends the program without saving.
-    if (!LoadSystemSettings()) return 0;
+    const bool loaded = LoadSystemSettings();
+    for (const QString& notice : TakeSettingsNotices())
+        InfoBox(notice);
+    if (!loaded) return NotStarted(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの設定を読み込めませんでした。"));
+    // Backups that loaded are the backup data the flag records, also when the flag was lost
+    // with a damaged "Velv.ini".
+    if (DataRecList.count() > 0) SystemSettings.SetupDoneF = true;
+    // Nobody is there to set up a first backup.
+    if (TaskModeF && DataRecList.count() == 0)
+        return TaskNotRun(u"ﾊﾞｯｸｱｯﾌﾟが設定されていません (" + SettingsDir + u")");
     TVelvMainForm form;
+    // The stored size is kept within what a screen can hold; a window larger than every
+    // screen only costs memory (the offscreen platform keeps no such limit of its own).
+    if (const QScreen* screen = form.screen())
+        form.resize(form.size().boundedTo(screen->virtualSize()));
     QObject::connect(&instance, &SingleInstance::handOverReceived, &form,
                      &TVelvMainForm::TrayOpenMessage);
     if (switches.StartVisible || switches.AppOpenAutoExecF) {
@@ -67,12 +97,21 @@ int main(int argc, char** argv)
     InstallQtTranslation(); // without it Qt's own buttons stay in English; nothing else changes
     InstallWidgetMessageBoxes();
 
-    if (!ResolveFolders()) return 0;
+    if (!ResolveFolders()) return NotStarted(QStringLiteral("設定ﾌｫﾙﾀﾞがありません。"));
     const bool migrated = MigrateOldInstallation();
     const StartSwitches switches = ReadStartSwitches(migrated);
 
     SingleInstance instance(SettingsDir);
-    if (instance.acquire(TaskModeF, firstArgument) != SingleInstance::Outcome::Primary) return 0;
+    switch (instance.acquire(TaskModeF, firstArgument)) {
+    case SingleInstance::Outcome::Primary:
+        break;
+    case SingleInstance::Outcome::HandedOver:
+        return 0; // the running instance runs it
+    case SingleInstance::Outcome::OtherRunningSilent:
+    case SingleInstance::Outcome::HandOverFailed:
+    case SingleInstance::Outcome::Refused:
+        return NotStarted(QStringLiteral("実行中のVelvaneに引き継げませんでした。"));
+    }
 
     // No display name: the desktop would add it to every caption, and each caption already
     // begins with the program's name.

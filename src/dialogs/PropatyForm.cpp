@@ -1,12 +1,12 @@
 #include "dialogs/PropatyForm.h"
 
-#include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
 #include "engine/FolderQuestions.h"
 #include "gui/ImageList.h"
 #include "gui/PathBox.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "settings/ExtPresets.h"
 #include "ui_PropatyForm.h"
 
 #include <QKeyEvent>
@@ -37,8 +37,9 @@ bool IsDriveRoot(const QString& path)
 }
 
 // Names separated by "|", without empty names at either end or in between.
-QString CleanList(QString list)
+QString CleanList(const QString& text)
 {
+    QString list = text;
     while (list.contains(u"||"))
         list.replace(QStringLiteral("||"), QStringLiteral("|"));
     if (list.startsWith(u'|')) list.remove(0, 1);
@@ -46,9 +47,14 @@ QString CleanList(QString list)
     return list;
 }
 
-void SetChoice(QRadioButton* yes, QRadioButton* no, bool value)
+QString Lower(const QString& text)
 {
-    (value ? yes : no)->setChecked(true);
+    return text.toLower();
+}
+
+QString StorePath(const QString& text)
+{
+    return WithTrailingBackslash(text);
 }
 
 } // namespace
@@ -61,8 +67,16 @@ TpropatyForm::TpropatyForm(int recIndex, const TpropatySettings& settings, QWidg
                            ui->PathBox1_2, ui->PathBox2_1, ui->PathBox2_2})
         SetPathLimit(box);
     setIcons();
+    for (const TExtPreset& preset : ExtPresets())
+        ui->DefaultExtListBox->addItem(preset.item);
+    ui->DefaultExtListBox->setCurrentIndex(-1);
+    ui->DefaultExtListBox->installEventFilter(this);
     buildBindings();
+    buildRules();
     connectButtons();
+    connectRules();
+    connectCopyButtons();
+    connectExplorerButtons();
     load(recIndex);
     ui->pagecontrol1->setCurrentIndex(TopPage);
 }
@@ -117,21 +131,21 @@ void TpropatyForm::buildBindings()
     };
     // The target, revision and mirror folders are read by the commit's checks instead.
     mTexts = {
-        {u.BackUpExtBox_r, &TDataRec::CopyExt, TextKind::Extensions},
-        {u.rejFolderBox, &TDataRec::RejectPath, TextKind::List},
-        {u.allrejFolderBox, &TDataRec::AllRejectPath, TextKind::List},
-        {u.SycCopy1NameBox, &TDataRec::SycCopy1Name, TextKind::Plain},
-        {u.pathBox1_1, &TDataRec::SubcopyPath1_1, TextKind::Path},
-        {u.PathBox1_2, &TDataRec::SubcopyPath1_2, TextKind::Path},
-        {u.BackUpExtBox1, &TDataRec::SubCopyExt1, TextKind::Extensions},
-        {u.rejFolderBox1, &TDataRec::SubcopyRejPath1, TextKind::List},
-        {u.allrejfolderBox1, &TDataRec::allSubcopyRejPath1, TextKind::List},
-        {u.SycCopy2NameBox, &TDataRec::SycCopy2Name, TextKind::Plain},
-        {u.PathBox2_1, &TDataRec::SubcopyPath2_1, TextKind::Path},
-        {u.PathBox2_2, &TDataRec::SubcopyPath2_2, TextKind::Path},
-        {u.BackUpExtBox2, &TDataRec::SubCopyExt2, TextKind::Extensions},
-        {u.rejFolderBox2, &TDataRec::SubcopyRejPath2, TextKind::List},
-        {u.allrejfolderBox2, &TDataRec::allSubcopyRejPath2, TextKind::List},
+        {u.BackUpExtBox_r, &TDataRec::CopyExt, Lower},
+        {u.rejFolderBox, &TDataRec::RejectPath, CleanList},
+        {u.allrejFolderBox, &TDataRec::AllRejectPath, CleanList},
+        {u.SycCopy1NameBox, &TDataRec::SycCopy1Name},
+        {u.pathBox1_1, &TDataRec::SubcopyPath1_1, StorePath},
+        {u.PathBox1_2, &TDataRec::SubcopyPath1_2, StorePath},
+        {u.BackUpExtBox1, &TDataRec::SubCopyExt1, Lower},
+        {u.rejFolderBox1, &TDataRec::SubcopyRejPath1, CleanList},
+        {u.allrejfolderBox1, &TDataRec::allSubcopyRejPath1, CleanList},
+        {u.SycCopy2NameBox, &TDataRec::SycCopy2Name},
+        {u.PathBox2_1, &TDataRec::SubcopyPath2_1, StorePath},
+        {u.PathBox2_2, &TDataRec::SubcopyPath2_2, StorePath},
+        {u.BackUpExtBox2, &TDataRec::SubCopyExt2, Lower},
+        {u.rejFolderBox2, &TDataRec::SubcopyRejPath2, CleanList},
+        {u.allrejfolderBox2, &TDataRec::allSubcopyRejPath2, CleanList},
     };
     mLinkage = {
         {u.RevCopyChk, u.RevCopyChk2},
@@ -173,16 +187,10 @@ void TpropatyForm::connectButtons()
     connect(ui->NextB, &QPushButton::clicked, this, &TpropatyForm::NextBClick);
     connect(ui->HelpB, &QPushButton::clicked, this, &TpropatyForm::HelpBClick);
     connect(ui->pagecontrol1, &QTabWidget::currentChanged, this, &TpropatyForm::pageChanged);
+    connect(ui->ExtSetButtom_r, &QPushButton::clicked, this, &TpropatyForm::applyExtPreset);
     connect(ui->BackUpNameBox, &QLineEdit::textChanged, this,
             [this](const QString& name) { setWindowTitle(name + kCaptionSuffix); });
-    const QList<std::pair<QPushButton*, QLineEdit*>> folderButtons = {
-        {ui->FolderB, ui->TagetDirBox},    {ui->RevisionB, ui->RevisionPathBox},
-        {ui->FolderB2, ui->MirrorPathBox}, {ui->SFolderB1_1, ui->pathBox1_1},
-        {ui->SFolderB1_2, ui->PathBox1_2}, {ui->SFolderB2_1, ui->PathBox2_1},
-        {ui->SFolderB2_2, ui->PathBox2_2},
-    };
-    for (const auto& [button, box] : folderButtons)
-        connect(button, &QPushButton::clicked, this, [this, box] { chooseFolder(box); });
+    connectChooserButtons();
     const QList<QLineEdit*> colours = colourBoxes();
     for (int k = 0; k < colours.size(); ++k)
         connect(colours[k], &QLineEdit::editingFinished, this, [this, k] { commitColourBox(k); });
@@ -264,10 +272,14 @@ void TpropatyForm::load(int index)
     setWindowTitle(rec.BackUpName + kCaptionSuffix);
     ui->BackUpNameBox->setText(rec.BackUpName);
     SbackUpbname = rec.BackUpName;
-    loadBindings(rec);
+    LoadChecks(mChecks, rec);
+    LoadRadios(mRadios, rec);
+    LoadTexts(mTexts, rec);
     ui->TagetDirBox->setText(rec.TagetDir);
     ui->DateBox->setText(QString::number(rec.AutodelDay > 0 ? rec.AutodelDay : 1));
     ui->RevisionPathBox->setText(rec.RevisionPath);
+    // Whichever page the record is loaded on, the box shows where the revisions go.
+    syncOtherCopy();
     // Both list updates cannot be on at once; the revision copy's one wins.
     ui->AddcopyUpdateChk->setChecked(rec.AddcopyUpdateF && !(rec.RevisionCopyF && rec.UpdateListF));
     ui->MirrorPathBox->setText(rec.MirrorPath);
@@ -287,18 +299,10 @@ void TpropatyForm::load(int index)
 
     if (rec.SubcopyPath1_1.isEmpty()) ui->pathBox1_1->setText(rec.TagetDir);
     if (rec.SubcopyPath2_1.isEmpty()) ui->PathBox2_1->setText(rec.TagetDir);
+    applyRules();
     copyLinkageToSummary();
+    applyRules();
     paraminitF = false;
-}
-
-void TpropatyForm::loadBindings(const TDataRec& rec)
-{
-    for (const CheckBinding& b : std::as_const(mChecks))
-        b.box->setChecked(rec.*b.field);
-    for (const RadioBinding& b : std::as_const(mRadios))
-        SetChoice(b.yes, b.no, rec.*b.field);
-    for (const TextBinding& b : std::as_const(mTexts))
-        b.box->setText(rec.*b.field);
 }
 
 // ---- commit ---------------------------------------------------------------------------
@@ -325,10 +329,13 @@ bool TpropatyForm::commitRecord()
     rec.MirrorPath = WithTrailingBackslash(ui->MirrorPathBox->text());
     rec.RevisionPath = WithTrailingBackslash(ui->RevisionPathBox->text());
     if (rec.RevisionPath.isEmpty()) rec.RevisionPath = rec.TagetDir;
-    if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec))
+    if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec) ||
+        !checkRuleTexts())
         return false;
 
-    writeBindings(rec);
+    SaveChecks(mChecks, rec);
+    SaveRadios(mRadios, rec);
+    SaveTexts(mTexts, rec);
     if (rec.TagetDir.compare(stagetdir, Qt::CaseInsensitive) != 0) {
         // The main window empties the file list on this marker at its next refresh.
         rec.LastBackUp = QStringLiteral("clear");
@@ -392,6 +399,50 @@ bool TpropatyForm::checkMirror(const TDataRec& rec)
     return true;
 }
 
+// Text the selection rules could never match is refused rather than stored: an extension
+// list is one run of ".ext", a folder list holds names (not paths) between "|", and a sync
+// folder typed without its full path would depend on where the program runs.
+bool TpropatyForm::checkRuleTexts()
+{
+    const QString extensions =
+        QStringLiteral("拡張子に「/」や「|」は使えません。\r"
+                       "先頭に半角のピリオド'.'をつけて列挙します ( 例 .txt.doc.xls )");
+    const QString names = QStringLiteral("ｻﾌﾞﾌｫﾙﾀﾞにはﾌｫﾙﾀﾞの名前を「|」で区切って指定します。\r"
+                                         "「/」を含むﾊﾟｽは指定できません。");
+    const QString folder = QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。");
+    const auto& u = *ui;
+    struct Check
+    {
+        QLineEdit* box;
+        Page page;
+        bool (*refused)(const QString&);
+        const QString& message;
+    };
+    const auto badExtensions = [](const QString& t) {
+        return t.contains(u'/') || t.contains(u'|');
+    };
+    const auto badNames = [](const QString& t) { return t.contains(u'/'); };
+    const auto relative = [](const QString& t) { return !IsFullOrEmpty(t); };
+    const QList<Check> checks = {
+        {u.BackUpExtBox_r, TopPage, badExtensions, extensions},
+        {u.rejFolderBox, TopPage, badNames, names},
+        {u.allrejFolderBox, TopPage, badNames, names},
+        {u.pathBox1_1, SubCopy1Page, relative, folder},
+        {u.PathBox1_2, SubCopy1Page, relative, folder},
+        {u.BackUpExtBox1, SubCopy1Page, badExtensions, extensions},
+        {u.rejFolderBox1, SubCopy1Page, badNames, names},
+        {u.allrejfolderBox1, SubCopy1Page, badNames, names},
+        {u.PathBox2_1, SubCopy2Page, relative, folder},
+        {u.PathBox2_2, SubCopy2Page, relative, folder},
+        {u.BackUpExtBox2, SubCopy2Page, badExtensions, extensions},
+        {u.rejFolderBox2, SubCopy2Page, badNames, names},
+        {u.allrejfolderBox2, SubCopy2Page, badNames, names},
+    };
+    for (const Check& c : checks)
+        if (c.box->isEnabled() && c.refused(c.box->text())) return fail(c.message, c.page, c.box);
+    return true;
+}
+
 bool TpropatyForm::readDays(TDataRec& rec)
 {
     if (ui->DateBox->text().isEmpty()) ui->DateBox->setText(QStringLiteral("0"));
@@ -412,31 +463,6 @@ bool TpropatyForm::readListLength(TDataRec& rec)
     if (!ok) return fail(kInvalidValue, ColourPage, ui->MaxPrintItemBox);
     rec.maxlistc = qMax(length, 50);
     return true;
-}
-
-void TpropatyForm::writeBindings(TDataRec& rec) const
-{
-    for (const CheckBinding& b : mChecks)
-        rec.*b.field = b.box->isChecked();
-    for (const RadioBinding& b : mRadios)
-        rec.*b.field = b.yes->isChecked();
-    for (const TextBinding& b : mTexts)
-        rec.*b.field = storedText(b.box->text(), b.kind);
-}
-
-QString TpropatyForm::storedText(const QString& text, TextKind kind)
-{
-    switch (kind) {
-    case TextKind::Path:
-        return WithTrailingBackslash(text);
-    case TextKind::List:
-        return CleanList(text);
-    case TextKind::Extensions:
-        return text.toLower();
-    case TextKind::Plain:
-        break;
-    }
-    return text;
 }
 
 bool TpropatyForm::fail(const QString& message, Page page, QWidget* control)
@@ -525,39 +551,6 @@ void TpropatyForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-// ---- linkage page and folder buttons --------------------------------------------------
-
-void TpropatyForm::copyLinkageToSummary()
-{
-    const bool wasLoading = std::exchange(paraminitF, true);
-    for (const LinkagePair& p : std::as_const(mLinkage))
-        p.summary->setChecked(p.main->isChecked());
-    paraminitF = wasLoading;
-}
-
-void TpropatyForm::copyLinkageFromSummary()
-{
-    const bool wasLoading = std::exchange(paraminitF, true);
-    for (const LinkagePair& p : std::as_const(mLinkage))
-        p.main->setChecked(p.summary->isChecked());
-    paraminitF = wasLoading;
-}
-
-void TpropatyForm::pageChanged(int index)
-{
-    if (mLastPage == AutosetPage) copyLinkageFromSummary();
-    if (index == AutosetPage) copyLinkageToSummary();
-    mLastPage = index;
-}
-
-void TpropatyForm::chooseFolder(QLineEdit* box)
-{
-    QString folder = box->text();
-    if (!TDirSelectForm::Choose(this, folder, mIndex)) return;
-    box->setText(folder);
-    box->setModified(true);
 }
 
 } // namespace velv

@@ -2,15 +2,16 @@
 // The dialog in which the user edits one backup of DataRecList in place, and can walk to
 // the neighbouring backups without closing it.
 
+#include "dialogs/FormBindings.h"
 #include "settings/DataRec.h"
 
 #include <QDialog>
 #include <QList>
+#include <functional>
 #include <memory>
 
-class QCheckBox;
-class QLineEdit;
-class QRadioButton;
+class QAbstractButton;
+class QPushButton;
 
 namespace Ui {
 class TpropatyForm;
@@ -86,36 +87,46 @@ private:
         ColourPage,
         AutosetPage,
     };
-    enum class TextKind { Plain, Path, List, Extensions };
-
-    struct CheckBinding
-    {
-        QCheckBox* box;
-        bool TDataRec::*field;
-    };
-    struct RadioBinding
-    {
-        QRadioButton* yes;
-        QRadioButton* no;
-        bool TDataRec::*field;
-    };
-    struct TextBinding
-    {
-        QLineEdit* box;
-        QString TDataRec::*field;
-        TextKind kind;
-    };
     struct LinkagePair
     {
         QCheckBox* main;
         QCheckBox* summary;
     };
+    // One row of the rule set that keeps the controls consistent with each other. Rows
+    // are applied in order, so the unticking rows come first and the rows after them see
+    // the result.
+    enum class Effect { Untick, Enable, Show };
+    struct ControlRule
+    {
+        Effect effect;
+        QList<QWidget*> controls;
+        std::function<bool()> when;
+    };
+    // The seven boxes of one copy kind's linkage: "実行する", "ﾘｽﾄを更新する" and the five
+    // triggers. The main pages and the page "連動" each have a set.
+    struct LinkSet
+    {
+        QCheckBox *exec, *update, *all, *backup, *open, *close, *task;
+    };
+    // A sync copy page's controls that the rules and the copy buttons look at.
+    struct SyncControls
+    {
+        QCheckBox* subFolders;
+        QLineEdit *folder1, *folder2, *ext, *rej, *allRej;
+        QList<QWidget*> rejControls; // captions, lists and "選択" buttons of both lists
+        QRadioButton *extYes, *extNo, *folderYes, *folderNo;
+    };
 
     void buildBindings();
+    void buildRules();
+    void addLinkageRules(const LinkSet& s, std::function<bool()> gate,
+                         std::function<bool()> updateGate);
+    LinkSet linkSet(int kind, bool summary) const;
+    SyncControls syncControls(int n) const;
     void connectButtons();
-    void loadBindings(const TDataRec& rec);
-    void writeBindings(TDataRec& rec) const;
-    static QString storedText(const QString& text, TextKind kind);
+    void connectRules();
+    void connectCopyButtons();
+    void connectExplorerButtons();
     QList<QLineEdit*> colourBoxes() const;
     void setIcons();
     void showColours();
@@ -127,21 +138,34 @@ private:
     bool checkRevisionPath(const TDataRec& rec);
     bool checkMirror(const TDataRec& rec);
     bool readDays(TDataRec& rec);
+    bool checkRuleTexts();
     bool readListLength(TDataRec& rec);
     bool fail(const QString& message, Page page, QWidget* control);
 
+    void applyRules();
+    void ruleInputChanged();
+    void targetChanged();
+    void otherCopyClicked();
+    void applyExtPreset();
     void copyLinkageToSummary();
     void copyLinkageFromSummary();
     void pageChanged(int index);
+    void fillFromTarget(int page);
+    void syncOtherCopy();
+    void connectChooserButtons();
+    void runChooser(const char16_t* error, const std::function<void()>& choose);
     void chooseFolder(QLineEdit* box);
+    void openExplorer(const QLineEdit* box);
     void restoreRemembered();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<Ui::TpropatyForm> ui;
     TpropatySettings mSettings;
-    QList<CheckBinding> mChecks;
-    QList<RadioBinding> mRadios;
-    QList<TextBinding> mTexts;
+    QList<CheckBinding<TDataRec>> mChecks;
+    QList<RadioBinding<TDataRec>> mRadios;
+    QList<TextBinding<TDataRec>> mTexts;
     QList<LinkagePair> mLinkage;
+    QList<ControlRule> mRules;
     int mIndex = 0;
     int mLastPage = TopPage;
     bool mShownOnce = false;

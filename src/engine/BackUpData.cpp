@@ -47,12 +47,13 @@ QString RecordTimeText(qint64 msecs)
     return FormatDateTimeNumber(ToDateTimeNumber(QDateTime::fromMSecsSinceEpoch(msecs)));
 }
 
-void TBackUpData::Load(const QString& path)
+bool TBackUpData::Load(const QString& path)
 {
     mLines.clear();
     mExact.clear();
     mFolded.clear();
-    if (ReadTextLines(path, mLines) != ReadResult::Ok) mLines.clear();
+    const ReadResult read = ReadTextLines(path, mLines);
+    if (read != ReadResult::Ok) mLines.clear();
     // A trailing empty line is the end of the last CR LF, not a name.
     while (!mLines.isEmpty() && mLines.constLast().isEmpty())
         mLines.removeLast();
@@ -64,6 +65,7 @@ void TBackUpData::Load(const QString& path)
         const QString folded = mLines[k].toCaseFolded();
         if (!mFolded.contains(folded)) mFolded.insert(folded, k + 1);
     }
+    return read != ReadResult::Failed;
 }
 
 RecordTime TBackUpData::Find(const QString& name, qint64& msecs,

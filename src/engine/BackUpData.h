@@ -16,8 +16,9 @@ class TBackUpData
 {
 public:
     // Reads the record of a folder; a record that is missing or unreadable is empty, so
-    // every file counts as new.
-    void Load(const QString& path);
+    // every file counts as new. False when a record is there but was refused (a link, a
+    // FIFO, a device, an oversized file) or could not be read.
+    bool Load(const QString& path);
     bool IsEmpty() const { return mLines.isEmpty(); }
     const QStringList& Lines() const { return mLines; }
 

@@ -127,27 +127,29 @@ QString RenameFile(const QString& newname, const QString& folder, const QString&
 
 namespace {
 
-// A source that cannot be copied as a file: missing, or a folder (said even to a drop,
-// which sums up only failed copies: a folder was never going to be copied).
-bool UsableSource(const QString& source, bool report)
+enum class Source { File, Missing, Folder };
+
+// What a source is; a missing one is said when `report`, a folder always (a drop sums up
+// only failed copies, and a folder was never going to be copied).
+Source CheckSource(const QString& source, bool report)
 {
     FolderEntry e;
     if (StatPath(source, e) != 0) {
         if (report) InfoBox(source + u'\r' + u"が存在しません。");
-        return false;
+        return Source::Missing;
     }
     if (e.isDir) {
         InfoBox(source + u'\r' + u"はﾌｫﾙﾀﾞのため、ｺﾋﾟｰできません。");
-        return false;
+        return Source::Folder;
     }
-    return true;
+    return Source::File;
 }
 
 } // namespace
 
 bool CopyOneFile(const QString& source, const QString& destination, bool report, bool* existed)
 {
-    if (!UsableSource(source, report)) return false;
+    if (CheckSource(source, report) != Source::File) return false;
     if (existed) *existed = ProbePath(destination) != Existence::Missing;
     if (CopyFileOverwrite(source, destination)) return true;
     if (report)
@@ -167,8 +169,8 @@ PasteOutcome CopyFilesIntoFolder(const QStringList& sources, const QString& fold
             ++out.sameFile;
             continue;
         }
-        if (!UsableSource(source, reportFailures)) {
-            ++out.failed;
+        if (const Source kind = CheckSource(source, reportFailures); kind != Source::File) {
+            ++(kind == Source::Folder ? out.folders : out.failed);
             continue;
         }
         const Go go = AskOverwrite(destination, sources.size() > 1, all);

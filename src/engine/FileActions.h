@@ -58,7 +58,8 @@ bool CopyOneFile(const QString& source, const QString& destination, bool report,
 struct PasteOutcome
 {
     int copied = 0;
-    int failed = 0;     // missing sources, folders and failed copies
+    int failed = 0;     // missing sources and failed copies
+    int folders = 0;    // folders, refused with their own box
     int sameFile = 0;   // sources that are their own destination
     bool ended = false; // the user closed a question: the sources after it were left
 };

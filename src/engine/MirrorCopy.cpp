@@ -12,6 +12,19 @@ namespace velv {
 
 namespace {
 
+// FAT and exFAT drives keep times to 2 seconds or to whole seconds, so a copy made there
+// reads back older than its source and would be copied again on every run. Two files of
+// one size whose times lie less than 2 seconds apart, one of them in whole seconds, count
+// as the same.
+int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src)
+{
+    constexpr qint64 kSecond = 1000000000;
+    const qint64 d = dst.mtimeNs - src.mtimeNs;
+    const bool coarse = dst.mtimeNs % kSecond == 0 || src.mtimeNs % kSecond == 0;
+    if (d != 0 && coarse && dst.size == src.size && d > -2 * kSecond && d < 2 * kSecond) return 0;
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
 // What the destination side holds, looked up by exact name (the file system is
 // case-sensitive, so two names differing in case are two files).
 struct SideIndex
@@ -152,8 +165,7 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
     int c = -1;
     // Only a regular file is a copy: a link standing at the name (whatever its time) is
     // replaced by the copy, its target left alone.
-    if (dst && dst->isFile)
-        c = dst->mtimeNs < src.mtimeNs ? -1 : dst->mtimeNs == src.mtimeNs ? 0 : 1;
+    if (dst && dst->isFile) c = CompareCopyTimes(*dst, src);
     if (!(c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer))) return true;
 
     const QString& n = src.name;

@@ -7,7 +7,9 @@
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -27,6 +29,18 @@ qint64 RoundedMsecs(qint64 nsecs)
 }
 
 constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+
+// A revision folder is filled on the day its name gives. A later time means something was
+// removed from it since, most likely a clean-up of this very folder that was interrupted or
+// failed half-way; that folder must not pass for the newest, or the next clean-up would
+// count back from it and delete the revisions within the keeping period.
+qint64 RevisionFolderMsecs(const QString& name, qint64 nsecs)
+{
+    const qint64 t = RoundedMsecs(nsecs);
+    const QDate day = QDate::fromString(name.mid(7, 10), QStringLiteral("yyyy_MM_dd"));
+    if (!day.isValid()) return t;
+    return std::min(t, QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+}
 
 } // namespace
 
@@ -51,7 +65,7 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     for (const FolderEntry& e : std::as_const(entries)) {
         if (e.isDir) {
             if (IsRevisionFolderName(e.name)) {
-                const qint64 t = RoundedMsecs(e.mtimeNs);
+                const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
                 if (t > newest) {
                     newest = t;
                     newestName = e.name;

@@ -85,7 +85,10 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         PostStatusLine(u"   更新をﾁｪｯｸ... " + P, Vis::Status, false);
 
         TBackUpData O;
-        if (rev) O.Load(P + kBackUpDataName);
+        // A record that is no regular file counts as none: every file is copied again.
+        if (rev && !O.Load(P + kBackUpDataName))
+            PostStatusLine(u"   ** 記録を読めません ** " + P + kBackUpDataName, Vis::Warning,
+                           false);
 
         QList<FolderEntry> entries;
         if (!ListFolderReported(P, entries)) return;

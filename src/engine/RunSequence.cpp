@@ -104,11 +104,23 @@ bool TRunSequence::RunOneBackup(int i)
                               r.FoldertaisyoF ? 1 : 0);
     }
     mJob.host().ProgressStep();
-    if (s1) TSyncCopy(mJob).PrepareSyncCopy(mJob.FState, i, 1);
+    if (s1) RunSync(i, 1);
     mJob.host().ProgressStep();
-    if (s2) TSyncCopy(mJob).PrepareSyncCopy(mJob.FState, i, 2);
+    if (s2) RunSync(i, 2);
     mJob.host().ProgressStep();
     return any;
+}
+
+void TRunSequence::RunSync(int i, int n)
+{
+    QStringList& markers = mJob.JobEndDeleteList();
+    const qsizetype markersBefore = markers.size();
+    const int errorsBefore = mJob.counters().ErrorCount.load();
+    TSyncCopy(mJob).PrepareSyncCopy(mJob.FState, i, n);
+    // A baton run that failed or was stopped half-way keeps its markers: the next run must
+    // finish the overwrite, not merge the half-overwritten folder back into its parent.
+    if (mJob.counters().ErrorCount.load() != errorsBefore || mJob.StopRequested())
+        markers.remove(markersBefore, markers.size() - markersBefore);
 }
 
 } // namespace velv

@@ -18,6 +18,7 @@ public:
 
 private:
     void RunMaintenance();
+    void RunSync(int i, int n);
     // A backup counts as backed up only when its run could be trusted: see RunBackups.
     bool Succeeded(bool ran, int errorsBefore, int copiedBefore) const;
 

@@ -43,7 +43,7 @@ TCopyChangedOptions CopyOptions(const TSycCopyParam& p)
 TSynchroMarker TSyncCopy::ReadMarker(const QString& folder)
 {
     const TSynchroMarker m = ReadSynchroData(folder, &mJob.JobEndDeleteList());
-    // The box of a worker reaches no one in the window; the log says it too.
+    // The box is shown once the window gets to it; the job log keeps the fault as well.
     if (m.unreadable)
         mJob.PostStatusLine(u"Error:SubCopy2 " + folder + kSynchroDataName, Vis::Error, true);
     return m;

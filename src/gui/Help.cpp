@@ -20,7 +20,10 @@ QPointer<QTextBrowser> gViewer;
 
 QString HelpDir()
 {
-    return ProgramDir + QStringLiteral("help/");
+    // Beside the program in a build folder, under share/ once installed; the build-folder
+    // name is kept when neither exists so that the missing-page message names a path.
+    const QString found = FindHelpDir(ProgramDir);
+    return found.isEmpty() ? ProgramDir + QStringLiteral("help/") : found;
 }
 
 QString HelpPage(int context)

@@ -54,14 +54,24 @@ Answer ShowBox(const MessageRequest& request)
 
 } // namespace
 
+MessageResponder GuiThreadResponder(std::function<Answer(const MessageRequest&)> show)
+{
+    return [show = std::move(show)](const MessageRequest& request) {
+        if (QThread::currentThread() == qApp->thread()) return show(request);
+        // A job's worker must never wait on a window (the window may be waiting on the
+        // job): its message is shown once the GUI thread gets to it, and the worker goes
+        // on. Its questions travel through the job's host instead.
+        if (request.buttons != Buttons::Ok) return UnattendedResponder(request);
+        QMetaObject::invokeMethod(
+            qApp, [show, request] { show(request); }, Qt::QueuedConnection);
+        return Answer::Ok;
+    };
+}
+
 void InstallWidgetMessageBoxes()
 {
     if (QGuiApplication::platformName() == u"offscreen") return;
-    SetMessageResponder([](const MessageRequest& request) {
-        // Boxes belong to the GUI thread; a worker asks through its host instead.
-        if (QThread::currentThread() != qApp->thread()) return UnattendedResponder(request);
-        return ShowBox(request);
-    });
+    SetMessageResponder(GuiThreadResponder(ShowBox));
     SetBeeper([](BeepKind) { QApplication::beep(); });
 }
 

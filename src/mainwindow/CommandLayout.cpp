@@ -4,6 +4,7 @@
 #include "gui/Dpi.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
+#include "mainwindow/FileListActions.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Shell.h"
 #include "platform/StandardFolders.h"
@@ -209,11 +210,11 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
     // One line per command. Commands whose work the file-action and dialog parts of the
     // program add still answer NotAvailableYet: wiring one is changing its line.
     static const Command kCommands[] = {
-        {u"FileOpenAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"FileOpenAction", [](TVelvMainForm& w) { w.FileActions()->FileOpenAction(); }},
         {u"FolderOpenAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
         {u"FolderOpenAction2", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
         {u"OpenExplolerAction", [](TVelvMainForm& w) { w.OpenExplolerCommand(); }},
-        {u"OpenExplolerAction2", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"OpenExplolerAction2", [](TVelvMainForm& w) { w.FileActions()->OpenExplolerAction2(); }},
         {u"FindErrAction", [](TVelvMainForm& w) { w.FindErr(); }},
         {u"EditAllCopyAction", [](TVelvMainForm& w) { w.EditAllCopyCommand(); }},
         {u"OpenLogAction",
@@ -241,15 +242,15 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
         {u"DeleteBackUpItemAction", [](TVelvMainForm& w) { w.DeleteBackUpItemAction(); }},
         {u"CopyBackUpItemAction", [](TVelvMainForm& w) { w.CopyBackUpItemAction(); }},
         {u"StopAction", [](TVelvMainForm& w) { w.StopJob(); }},
-        {u"FileCopyAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
-        {u"PasteAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
-        {u"CopyAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
-        {u"RenameAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
-        {u"DellistAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
-        {u"DelFileAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"FileCopyAction", [](TVelvMainForm& w) { w.FileActions()->FileCopyAction(); }},
+        {u"PasteAction", [](TVelvMainForm& w) { w.FileActions()->PasteAction(); }},
+        {u"CopyAction", [](TVelvMainForm& w) { w.FileActions()->CopyAction(); }},
+        {u"RenameAction", [](TVelvMainForm& w) { w.FileActions()->RenameAction(); }},
+        {u"DellistAction", [](TVelvMainForm& w) { w.FileActions()->DellistAction(); }},
+        {u"DelFileAction", [](TVelvMainForm& w) { w.FileActions()->DelFileAction(); }},
         {u"MenteAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
         {u"BackUpPropertyAction", [](TVelvMainForm& w) { w.BackUpPropertyAction(); }},
-        {u"SystemPropertyAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"SystemPropertyAction", [](TVelvMainForm& w) { w.SystemPropertyAction(); }},
         {u"OpenHelpAction", [](TVelvMainForm&) { ShowHelp(37); }},
         {u"HelpSearchAction", [](TVelvMainForm&) { OpenHelpSearch(); }},
         {u"HelpBlockAcAction", [](TVelvMainForm& w) { w.HelpBlockAcAction(); }},

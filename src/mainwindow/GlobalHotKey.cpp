@@ -116,23 +116,37 @@ QKeySequence GlobalHotKey::ParseKey(const QString& text)
     return seq;
 }
 
-bool GlobalHotKey::Register(const QKeySequence& key)
+GlobalHotKey::Result GlobalHotKey::Register(const QKeySequence& key)
 {
-    if (key.isEmpty()) return false;
+    if (key.isEmpty()) return Result::NotAKey;
     xcb_connection_t* c = Connection();
-    if (!c) return true;
+    if (!c) return Result::Registered;
     const quint32 keysym = KeySymOf(key[0].key());
     const quint8 keycode = keysym ? KeyCodeOf(c, keysym) : 0;
-    if (!keycode) return false;
+    if (!keycode) return Result::NotAKey;
     const Grab grab{keycode, ModifiersOf(key[0].keyboardModifiers())};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    // A key another program holds already is not reported: the grab just does not fire.
-    for (quint16 lock : kLockMasks)
-        xcb_grab_key(c, 1, root, grab.modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC,
-                     XCB_GRAB_MODE_ASYNC);
+    // The server refuses a grab that another program holds; asking for the answer is
+    // the only way to tell the user instead of a key that silently does nothing.
+    QList<quint16> grabbed;
+    bool taken = false;
+    for (quint16 lock : kLockMasks) {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            c, 1, root, grab.modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            free(error);
+            taken = true;
+            break;
+        }
+        grabbed << lock;
+    }
+    if (taken)
+        for (quint16 lock : std::as_const(grabbed))
+            xcb_ungrab_key(c, keycode, root, grab.modifiers | lock);
+    else
+        mGrabs.append(grab);
     xcb_flush(c);
-    mGrabs.append(grab);
-    return true;
+    return taken ? Result::Taken : Result::Registered;
 }
 
 bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

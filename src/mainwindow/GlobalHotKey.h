@@ -19,9 +19,11 @@ public:
     // Parses shortcut text such as "Ctrl+Alt+A"; an empty sequence when it is no key.
     static QKeySequence ParseKey(const QString& text);
 
-    // Adds the grab of `key`; earlier keys stay registered. False when the key cannot be
-    // expressed on this desktop; true (and nothing done) where global keys do not exist.
-    bool Register(const QKeySequence& key);
+    enum class Result { Registered, NotAKey, Taken };
+    // Adds the grab of `key`; earlier keys stay registered. NotAKey when the key cannot be
+    // expressed on this desktop, Taken when another program holds it (nothing grabbed);
+    // Registered (and nothing done) where global keys do not exist.
+    Result Register(const QKeySequence& key);
     // Whether keys are grabbed for real on this platform.
     static bool Supported();
 

@@ -3,14 +3,18 @@
 #include "engine/BackUpJobThread.h"
 #include "platform/StandardFolders.h"
 #include "settings/SystemSettings.h"
+#include "textview/CharCode.h"
 #include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 namespace velv {
 
@@ -119,7 +123,11 @@ bool TJobControl::SaveLogList()
     JobLogList.clear();
     if (result == LogSaveResult::NoFolder || result == LogSaveResult::WriteFailed) {
         // Not logged: the log that would hold it is the one that failed.
-        InsertLine(QStringLiteral("ﾛｸﾞﾌｧｲﾙを作成できませんでした。"));
+        const QString text = QStringLiteral("ﾛｸﾞﾌｧｲﾙを作成できませんでした。");
+        InsertLine(text);
+        // The pane is all a watching user needs; an unattended run has no pane anybody
+        // reads, and its log was the only trace it would have left.
+        std::fputs((text + u' ' + SettingsDir + u"log/\n").toLocal8Bit().constData(), stderr);
         return false;
     }
     return result == LogSaveResult::Saved;
@@ -140,6 +148,30 @@ void TJobControl::AddError()
 void TJobControl::PaneText(const QString& text)
 {
     InsertLine(text);
+}
+
+bool TJobControl::PaneFile(const QString& path)
+{
+    if (!mPane || !QFileInfo(path).isFile()) return false;
+    TJUStrings lines;
+    TCharCode code = cdAuto;
+    lines.LoadFromFile(path, code);
+    if (code == cdNull || code == cdBIN) return false;
+    QStringList text;
+    for (qsizetype i = 0; i < lines.Count(); ++i) {
+        QString line = lines.Get(i);
+        while (line.endsWith(u'\r') || line.endsWith(u'\n'))
+            line.chop(1);
+        text << line;
+    }
+    // The file's last line break ends its last line; it starts no empty one.
+    while (!text.isEmpty() && text.last().isEmpty())
+        text.removeLast();
+    if (text.isEmpty()) return false;
+    mLastParagraph = text.last();
+    mPane->AppendLines(text);
+    mPane->ScrollToEnd();
+    return true;
 }
 
 void TJobControl::InsertLine(const QString& line)

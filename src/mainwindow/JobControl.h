@@ -64,6 +64,9 @@ public:
     void AddError();
     // Text straight into the pane, not logged (notices before a job).
     void PaneText(const QString& text);
+    // The lines of a text file in whatever character code it was written, into the pane
+    // as PaneText puts them. A missing or unreadable file shows nothing; false then.
+    bool PaneFile(const QString& path);
     // Writes JobLogList as the newest log file and empties it.
     bool SaveLogList();
 

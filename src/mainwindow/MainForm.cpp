@@ -9,6 +9,7 @@
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/BackUpTabBar.h"
 #include "mainwindow/CommandLayout.h"
+#include "mainwindow/FileListActions.h"
 #include "mainwindow/JobControl.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
@@ -84,6 +85,7 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     action(QStringLiteral("ALLBackUpAction"))->setChecked(AllModeF);
     EnableMainActions(false);
     HotKeySet();
+    DeleteImageSet();
     // Both take effect from the next start: the item shows as the flag was read.
     action(QStringLiteral("HelpBlockAcAction"))->setVisible(SystemSettings.HelpBlockMenuF);
     if (SystemSettings.StartCount > 100) SystemSettings.HelpBlockMenuF = false;
@@ -152,6 +154,7 @@ void TVelvMainForm::CreateCentralWidgets()
     connect(BackUpList, &TBackUpListView::leaveUpwards, this, [this] { TabControl1->setFocus(); });
     connect(BackUpList, &QTreeWidget::itemDoubleClicked, this,
             [this] { action(QStringLiteral("FileOpenAction"))->trigger(); });
+    mFileActions = new TFileListActions(*this, BackUpList);
     upperLayout->addWidget(BackUpList, 1);
 
     auto* lower = new QWidget;

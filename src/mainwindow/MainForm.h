@@ -8,6 +8,7 @@
 
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/LogPane.h"
+#include "platform/Scheduler.h"
 #include "settings/DataRec.h"
 #include "settings/SystemSettings.h"
 
@@ -34,6 +35,7 @@ class TBackUpListView;
 class TBackUpTabBar;
 class TCommandLayout;
 class TDEVeza;
+class TFileListActions;
 class TJobControl;
 
 enum class Ttrayopenmode { disable, jyotyu, Normal };
@@ -76,7 +78,9 @@ public:
     void TrayEnable(Ttrayopenmode openmode);
     void ShowMainWindow();
     void ForceForeground(QWidget* handle);
-    void HotKeySet();
+    // Registers "HotkeyC". False, after telling the user, when the key is no key or another
+    // program holds it; keys registered before keep working.
+    bool HotKeySet();
     void Preview(int recindex);
     // A second start of the program handed over its command line.
     void TrayOpenMessage(bool taskMode, const QString& argument);
@@ -87,8 +91,17 @@ public:
     bool RunModal(const QString& errorCode, const std::function<bool()>& form);
     // The tray icon shows exactly while "TrayModeF" is on (again after the settings dialog).
     void TrayIconSet();
+    // "削除" shows whether deleted files go to the recycle bin.
+    void DeleteImageSet();
+    // Takes what the system settings dialog handed out, with the hot key, tray icon and
+    // images that follow the settings. A hot key that could not be registered is not kept.
+    void ApplySystemSettings(const TSystemSettings& settings);
+    void ApplyDesktopSession(const TaskSchedule& before, const TaskSchedule& after,
+                             bool trayModeBefore);
 
     QAction* action(const QString& objectName) const;
+    // The file commands of the list (FileListActions.cpp).
+    TFileListActions* FileActions() const { return mFileActions; }
 
     // --- Jobs (MainFormJobs.cpp) ----------------------------------------------------------
     void StartJob(TbackUpState State, bool allF, bool allmodeF);
@@ -150,6 +163,7 @@ private:
     void DeleteBackUpItemAction();
     void CopyBackUpItemAction();
     void BackUpPropertyAction();
+    void SystemPropertyAction();
     void HelpBlockAcAction();
     void VersionAction();
     void TabSeetDragTimerTimer();
@@ -174,6 +188,7 @@ private:
     void FindErr();
 
     std::unique_ptr<TCommandLayout> mCommands;
+    TFileListActions* mFileActions = nullptr;
     TBackUpTabBar* TabControl1 = nullptr;
     TBackUpListView* BackUpList = nullptr;
     QLabel* TagetDirLabel = nullptr;

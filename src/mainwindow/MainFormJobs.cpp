@@ -4,6 +4,7 @@
 
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/EndInfoForm.h"
+#include "mainwindow/FileListActions.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/JobLog.h"
 #include "mainwindow/LogPane.h"
@@ -101,7 +102,7 @@ void TVelvMainForm::OpenExplolerCommand()
     if (DEVeza1->hasFocus())
         OpenLinkOfCaretLine();
     else
-        NotAvailableYet();
+        mFileActions->OpenExplolerAction();
 }
 
 void TVelvMainForm::EditAllCopyCommand()
@@ -181,6 +182,8 @@ void TVelvMainForm::StopJob()
 
 void TVelvMainForm::FirstShowJobs()
 {
+    // A note left for the users of this installation (absent: nothing is shown).
+    mJobs->PaneFile(SettingsDir + QStringLiteral("openmessage.txt"));
     if (SystemSettings.CloseErrorF) {
         mJobs->PaneText(QStringLiteral("前回のﾊﾞｯｸｱｯﾌﾟでｴﾗｰが発生しました。\r\n"
                                        "ﾛｸﾞの記録を参照ください。"));

@@ -1,6 +1,7 @@
-// The main window's shell: tray icon and menu, hot key, help, modal forms and the
-// caption the copy buttons show while hovered.
+// The main window's shell: tray icon and menu, hot key, the system settings, help, modal
+// forms and the caption the copy buttons show while hovered.
 
+#include "dialogs/SystempropatyForm.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/ModalForm.h"
@@ -9,9 +10,11 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/VersionForm.h"
 #include "platform/MessageBox.h"
+#include "platform/Scheduler.h"
 #include "settings/StartUp.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -49,6 +52,54 @@ void TVelvMainForm::TrayIconSet()
     TrayIcon1->setVisible(SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
+void TVelvMainForm::DeleteImageSet()
+{
+    const QString image =
+        SystemSettings.RecycleChk ? QStringLiteral("trash") : QStringLiteral("delete");
+    QAction* del = action(QStringLiteral("DelFileAction"));
+    del->setIcon(VelvIcon(image));
+    del->setProperty("imageName", image);
+}
+
+void TVelvMainForm::SystemPropertyAction()
+{
+    RunModal(QStringLiteral("Error:MA020"), [this] {
+        TSystempropatyForm dialog(SystemSettings, CurrentRecIndex, this);
+        connect(&dialog, &TSystempropatyForm::helpRequested, this, &velv::ShowHelp);
+        const ScheduleState schedule = ReadSchedule(ActiveSchedulerTools());
+        dialog.setSchedule(schedule);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        const bool trayModeBefore = SystemSettings.TrayModeF;
+        ApplySystemSettings(dialog.settings());
+        ApplyDesktopSession(schedule.schedule, dialog.schedule(), trayModeBefore);
+        return true;
+    });
+}
+
+void TVelvMainForm::ApplySystemSettings(const TSystemSettings& settings)
+{
+    const QString previousKey = SystemSettings.HotKeyText;
+    SystemSettings = settings;
+    // The key before keeps working and stays the one saved.
+    if (settings.HotKeyText != previousKey && !HotKeySet()) SystemSettings.HotKeyText = previousKey;
+    TrayIconSet();
+    DeleteImageSet();
+}
+
+// The scheduled task and the start at login live with the desktop session, not in our
+// settings files: each is written only when the user changed it in the dialog.
+void TVelvMainForm::ApplyDesktopSession(const TaskSchedule& before, const TaskSchedule& after,
+                                        bool trayModeBefore)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    QString error;
+    if (!(after == before) && !ApplySchedule(after, program, error, ActiveSchedulerTools()))
+        InfoBox(error);
+    if (SystemSettings.TrayModeF != trayModeBefore &&
+        !SetAutostart(SystemSettings.TrayModeF, program))
+        InfoBox(u"ﾛｸﾞｲﾝ時の起動を設定できませんでした。\r" + AutostartPath());
+}
+
 void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)
 {
     action(QStringLiteral("JpopOpen"))->setEnabled(openmode == Ttrayopenmode::jyotyu);
@@ -80,22 +131,32 @@ void TVelvMainForm::ForceForeground(QWidget* handle)
     handle->activateWindow();
 }
 
-void TVelvMainForm::HotKeySet()
+bool TVelvMainForm::HotKeySet()
 {
     QAction* open = action(QStringLiteral("JpopOpen"));
-    if (SystemSettings.HotKeyText.isEmpty()) return;
+    if (SystemSettings.HotKeyText.isEmpty()) {
+        open->setShortcut({});
+        return true;
+    }
     const QKeySequence key = GlobalHotKey::ParseKey(SystemSettings.HotKeyText);
     if (!mHotKey) {
         mHotKey = new GlobalHotKey(this);
         connect(mHotKey, &GlobalHotKey::activated, this, &TVelvMainForm::ShowMainWindow);
     }
-    if (key.isEmpty() || !mHotKey->Register(key)) {
+    const GlobalHotKey::Result result = mHotKey->Register(key);
+    if (result == GlobalHotKey::Result::Taken) {
+        InfoBox(SystemSettings.HotKeyText +
+                QStringLiteral(" は他のﾌﾟﾛｸﾞﾗﾑが使用しているため、ﾎｯﾄｷｰに設定できません。"));
+        return false;
+    }
+    if (result != GlobalHotKey::Result::Registered) {
         InfoBox(QStringLiteral("Error:MA021"));
-        return;
+        return false;
     }
     open->setShortcut(key);
     // The tray menu only shows the key; the grab above is what answers it.
     open->setShortcutContext(Qt::WidgetShortcut);
+    return true;
 }
 
 void TVelvMainForm::ShowHelp(int context)

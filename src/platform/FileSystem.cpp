@@ -190,13 +190,25 @@ int WriteAll(int fd, const QByteArray& bytes)
     return 0;
 }
 
+// FAT and exFAT drives keep no permission bits and refuse to set them; the copy's content
+// and time are whole all the same.
+bool NoModeBits(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
 // Closes the temporary file, renames it to `target`; removes it when any step failed.
 int FinishTemp(int err, Fd& fd, int dirFd, const QByteArray& tempName, const QByteArray& target)
 {
     const int closeErr = fd.close();
     if (!err) err = closeErr;
-    if (!err && ::renameat(dirFd, tempName.constData(), dirFd, target.constData()) != 0)
+    if (!err && ::renameat(dirFd, tempName.constData(), dirFd, target.constData()) != 0) {
         err = errno;
+        // The folder took the temporary file, so it is writable and has room: what it
+        // refuses is the name (a character a FAT or exFAT drive cannot hold). That costs
+        // this one file, not the rest of the copy.
+        if (err == EPERM || err == EINVAL) err = EILSEQ;
+    }
     if (err) ::unlinkat(dirFd, tempName.constData(), 0);
     return err;
 }
@@ -213,7 +225,13 @@ int OpenCopySource(const QString& source, Fd& in, struct stat& st)
     return 0;
 }
 
-int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name)
+bool SameVersion(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+int CopyOnce(const QString& source, int dirFd, const QByteArray& name)
 {
     Fd in;
     struct stat st;
@@ -222,10 +240,20 @@ int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name)
     QByteArray tempName;
     if (const int err = CreateTemp(dirFd, S_IRUSR | S_IWUSR, out, tempName)) return err;
     int err = CopyContent(in.get(), out.get());
+    struct stat after;
+    if (!err && ::fstat(in.get(), &after) == 0 && !SameVersion(st, after)) err = EAGAIN;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!err && ::futimens(out.get(), times) != 0) err = errno;
-    if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0) err = errno;
+    if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0 && !NoModeBits(errno)) err = errno;
     return FinishTemp(err, out, dirFd, tempName, name);
+}
+
+// A file written to while it is copied gives a copy that never existed as a whole: it is
+// tried once more, then the old copy stays and the caller reports the file (EAGAIN).
+int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name)
+{
+    const int err = CopyOnce(source, dirFd, name);
+    return err == EAGAIN ? CopyOnce(source, dirFd, name) : err;
 }
 
 // The folder of a path the user (or the settings) named: links are followed there.

@@ -63,7 +63,8 @@ QString WithoutTrailingSlash(QString path);
 // Copies content (reflink or copy_file_range), permission bits and mtime from `source`
 // to a temporary file beside `destination`, then renames it over `destination`. On
 // failure the temporary file is removed and an existing destination is left as it was.
-// Neither a link at `source` nor one at `destination` is followed.
+// Neither a link at `source` nor one at `destination` is followed. A source that changes
+// during the copy (size or time) is copied once more, then answers EAGAIN.
 int CopyFileReplacing(const QString& source, const QString& destination);
 
 // Writes `bytes` to `path` through a temporary file and a rename; 0 or errno.

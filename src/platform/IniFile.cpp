@@ -13,7 +13,7 @@ bool IniFile::load()
     mSections.clear();
     mSections.append(Section{});
     QStringList lines;
-    switch (ReadTextLines(mPath, lines)) {
+    switch (ReadSettingsLines(mPath, lines)) {
     case ReadResult::Missing:
         return true;
     case ReadResult::Failed:

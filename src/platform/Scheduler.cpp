@@ -139,6 +139,12 @@ TaskSchedule ScheduleFromCron(const QString& line)
 
 } // namespace
 
+SchedulerTools& ActiveSchedulerTools()
+{
+    static SchedulerTools tools;
+    return tools;
+}
+
 QString SystemdUserDir()
 {
     return ConfigHome() + QStringLiteral("systemd/user/");

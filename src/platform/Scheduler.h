@@ -31,6 +31,9 @@ struct SchedulerTools
     QString crontab = QStringLiteral("crontab");
 };
 
+// The tools the program uses; tests put stand-ins here.
+SchedulerTools& ActiveSchedulerTools();
+
 struct ScheduleState
 {
     TaskSchedule schedule;

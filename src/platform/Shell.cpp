@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
+#include <utility>
 
 namespace velv {
 
@@ -28,7 +29,18 @@ bool ShowThroughFileManagerService(const QString& folder)
     return bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
 }
 
+FolderShower& Shower()
+{
+    static FolderShower shower;
+    return shower;
+}
+
 } // namespace
+
+FolderShower SetFolderShower(FolderShower shower)
+{
+    return std::exchange(Shower(), std::move(shower));
+}
 
 bool OpenWithDefaultApplication(const QString& path)
 {
@@ -58,6 +70,7 @@ bool StartProgram(const QString& program, const QString& argument)
 
 bool ShowFolder(const QString& folder)
 {
+    if (Shower()) return Shower()(folder);
     if (ShowThroughFileManagerService(folder)) return true;
     // Waits for xdg-open's answer: a desktop with no application for folders must be told.
     return OpenWithDefaultApplication(folder);

@@ -1,27 +1,128 @@
 #include "platform/TextFile.h"
 
-#include "platform/FileSystem.h"
+#include "platform/SafeRead.h"
 
-#include <QFile>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
+#include <utility>
 
 namespace velv {
 
-QString DecodeText(const QByteArray& bytes)
+namespace {
+
+struct Utf8Tally
 {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
-    QStringDecoder cp932("Shift_JIS");
-    if (cp932.isValid()) return cp932(bytes);
+    qsizetype multiByte = 0; // well-formed sequences of two or more bytes
+    qsizetype bad = 0;       // bytes that start no well-formed sequence
+};
+
+// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
+int SequenceLength(const QByteArray& b, qsizetype i)
+{
+    const auto at = [&b](qsizetype k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > b.size()) return 0;
+    if (at(i + 1) < low || at(i + 1) > high) return 0;
+    for (int k = 2; k < length; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return length;
+}
+
+Utf8Tally TallyUtf8(const QByteArray& bytes)
+{
+    Utf8Tally tally;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = SequenceLength(bytes, i);
+        if (length == 0) {
+            ++tally.bad;
+            ++i;
+            continue;
+        }
+        if (length > 1) ++tally.multiByte;
+        i += length;
+    }
+    return tally;
+}
+
+bool DecodesCleanly(QStringDecoder&& decoder, const QByteArray& bytes, QString& text)
+{
+    if (!decoder.isValid()) return false;
+    text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The text after a byte-order mark that lost, changed or gained a few bytes: the fewest
+// leading bytes whose removal leaves valid UTF-8. False when the text does not start with
+// what is left of a mark, or no such cut exists.
+bool TextAfterDamagedMark(const QByteArray& b, QString& text)
+{
+    const auto at = [&b](qsizetype k) {
+        return k < b.size() ? static_cast<unsigned char>(b[k]) : 0;
+    };
+    const bool looksLikeMark =
+        at(0) == 0xEF || (at(0) == 0xBB && at(1) == 0xBF) || (at(1) == 0xBB && at(2) == 0xBF);
+    if (!looksLikeMark) return false;
+    constexpr qsizetype kMarkReach = 8;
+    for (qsizetype cut = 1; cut <= kMarkReach && cut <= b.size(); ++cut)
+        if (DecodesCleanly(QStringDecoder(QStringDecoder::Utf8), b.mid(cut), text)) return true;
+    return false;
+}
+
+QString Decoded(QString text, TextDecoding how, TextDecoding* decoding)
+{
+    if (decoding) *decoding = how;
     return text;
+}
+
+} // namespace
+
+QString DecodeText(const QByteArray& bytes, TextDecoding* decoding)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return Decoded(QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2)), TextDecoding::Utf16,
+                       decoding);
+    if (bytes.startsWith("\xFE\xFF"))
+        return Decoded(QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2)), TextDecoding::Utf16,
+                       decoding);
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArray body = bytes.mid(3);
+        if (DecodesCleanly(QStringDecoder(QStringDecoder::Utf8), body, text))
+            return Decoded(text, TextDecoding::Utf8, decoding);
+        return Decoded(QString::fromUtf8(body), TextDecoding::Utf8BadBytes, decoding);
+    }
+    if (DecodesCleanly(QStringDecoder(QStringDecoder::Utf8), bytes, text)) {
+        // A mark that went through a converter that did not know it.
+        if (text.startsWith(QChar::ReplacementCharacter))
+            return Decoded(text.mid(1), TextDecoding::Utf8RepairedMark, decoding);
+        return Decoded(text, TextDecoding::Utf8, decoding);
+    }
+    if (TextAfterDamagedMark(bytes, text))
+        return Decoded(text, TextDecoding::Utf8RepairedMark, decoding);
+    // CP932 text has few byte pairs that happen to be well-formed UTF-8; UTF-8 text with a
+    // stray byte has many. Such a file is damaged UTF-8, never a legacy file to guess at.
+    const Utf8Tally tally = TallyUtf8(bytes);
+    if (tally.multiByte <= tally.bad && DecodesCleanly(QStringDecoder("windows-31j"), bytes, text))
+        return Decoded(text, TextDecoding::Legacy, decoding);
+    return Decoded(QString::fromUtf8(bytes), TextDecoding::Damaged, decoding);
 }
 
 QStringList SplitLines(const QString& text)
@@ -40,26 +141,97 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-ReadResult ReadTextLines(const QString& path, QStringList& lines)
+ReadResult ReadTextLines(const QString& path, QStringList& lines, TextDecoding* decoding)
 {
     lines.clear();
-    // Plain calls: a revision walk reads one record per folder, and each stat beyond the
-    // open is one more disk read on a cold cache.
-    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     QByteArray bytes;
-    char chunk[16384];
-    ssize_t got = 0;
-    while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        bytes.append(chunk, got);
+    switch (ReadOwnFile(path, bytes)) {
+    case OwnFileRead::Ok:
+        break;
+    case OwnFileRead::Missing:
+        return ReadResult::Missing;
+    case OwnFileRead::NotRegular:
+    case OwnFileRead::TooLarge:
+    case OwnFileRead::Failed:
+        return ReadResult::Failed;
     }
-    ::close(fd);
-    if (got < 0) return ReadResult::Failed;
-    lines = SplitLines(DecodeText(bytes));
+    lines = SplitLines(DecodeText(bytes, decoding));
     return ReadResult::Ok;
+}
+
+QString BrokenCopyPath(const QString& path)
+{
+    return path + u".broken";
+}
+
+namespace {
+
+bool KeepBrokenOriginal(const QString& path, const QByteArray& bytes)
+{
+    const QString broken = BrokenCopyPath(path);
+    QByteArray kept;
+    if (ReadOwnFile(broken, kept) == OwnFileRead::Ok && kept == bytes) return true;
+    QSaveFile file(broken);
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+           file.write(bytes) == bytes.size() && file.commit();
+}
+
+QMutex gNoticeMutex;
+QStringList gNotices;
+
+void LeaveNotice(const QString& text)
+{
+    QMutexLocker lock(&gNoticeMutex);
+    if (!gNotices.contains(text)) gNotices.append(text);
+}
+
+void NoteOnStandardError(const QString& text)
+{
+    QString line = text;
+    line.replace(u'\r', u' ');
+    std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+}
+
+} // namespace
+
+ReadResult ReadSettingsLines(const QString& path, QStringList& lines)
+{
+    lines.clear();
+    QByteArray bytes;
+    const OwnFileRead read = ReadOwnFile(path, bytes);
+    if (read == OwnFileRead::Missing) return ReadResult::Missing;
+    if (read != OwnFileRead::Ok) {
+        NoteOnStandardError(OwnFileProblemText(path, read));
+        return ReadResult::Failed;
+    }
+    TextDecoding decoding = TextDecoding::Utf8;
+    const QString text = DecodeText(bytes, &decoding);
+    if (decoding == TextDecoding::Damaged || decoding == TextDecoding::Utf8BadBytes ||
+        decoding == TextDecoding::Utf8RepairedMark) {
+        // Without a copy of the original, the save that follows would be the end of it.
+        if (!KeepBrokenOriginal(path, bytes)) {
+            NoteOnStandardError(path + u"\rは文字ｺｰﾄﾞが壊れていて、元のﾌｧｲﾙを" +
+                                BrokenCopyPath(path) + u"に保存できませんでした。");
+            return ReadResult::Failed;
+        }
+        const QString told = path +
+                             u"\rは文字ｺｰﾄﾞが壊れています。読めない文字は置き換えて読み込みました。"
+                             u"元のﾌｧｲﾙは\r" +
+                             BrokenCopyPath(path) + u"\rに保存しました。";
+        // UTF-8 with a damaged mark or a few bad bytes keeps its code; only those bytes are
+        // lost, and the copy holds them. A file that is neither UTF-8 nor CP932 was a
+        // guess: the user is told.
+        NoteOnStandardError(told);
+        if (decoding == TextDecoding::Damaged) LeaveNotice(told);
+    }
+    lines = SplitLines(text);
+    return ReadResult::Ok;
+}
+
+QStringList TakeSettingsNotices()
+{
+    QMutexLocker lock(&gNoticeMutex);
+    return std::exchange(gNotices, {});
 }
 
 bool WriteTextLinesUtf8Bom(const QString& path, const QStringList& lines)

@@ -3,6 +3,7 @@
 #include "platform/DateTimeNumber.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeRead.h"
 #include "platform/StandardFolders.h"
 #include "platform/TextFile.h"
 #include "settings/FileListFile.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -189,6 +191,25 @@ QString StepCode(LoadStep step)
     return QStringLiteral("%1").arg(static_cast<int>(step), 3, 10, QLatin1Char('0'));
 }
 
+// Numbers from the file are kept to what they can mean, so that no later sum overflows and
+// no damaged value decides a deletion.
+constexpr int kFirstDay = -693593; // 0001-01-01
+constexpr int kLastDay = 2958465;  // 9999-12-31
+constexpr int kMaxListLength = 1000000;
+
+// A day outside the calendar is no backup day: "never backed up" (-1).
+int DayOrNever(int day)
+{
+    return day < kFirstDay || day > kLastDay ? -1 : day;
+}
+
+// No dialog writes a negative keeping period; read as "keep for good" rather than
+// "delete all", since clean-up deletes what is older than the period.
+int KeepingDays(int days)
+{
+    return days < 0 ? kLastDay - kFirstDay : std::min(days, kLastDay - kFirstDay);
+}
+
 TDataRec ReadRecord(Block block, LoadStep& step)
 {
     step = LoadStep::Fields;
@@ -197,11 +218,14 @@ TDataRec ReadRecord(Block block, LoadStep& step)
         rec.*text.field = block.line(text.k);
     rec.OldCurDir = rec.TagetDir;
     if (rec.RevisionPath.isEmpty()) rec.RevisionPath = rec.TagetDir;
-    rec.AutodelDay = block.integer(kAutodelDayLine);
-    rec.SelectFileItem = block.integer(kSelectFileItemLine);
-    rec.maxlistc = block.line(kMaxListLine).isEmpty() ? 200 : block.integer(kMaxListLine);
-    rec.LastBackUp2 =
-        block.line(kLastBackUp2Line).isEmpty() ? TodayDayNumber() : block.integer(kLastBackUp2Line);
+    rec.AutodelDay = KeepingDays(block.integer(kAutodelDayLine));
+    rec.SelectFileItem = std::max(block.integer(kSelectFileItemLine), 0);
+    rec.maxlistc = block.line(kMaxListLine).isEmpty()
+                       ? 200
+                       : std::clamp(block.integer(kMaxListLine), 0, kMaxListLength);
+    rec.LastBackUp2 = block.line(kLastBackUp2Line).isEmpty()
+                          ? TodayDayNumber()
+                          : DayOrNever(block.integer(kLastBackUp2Line));
     for (const WidthLine& width : kWidthLines)
         if (block.line(width.k).isEmpty())
             block.line(width.k) = QString::fromUtf16(width.emptyText);
@@ -217,7 +241,8 @@ TDataRec ReadRecord(Block block, LoadStep& step)
     SetOptionFlags(rec, block.integer(kOptionFlagsLine));
     SetLinkFlags(rec, block.integer(kLinkFlagsLine));
     for (const WidthLine& width : kWidthLines)
-        rec.*width.field = ToScreenPixels(block.integer(width.k), DpiScaleX);
+        rec.*width.field =
+            ToScreenPixels(std::clamp(block.integer(width.k), 0, kMaxStoredExtent), DpiScaleX);
 
     step = LoadStep::Filters;
     for (int row = 0; row < 7; ++row)
@@ -230,7 +255,7 @@ bool ReadBackupList(LoadStep& step)
 {
     step = LoadStep::Read;
     QStringList lines;
-    if (ReadTextLines(BackupListPath(), lines) != ReadResult::Ok) return false;
+    if (ReadSettingsLines(BackupListPath(), lines) != ReadResult::Ok) return false;
     if (!lines.isEmpty()) {
         step = LoadStep::Count;
         int count = 0;
@@ -319,12 +344,10 @@ QStringList RecordLines(const TDataRec& rec)
 // leaves the old list in place and its copy in ".bak".
 bool WriteWithBackup(const QStringList& lines)
 {
-    QFile current(BackupListPath());
-    if (current.open(QIODevice::ReadOnly)) {
-        const QByteArray previous = current.readAll();
+    QByteArray previous;
+    if (ReadOwnFile(BackupListPath(), previous) == OwnFileRead::Ok) {
         QSaveFile bak(BackupListBakPath());
-        if (current.error() == QFileDevice::NoError &&
-            bak.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        if (bak.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
             bak.write(previous) == previous.size())
             bak.commit();
     }

@@ -148,7 +148,7 @@ bool LoadFileLists()
     try {
         if (DataRecList.count() == 0) return true;
         QStringList lines;
-        const ReadResult result = ReadTextLines(FileListPath(), lines);
+        const ReadResult result = ReadSettingsLines(FileListPath(), lines);
         if (result == ReadResult::Missing) return true;
         if (result == ReadResult::Failed) {
             InfoBox(QStringLiteral("Error:MA002_") + step);

@@ -2,11 +2,13 @@
 
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeRead.h"
 #include "platform/StandardFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace velv {
 
@@ -60,18 +62,17 @@ bool MigrateOldInstallation()
     for (const char16_t* name :
          {u"Velv.ini", u"Velv_data.ini", u"FilterList.ini", u"BackUpFileList.ini"}) {
         const QString source = old + QString::fromUtf16(name);
-        const QString target = SettingsDir + QString::fromUtf16(name);
-        if (!QFileInfo::exists(source)) continue;
-        // Copy beside the target first, so the old settings are replaced only by a whole copy.
-        const QString temp = target + u".migrating";
-        QFile::remove(temp);
-        const bool copied = QFile::copy(source, temp) &&
-                            (!QFile::exists(target) || QFile::remove(target)) &&
-                            QFile::rename(temp, target);
-        if (!copied) {
-            QFile::remove(temp);
-            allCopied = false;
-        }
+        QByteArray bytes;
+        const OwnFileRead read = ReadOwnFile(source, bytes);
+        if (read == OwnFileRead::Missing) continue;
+        if (read != OwnFileRead::Ok) InfoBox(OwnFileProblemText(source, read));
+        // Written whole beside the target and renamed, so the old settings are replaced
+        // only by a whole copy.
+        QSaveFile target(SettingsDir + QString::fromUtf16(name));
+        const bool copied = read == OwnFileRead::Ok &&
+                            target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                            target.write(bytes) == bytes.size() && target.commit();
+        if (!copied) allCopied = false;
     }
     // The old folder holds the only copy of a file that could not be moved: keep it,
     // and try again at the next start.

@@ -57,6 +57,11 @@ int Size(int value)
     return std::clamp(value, 0, kMaxWindowCoordinate);
 }
 
+int Extent(int value)
+{
+    return std::clamp(value, 0, kMaxStoredExtent);
+}
+
 void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
 {
     s.SettingsVersion = ini.readInteger(kSystem, QStringLiteral("Version"), s.SettingsVersion);
@@ -66,13 +71,14 @@ void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
     s.WindowTop = Size(ini.readInteger(kSystem, QStringLiteral("top"), s.WindowTop));
     s.WindowLeft = Size(ini.readInteger(kSystem, QStringLiteral("left"), s.WindowLeft));
     s.WindowWidth = Size(ToScreenPixels(
-        NotNegative(ini.readInteger(kSystem, QStringLiteral("width"), s.WindowWidth)), DpiScaleX));
+        Extent(ini.readInteger(kSystem, QStringLiteral("width"), s.WindowWidth)), DpiScaleX));
     s.WindowHeight = Size(ToScreenPixels(
-        NotNegative(ini.readInteger(kSystem, QStringLiteral("height"), s.WindowHeight)),
-        DpiScaleY));
+        Extent(ini.readInteger(kSystem, QStringLiteral("height"), s.WindowHeight)), DpiScaleY));
+    // -1 is "none"; anything below has no meaning.
     s.CurrentRecIndex =
-        ini.readInteger(kSystem, QStringLiteral("ActiveTabIndex"), s.CurrentRecIndex);
-    s.SplitterPos = ini.readInteger(kSystem, QStringLiteral("SplitterPos"), s.SplitterPos);
+        std::max(ini.readInteger(kSystem, QStringLiteral("ActiveTabIndex"), s.CurrentRecIndex), -1);
+    // A panel height: the window subtracts it from its own, which must not overflow.
+    s.SplitterPos = Extent(ini.readInteger(kSystem, QStringLiteral("SplitterPos"), s.SplitterPos));
     const int opened = NotNegative(ini.readInteger(kSystem, QStringLiteral("OpenC"), 0));
     s.StartCount = opened < INT_MAX ? opened + 1 : INT_MAX;
     // A different Documents folder means another user or machine: the counter starts over.
@@ -94,7 +100,8 @@ void ReadDialogSections(const IniFile& ini, TSystemSettings& s)
     s.FileOpenTop = Coordinate(ini.readInteger(kFileOpen, QStringLiteral("top"), s.WindowTop));
     s.FileOpenLeft = Coordinate(ini.readInteger(kFileOpen, QStringLiteral("left"), s.WindowLeft));
     auto scaled = [&ini](const char16_t* key, int def, double factor) {
-        return ToScreenPixels(ini.readInteger(kFileOpen, QString::fromUtf16(key), def), factor);
+        return ToScreenPixels(Extent(ini.readInteger(kFileOpen, QString::fromUtf16(key), def)),
+                              factor);
     };
     s.FileOpenWidth = Size(scaled(u"width", s.FileOpenWidth, DpiScaleX));
     s.FileOpenHeight = Size(scaled(u"height", s.FileOpenHeight, DpiScaleY));
@@ -102,7 +109,7 @@ void ReadDialogSections(const IniFile& ini, TSystemSettings& s)
     s.FileOpenColumWidth2 = scaled(u"ColumWidth2", s.FileOpenColumWidth2, DpiScaleX);
     s.FileOpenColumWidth3 = scaled(u"ColumWidth3", s.FileOpenColumWidth3, DpiScaleX);
     s.FileOpenSplitterPos =
-        ini.readInteger(kFileOpen, QStringLiteral("SplitterPos"), s.FileOpenSplitterPos);
+        Extent(ini.readInteger(kFileOpen, QStringLiteral("SplitterPos"), s.FileOpenSplitterPos));
     s.FileOpenAfterCloseF =
         ini.readBool(kFileOpen, QStringLiteral("AfterCloseF"), s.FileOpenAfterCloseF);
 }
@@ -122,7 +129,7 @@ void ReadGlobalFilters(const IniFile& ini)
 void ReadFilterHistory()
 {
     QStringList lines;
-    if (ReadTextLines(FilterListPath(), lines) == ReadResult::Failed) {
+    if (ReadSettingsLines(FilterListPath(), lines) == ReadResult::Failed) {
         InfoBox(QStringLiteral("Error:MA005_002"));
         return;
     }
@@ -196,16 +203,26 @@ bool LoadSystemSettings()
     SystemSettings = TSystemSettings{};
     GlobalFilters = DefaultGlobalFilters();
     IniFile ini(SettingsIniPath);
-    if (!ini.load()) {
+    // Unreadable settings cost their own values only: the defaults stand in, and the
+    // backups are still loaded below.
+    const bool read = ini.load();
+    if (read) {
+        ReadSystemSection(ini, SystemSettings);
+        ReadDialogSections(ini, SystemSettings);
+        ReadGlobalFilters(ini);
+    } else {
         InfoBox(QStringLiteral("Error:MA005_000"));
-        return true;
     }
-    ReadSystemSection(ini, SystemSettings);
-    ReadDialogSections(ini, SystemSettings);
     ReadFilterHistory();
-    ReadGlobalFilters(ini);
-    if (!SystemSettings.SetupDoneF) return true;
-    return LoadBackupList();
+    // The backup-data flag only records that a list was saved, and it is gone with a lost
+    // or damaged "Velv.ini"; a list that is there is the user's backups all the same. A
+    // scheduled run that skipped it would silently stop backing up.
+    if (!SystemSettings.SetupDoneF && !QFileInfo::exists(BackupListPath())) return true;
+    if (!LoadBackupList()) return false;
+    // Settings that could not be read at all keep every default until they are saved; the
+    // main window takes the loaded list as set up.
+    if (read) SystemSettings.SetupDoneF = true;
+    return true;
 }
 
 bool SaveSystemSettings(const QRect& normalRect, const QRect& virtualScreen)

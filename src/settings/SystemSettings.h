@@ -20,6 +20,10 @@ inline constexpr int kDefaultConfig1 = 20352;
 // Window positions and sizes read from the file are kept within this many pixels (Qt's
 // largest widget size), so that a damaged value can never overflow a rectangle.
 inline constexpr int kMaxWindowCoordinate = 16777215;
+// Sizes read from a settings file (window, panel, column, at 96 DPI) are kept within this:
+// larger than any screen, yet a window of it still fits in memory. A damaged value of two
+// thousand million pixels would otherwise ask for a window image of tens of gigabytes.
+inline constexpr int kMaxStoredExtent = 16384;
 
 struct TSystemSettings
 {
@@ -86,8 +90,10 @@ int Config1Of(const TSystemSettings& settings);
 void SetConfig1(TSystemSettings& settings, int config1);
 
 // Resets SystemSettings and GlobalFilters to their defaults, then reads "Velv.ini",
-// "FilterList.ini" and, when backup data exists (SetupDoneF), the backup list. A failure
-// shows "Error:MA005_" + step code; what was read so far stays, the rest keeps its default.
+// "FilterList.ini" and the backup list, when backup data is recorded (SetupDoneF) or the
+// list file exists; a list that loads sets SetupDoneF, unless "Velv.ini" could not be read
+// at all. A failure shows "Error:MA005_" + step code; what was read so far stays, the rest
+// keeps its default.
 // Answers false only when the backup list could not be loaded and the program must end
 // without saving (EndWithoutSavingF).
 bool LoadSystemSettings();

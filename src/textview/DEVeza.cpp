@@ -63,6 +63,9 @@ TDEVeza::TDEVeza(QWidget* parent) : QAbstractScrollArea(parent)
     setObjectName(QStringLiteral("DEVeza"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Whether a drag is taken is decided per drag (DragMode, ReadOnly, the data offered).
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     std::tie(dpix, dpiy) = GetDpiScale();
@@ -527,6 +530,7 @@ void TDEVeza::ClearUndoRecord()
 void TDEVeza::SetCaretInternal(Pos p)
 {
     p = ClampPos(p);
+    FOldCaret = {FCurposX, FCurposY};
     FCurposX = p.x;
     FCurposY = p.y;
     if (!Fselflug) {
@@ -558,6 +562,7 @@ void TDEVeza::MoveCaret(Pos p, bool extend, TMoveMode mode)
         FEcurposy = p.y;
         Fselflug = !(Pos{FGCurposX, FGCurposy} == p);
         RepaintLines(std::min(oldCaret.y, p.y), std::max(oldCaret.y, p.y));
+        FOldCaret = oldCaret;
         FCurposX = p.x;
         FCurposY = p.y;
         FCaretOn = true;
@@ -901,6 +906,7 @@ void TDEVeza::ResetState()
     FSearchParam.cselposy = -1;
     FSearchParam.ChangeFindSt = true;
     FHitFocusColour = QColor();
+    FMarkedRuns.clear();
     ClearUndoRecord();
     CLTopOfs = 0;
     CLLeftOfs = 0;

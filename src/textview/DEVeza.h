@@ -19,6 +19,7 @@
 #include <memory>
 
 class QMenu;
+class QMimeData;
 class QPainter;
 class QTextLayout;
 
@@ -53,6 +54,7 @@ enum TLineSizeUnit { uPercent, uPixel };
 enum TJUDragMode { dmManual, dmAutomatic, dmOLEAuto };
 enum TIMEReconvMode { imrAuto, imrManual };
 enum TTouchMode { toNone, toPoint, toSelect, toDragMove, toSelectDragMove };
+enum TMoveState { msLeft, msCenter, msRight };
 
 struct TSearchParam
 {
@@ -116,6 +118,51 @@ public:
     std::function<void(TDEVeza*, bool DeleteF)> OnCustomEdit;
     std::function<void(TDEVeza*)> OnPaint;
     std::function<void(TDEVeza*)> OnDblClick;
+    // After text was dropped into the view.
+    std::function<void(TDEVeza*)> OnOLEDropText;
+    // Files were dropped: their paths joined with "|".
+    std::function<void(TDEVeza*, const QString& DropFiles)> OnOLEDropFiles;
+    // Input-method composition started / ended; reconversion asked for with imrManual.
+    std::function<void(TDEVeza*)> OnIMEChanging;
+    std::function<void(TDEVeza*)> OnIMEChanged;
+    std::function<void(TDEVeza*)> OnIMEReConvert;
+
+    // ---- Drag and drop (DEVezaDragDrop.cpp) -------------------------------------------------
+    // Runs the platform's drag loop for a drag that starts in a view: gets the data and the
+    // actions allowed, answers the action the target took (Qt::IgnoreAction: none). Tests
+    // replace it to drop without a real pointer; returns the previous runner.
+    using DragRunner =
+        std::function<Qt::DropAction(TDEVeza* origin, QMimeData* data, Qt::DropActions allowed)>;
+    static DragRunner SetDragRunner(DragRunner runner);
+    // The drop calls for a host that runs its own drag: start (this view is the origin),
+    // follow the pointer, drop a text at a client point, finish.
+    void OLEDragInitEx();
+    void OLEDragOverEx(QPoint pt);
+    void OLEDropTextEx(const QString& text, QPoint pt);
+    void OLEDropfinishEx();
+    // The steps they use. DropText places a dropped text at the drop point: a self drop
+    // moves the selection there (copies it with Ctrl); DropFinish ends a drag that started
+    // here and, when the text went to another place as a move, cuts the selection.
+    void DragInit();
+    void DropText(const QString& text, bool selfDrop);
+    void DropFinish(bool selfDrop, Qt::DropAction result = Qt::IgnoreAction);
+    void MoveSynchroMouse(QPoint pt);
+    // The drop point while a drag is over the view (display coordinates).
+    QPoint DropPoint() const { return {FDropPos.x, FDropPos.y}; }
+    int DragCursor = 1; // 1: "DragCur1"
+
+    // ---- Input method (DEVezaDragDrop.cpp) -------------------------------------------------
+    // Conversion mode (bit 0: native characters), sentence mode and open state, as hints to
+    // the input method; GetImeStatus answers the open state.
+    void SetImeStatus(int conversion, int sentence, bool open);
+    bool GetImeStatus(int& conversion, int& sentence) const;
+    // Reconversion of a one-line selection: imrAuto hands it to IMEReconvertJob, imrManual
+    // raises OnIMEReConvert. IMEReconvertJob answers whether the input method took it.
+    void IMEReConvert();
+    bool IMEReconvertJob(const QString& text);
+    bool IMEChangingF() const { return FIMEChanging; }
+    // The composition shown at the caret while the input method composes.
+    QString PreeditText() const { return FPreedit; }
 
     // ---- The log pane's interface: cheap appends that leave caret and selection alone -----
     // Each call adds whole paragraphs before the final (empty) end line; nothing is
@@ -200,6 +247,60 @@ public:
                       bool underline, bool bold, bool italic, int left, int top, int right,
                       int bottom);
 
+    // ---- Line, tab and store utilities (DEVezaTools.cpp) ---------------------------------
+    // Without a selection: from the start of the caret's paragraph to the caret / from the
+    // caret to the end of the paragraph's text. With one: the selection.
+    void LineDelTop();
+    void LineDelEnd();
+    // Spaces and tabs (with `fullWidth` also U+3000) off both ends / the start / the end of
+    // each paragraph of display lines first..last; first and last come back as the range
+    // replaced (PrintText2).
+    void JUTrim(int& first, int& last, bool fullWidth);
+    void JUTrimLeft(int& first, int& last, bool fullWidth);
+    void JUTrimRight(int& first, int& last, bool fullWidth);
+    // Aligns each paragraph of lines first..last to the left, centre or right of `column`
+    // (counted in half-width columns).
+    void MoveStr(int first, int last, TMoveState state, int column);
+    // Tabs to spaces by TabCount: in the paragraphs of lines first..last, in the selected
+    // lines (all lines without a selection), in a string, and in one display line.
+    void TabtoSpace(int first, int last);
+    void TabtoSpace2();
+    QString TabtoSpc(const QString& text) const;
+    QString LineTabtoSpc(int index) const;
+    // How many spaces a tab following `head` stands for.
+    int GetTabCount(const QString& head) const;
+    // The word around (x, y) up to a delimiter (any of `delimiters`, space, "|" or tab),
+    // across the display lines of its paragraph; (x, y) moves past the word and the
+    // delimiters after it.
+    QString GetLimWord(int& x, int& y, const QString& delimiters) const;
+    // The caret's display line up to the caret, tabs expanded; answers its length.
+    int GetCurIndex(QString& text) const;
+    // Whether a client point lies in the selection.
+    bool IsInnerSelect(int x, int y) const { return IsInnerSelect(QPoint(x, y)); }
+    // The link or "tag:" item of the paragraph at display line y that covers (x, y); with
+    // `TopOnlyF` the paragraph's first item, or its whole text when it has none. Afterwards
+    // x is 0 and y the first line of the next paragraph (-1 after the last).
+    bool TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const;
+    // Store access without redrawing; the store keeps at least its end line.
+    void axLinesAdd(const QString& s) { FLines.Add(s); }
+    void axLinesInsert(int index, const QString& s) { FLines.Insert(index, s); }
+    void axLinesDelete(int index);
+    void axLinesClear();
+    void axLinesAssign(const QStringList& list);
+    void axLinesAssign2(const TJUStrings& list);
+    // Appends the paragraphs touching display lines first..last, marks removed.
+    void GetNonWrapLine(QStringList& list, int first, int last) const;
+    // Decodes the first `size` bytes of a file (cdAuto: detected, and `code` tells which);
+    // the view is not touched.
+    bool LoadFromFile3(const QString& path, TCharCode& code, qint64 size, QString& text) const;
+
+    // Colouring outside the draw event: a run shown as a selection in the given colours
+    // until `normal` redraws the lines it covers in their own colours.
+    void SetTxtColor(int x, int y, int length, const QColor& text, const QColor& back, bool normal);
+    void ColorPrintText(int first, int last) { RepaintLines(first, last); }
+    void ColorPrintTextRC(int first, int last, const QRect& rect);
+    void ClearTextRC(int left, int top, int right, int bottom);
+
     // The two caret messages other programs send: line in the high word (capped at 32767),
     // column in the low word; setting answers 1 when the view had to scroll.
     quint32 DEVezaGetCaretPos() const;
@@ -224,6 +325,11 @@ public:
     bool UndoFail() const { return Undofail; }
     const TSearchParam& SearchParam() const { return FSearchParam; }
     int DispCurposX2() const;
+    // The caret's pixel position in the client area, now and before its last move.
+    int CaretX() const { return GetCurPostoPix(FCurposX, FCurposY).x(); }
+    int CaretY() const { return GetCurPostoPix(FCurposX, FCurposY).y(); }
+    int OldCaretX() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).x(); }
+    int OldCaretY() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).y(); }
     int MaxCurposX() const { return Fmaxcurposx; }
     int LineHeight() const { return AFontsizeY; }
     int FontWidth() const { return FontSizeX; }
@@ -422,6 +528,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -532,6 +642,8 @@ private:
     void PaintRuler(QPainter& p);
     void PaintCaret(QPainter& p);
     QList<Run> LinkRuns(int y) const;
+    // Links and "tag:" items of a text (underlined), with `html` also HTML tags.
+    static QList<Run> LinkItems(const QString& text, bool html);
     bool IsQuoteLine(int y) const;
     void SelectionRangeOn(int y, int& x1, int& x2) const;
     void EraseHitFocus();
@@ -539,6 +651,28 @@ private:
     // Search (DEVezaView.cpp).
     bool SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen);
     void FoundHit(int x, int y, int len);
+
+    // Utilities (DEVezaTools.cpp).
+    struct MarkedRun
+    {
+        int x, y, length;
+        QColor text, back;
+    };
+    void DeleteRange(Pos a, Pos b);
+    void ReplaceParagraphs(int& first, int& last,
+                           const std::function<QString(const QString&)>& change);
+    int ParagraphOffset(int x, int y) const;
+    Pos ParagraphPos(int top, qsizetype offset) const;
+    void PaintMarkedRuns(QPainter& p, int y);
+
+    // Drag, drop and composition (DEVezaDragDrop.cpp).
+    qsizetype OffsetOf(Pos p) const;
+    void StartTextDrag();
+    Qt::DropAction DropActionFor(const QDropEvent* event) const;
+    bool AcceptsTextDrop(const QMimeData* data) const;
+    bool AcceptsFileDrop(const QMimeData* data) const;
+    void PaintComposition(QPainter& p);
+    void ApplyImeHints();
 
     // Input (DEVezaInput.cpp).
     bool HandleEditKey(QKeyEvent* event);
@@ -607,6 +741,23 @@ private:
     bool FCaretOn = true;
     QPainter* FCanvas = nullptr;
     QColor FHitFocusColour;
+    bool FTxtDragF = false;    // a text drag started here is in progress
+    bool FDragPending = false; // pressed inside the selection, waiting for a move
+    bool FSelfDropped = false; // the running drag was dropped on this view
+    bool FDropCopy = false;    // Ctrl was held at the drop
+    bool FDropShown = false;   // a drag is over the view: show the drop point
+    QPoint FDragPressPos;
+    Pos FDropPos;
+    int Dcurposx = 0; // the selection anchor when the drag began
+    int Dcurposy = 0;
+    bool FIMEChanging = false;
+    Pos FOldCaret;
+    QList<MarkedRun> FMarkedRuns;
+    QString FPreedit;
+    int FPreeditCursor = 0;
+    int FImeConversion = 1;
+    int FImeSentence = 0;
+    bool FImeOpen = true;
 
     int FTopMargin = 4;
     int FLeftMargin = 10;

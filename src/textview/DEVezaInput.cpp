@@ -2,7 +2,9 @@
 
 #include "textview/DEVeza.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,6 +27,12 @@ void TDEVeza::keyPressEvent(QKeyEvent* event)
 {
     FKeyRepeats = event->isAutoRepeat() ? FKeyRepeats + 1 : 0;
     if (FTouchMode == toPoint) EndTouch();
+    // The conversion key on a selection asks for its reconversion.
+    if (event->key() == Qt::Key_Henkan && Selmode() && !ReadOnly) {
+        IMEReConvert();
+        event->accept();
+        return;
+    }
     if (HandleMoveKey(event) || HandleEditKey(event)) {
         event->accept();
         return;
@@ -219,16 +227,6 @@ bool TDEVeza::focusNextPrevChild(bool next)
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
-void TDEVeza::inputMethodEvent(QInputMethodEvent* event)
-{
-    const QString text = event->commitString();
-    if (!text.isEmpty() && !ReadOnly) {
-        TypeText(text);
-        if (CustomEditF && OnCustomEdit) OnCustomEdit(this, false);
-    }
-    event->accept();
-}
-
 QVariant TDEVeza::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     switch (query) {
@@ -236,12 +234,18 @@ QVariant TDEVeza::inputMethodQuery(Qt::InputMethodQuery query) const
         return !ReadOnly;
     case Qt::ImCursorRectangle: {
         const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
-        return QRect(c.x(), c.y(), 2, FontSizeY);
+        const int dx = QFontMetrics(font()).horizontalAdvance(FPreedit.left(FPreeditCursor));
+        return QRect(c.x() + dx, c.y(), 2, FontSizeY);
     }
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
         return FCurposX;
+    case Qt::ImAnchorPosition:
+        // The selection, when it lies on the caret's line, is what a reconversion takes.
+        return Fselflug && !FBoxSelmode && FGCurposy == FCurposY ? FGCurposX : FCurposX;
+    case Qt::ImCurrentSelection:
+        return Fselflug && !FBoxSelmode && FGCurposy == FCurposY ? SelText() : QString();
     case Qt::ImSurroundingText:
         return VisibleText(Item(FCurposY)).toString();
     default:
@@ -312,14 +316,19 @@ void TDEVeza::mousePressEvent(QMouseEvent* event)
     int y = 0;
     GetPixtoCurpos(pt, x, y);
     if (Selmode() && !shift && IsInnerSelect(pt)) {
-        bool canDrag = false;
+        bool canDrag = DragMode != dmManual;
         if (DragMode == dmManual && OnManualStartDrag) {
             canDrag = true;
             OnManualStartDrag(this, SelText(), canDrag);
         }
-        // Dragging text is not offered here: a press that does not start one removes the
-        // selection.
-        if (!canDrag) MoveCaret({x, y}, false);
+        // A press that may not drag removes the selection. One that may waits for the
+        // pointer to move, so a plain click inside the selection still places the caret.
+        if (!canDrag) {
+            MoveCaret({x, y}, false);
+        } else {
+            FDragPending = true;
+            FDragPressPos = pt;
+        }
         return;
     }
     FMouseDown = true;
@@ -340,6 +349,11 @@ void TDEVeza::mousePressEvent(QMouseEvent* event)
 
 void TDEVeza::mouseMoveEvent(QMouseEvent* event)
 {
+    if (FDragPending && (event->buttons() & Qt::LeftButton)) {
+        const QPoint moved = event->position().toPoint() - FDragPressPos;
+        if (moved.manhattanLength() >= QApplication::startDragDistance()) StartTextDrag();
+        return;
+    }
     if (!FMouseDown || !(event->buttons() & Qt::LeftButton)) return;
     FMousePos = event->position().toPoint();
     // Beyond an edge the view scrolls on the timer; in the left margin of an unscrolled view
@@ -362,6 +376,13 @@ void TDEVeza::mouseMoveEvent(QMouseEvent* event)
 void TDEVeza::mouseReleaseEvent(QMouseEvent* event)
 {
     Q_UNUSED(event);
+    if (FDragPending) {
+        FDragPending = false;
+        int x = 0;
+        int y = 0;
+        GetPixtoCurpos(FDragPressPos, x, y);
+        MoveCaret({x, y}, false);
+    }
     FMouseDown = false;
     FDragScrollTimer->stop();
     if (OnUserCaretDraw) OnUserCaretDraw(this, false);

@@ -557,6 +557,7 @@ void TDEVeza::paintEvent(QPaintEvent* event)
                              TextTop() + TextHeight());
     }
     PaintCaret(p);
+    PaintComposition(p);
     FCanvas = nullptr;
     if (OnPaint) OnPaint(this);
 }
@@ -600,6 +601,7 @@ void TDEVeza::PaintLine(QPainter& p, int y)
     if (FHitFocusColour.isValid() && y == FSearchParam.cselposy)
         PaintRun(p, y, FSearchParam.cselposx, FSearchParam.csellength, Complement(FHitFocusColour),
                  FHitFocusColour, false, false, false, RowRect(y));
+    PaintMarkedRuns(p, y);
 }
 
 void TDEVeza::PaintSegment(QPainter& p, int y, int x1, int x2, bool selected)
@@ -830,27 +832,16 @@ bool TDEVeza::IsQuoteLine(int y) const
 
 // Links, "tag:" items and HTML tags of line y, found by scanning its paragraph from the
 // paragraph's first display line, so that a run cut by word wrap keeps its colour.
-QList<TDEVeza::Run> TDEVeza::LinkRuns(int y) const
+QList<TDEVeza::Run> TDEVeza::LinkItems(const QString& text, bool html)
 {
-    const int top = GetWrapTopIndex(y);
-    const int end = std::min(GetWrapendIndex(y), y + 1);
-    QString text;
-    int lineStart = 0;
-    for (int k = top; k <= end; ++k) {
-        if (k == y) lineStart = int(text.size());
-        text += VisibleText(Item(k));
-    }
-    const int lineEnd = lineStart + VisLen(y);
     QString lower = text;
     for (QChar& c : lower)
         if (c.unicode() < 0x80) c = c.toLower();
     QList<Run> runs;
     const auto add = [&](qsizetype a, qsizetype b, bool underline) {
-        const int s = std::max<int>(int(a), lineStart);
-        const int e = std::min<int>(int(b), lineEnd);
-        if (s < e) runs.append({s - lineStart, e - s, underline});
+        runs.append({int(a), int(b - a), underline});
     };
-    for (qsizetype i = 0; i < lower.size() && i < lineEnd; ++i) {
+    for (qsizetype i = 0; i < lower.size(); ++i) {
         const QStringView at = QStringView(lower).sliced(i);
         if (at.startsWith(u"http://") || at.startsWith(u"https:/") || at.startsWith(u"mailto:") ||
             at.startsWith(u"mail:")) {
@@ -864,14 +855,34 @@ QList<TDEVeza::Run> TDEVeza::LinkRuns(int y) const
             if (stop < 0) stop = lower.size();
             add(i, stop, true);
             i = stop - 1;
-        } else if (FShowHTMLTagColor && lower[i] == u'<') {
+        } else if (html && lower[i] == u'<') {
             qsizetype stop = lower.indexOf(u'>', i);
             stop = stop < 0 ? lower.size() : stop + 1;
             add(i, stop, false);
             i = stop - 1;
-        } else if (FShowHTMLTagColor && lower[i] == u'>') {
+        } else if (html && lower[i] == u'>') {
             add(i, i + 1, false);
         }
+    }
+    return runs;
+}
+
+QList<TDEVeza::Run> TDEVeza::LinkRuns(int y) const
+{
+    const int top = GetWrapTopIndex(y);
+    const int end = std::min(GetWrapendIndex(y), y + 1);
+    QString text;
+    int lineStart = 0;
+    for (int k = top; k <= end; ++k) {
+        if (k == y) lineStart = int(text.size());
+        text += VisibleText(Item(k));
+    }
+    const int lineEnd = lineStart + VisLen(y);
+    QList<Run> runs;
+    for (const Run& item : LinkItems(text, FShowHTMLTagColor)) {
+        const int s = std::max(item.start, lineStart);
+        const int e = std::min(item.start + item.length, lineEnd);
+        if (s < e) runs.append({s - lineStart, e - s, item.underline});
     }
     return runs;
 }

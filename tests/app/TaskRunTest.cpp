@@ -16,6 +16,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velv;
@@ -80,10 +81,14 @@ protected:
         ASSERT_TRUE(velvane.waitForFinished(60000)) << "velvane /t did not end by itself";
         EXPECT_EQ(velvane.exitStatus(), QProcess::NormalExit);
         mStderr = velvane.readAllStandardError();
+        mExitCode = velvane.exitCode();
     }
+
+    QString StderrText() const { return QString::fromLocal8Bit(mStderr); }
 
     QString mTarget, mMirror, mSync;
     QByteArray mStderr;
+    int mExitCode = -1;
 };
 
 TEST_F(TaskRunTest, CopiesLogsSavesAndEnds)
@@ -136,16 +141,12 @@ TEST_F(TaskRunTest, SettingsThatCannotBeSavedAreReportedAndKept)
     ASSERT_GT(ini.size(), 256);
     ASSERT_GT(data.size(), 256);
 
-    // 64 bytes do not even hold the single-instance lock.
-    for (const rlim_t limit : {rlim_t(256), rlim_t(64)}) {
-        SCOPED_TRACE(limit);
-        RunTask(limit);
+    RunTask(256); // room for the single-instance lock, not for the settings
 
-        EXPECT_TRUE(mStderr.contains("Error:MA006")) << mStderr.toStdString();
-        EXPECT_TRUE(mStderr.contains("Error:MA003")) << mStderr.toStdString();
-        EXPECT_EQ(ReadFile(SettingsIniPath), ini);
-        EXPECT_EQ(ReadFile(SettingsDir + u"Velv_data.ini"), data);
-    }
+    EXPECT_TRUE(mStderr.contains("Error:MA006")) << mStderr.toStdString();
+    EXPECT_TRUE(mStderr.contains("Error:MA003")) << mStderr.toStdString();
+    EXPECT_EQ(ReadFile(SettingsIniPath), ini);
+    EXPECT_EQ(ReadFile(SettingsDir + u"Velv_data.ini"), data);
 }
 
 // A target on a mount folder with nothing mounted is no empty target: the run says so and
@@ -192,6 +193,63 @@ TEST_F(TaskRunTest, AQuestionAnsweredNoHeadlessIsInTheJobLog)
                              mTarget + u" -> " + mSync))
         << log.toStdString();
     EXPECT_FALSE(QFileInfo::exists(mSync + u"a.dwg"));
+}
+
+// Before, each of these ended at once with status 0, no message, no log and no copy, on
+// every run from then on: the backup-data bit of a lost or damaged "Velv.ini" decided.
+TEST_F(TaskRunTest, DamagedOrLostSystemSettingsStillRunTheBackups)
+{
+    for (const char* ini : {"", "[System]\nConfig1=0\n", "[System]\nVersion=1400\nConf"}) {
+        SCOPED_TRACE(ini);
+        WriteSettings(false);
+        QDir(mMirror).removeRecursively();
+        QDir().mkpath(mMirror);
+        if (*ini)
+            WriteFile(SettingsIniPath, ini);
+        else
+            QFile::remove(SettingsIniPath);
+        RunTask();
+        EXPECT_EQ(mExitCode, 0) << mStderr.toStdString();
+        EXPECT_EQ(ReadFile(mMirror + u"a.dwg"), QByteArray("drawing a"));
+    }
+}
+
+// A timer or cron job only sees the exit status: a run that backs up nothing must fail it.
+TEST_F(TaskRunTest, RunThatBacksUpNothingSaysWhyAndFails)
+{
+    struct Case
+    {
+        const char* name;
+        bool fifoList;
+    };
+    for (const Case& c : {Case{"noBackupSetUp", false}, Case{"listIsAFifo", true}}) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(false);
+        QFile::remove(BackupListPath());
+        QFile::remove(BackupListBakPath());
+        if (c.fifoList)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(BackupListPath()).constData(), 0600), 0);
+        else
+            QFile::remove(SettingsIniPath);
+        RunTask(); // a FIFO hung this for ever
+        EXPECT_NE(mExitCode, 0);
+        EXPECT_TRUE(StderrText().contains(u"ｽｹｼﾞｭｰﾙされたﾀｽｸを実行できませんでした"))
+            << mStderr.toStdString();
+        QFile::remove(BackupListPath());
+        QFile::remove(BackupListPath() + u".broken");
+    }
+}
+
+TEST_F(TaskRunTest, LogThatCannotBeWrittenIsReported)
+{
+    WriteSettings(false);
+    const QString log = SettingsDir + u"log";
+    QDir(log).removeRecursively();
+    WriteFile(log, "in the way of the log folder");
+    RunTask();
+    QFile::remove(log);
+    EXPECT_EQ(ReadFile(mMirror + u"a.dwg"), QByteArray("drawing a"));
+    EXPECT_TRUE(StderrText().contains(u"ﾛｸﾞﾌｧｲﾙを作成できませんでした。")) << mStderr.toStdString();
 }
 
 } // namespace

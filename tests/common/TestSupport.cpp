@@ -4,11 +4,35 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace velv::test {
+
+int RunInChild(const std::function<int()>& body, int seconds, qint64 addressSpace)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::alarm(unsigned(seconds));
+#if !defined(__SANITIZE_ADDRESS__)
+        if (addressSpace > 0) {
+            const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+#endif
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 QString TestRoot()
 {
@@ -101,6 +125,44 @@ ScopedFakeOpener::~ScopedFakeOpener()
 QStringList ScopedFakeOpener::opened() const
 {
     return QString::fromUtf8(ReadFile(mLog)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+namespace {
+
+void WriteScript(const QString& path, const QByteArray& body)
+{
+    WriteFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+ScopedFakeScheduler::ScopedFakeScheduler()
+    : mBin(MakeTempDir(QStringLiteral("fake-scheduler"))), mOld(ActiveSchedulerTools())
+{
+    const QByteArray bin = mBin.toUtf8(), cron = crontabPath().toUtf8();
+    WriteScript(mBin + u"systemctl", "echo \"$*\" >> '" + bin + "calls.txt'\n" +
+                                         "[ \"$2\" = show-environment ] && [ ! -e '" + bin +
+                                         "session' ] && exit 1\nexit 0\n");
+    WriteScript(mBin + u"crontab", "if [ \"$1\" = -l ]; then cat '" + cron +
+                                       "' 2>/dev/null || exit 1; else cat > '" + cron + "'; fi\n");
+    mTools = {mBin + u"systemctl", mBin + u"crontab"};
+    ActiveSchedulerTools() = mTools;
+}
+
+ScopedFakeScheduler::~ScopedFakeScheduler()
+{
+    ActiveSchedulerTools() = mOld;
+}
+
+void ScopedFakeScheduler::startSession()
+{
+    WriteFile(mBin + u"session", "");
+}
+
+QStringList ScopedFakeScheduler::calls() const
+{
+    return QString::fromUtf8(ReadFile(mBin + u"calls.txt")).split(u'\n', Qt::SkipEmptyParts);
 }
 
 } // namespace velv::test

@@ -3,11 +3,13 @@
 // file helpers for real trees in temporary folders.
 
 #include "platform/MessageBox.h"
+#include "platform/Scheduler.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -44,6 +46,12 @@ void WriteFile(const QString& path, const QByteArray& content, const QDateTime& 
 QByteArray ReadFile(const QString& path);
 // A fresh empty folder below TestRoot(), with a trailing "/".
 QString MakeTempDir(const QString& name);
+
+// Runs `body` in a forked child that is killed after `seconds` and, when `addressSpace` is
+// not 0, may map at most that many bytes (ignored in a sanitizer build, which maps far more
+// by itself). Answers the child's exit code, or -1 when it was killed or crashed, so a
+// test of something that could hang or eat memory stays bounded.
+int RunInChild(const std::function<int()>& body, int seconds, qint64 addressSpace = 0);
 
 // Mounts a small tmpfs on `folder` for its lifetime, to produce a full or read-only file
 // system for real. Needs root; a test checks mounted() and skips with error() otherwise.
@@ -82,6 +90,27 @@ public:
 private:
     QByteArray mOldPath;
     QString mLog;
+};
+
+// Stand-ins for systemctl and crontab, installed as the program's scheduler tools for their
+// lifetime, so that no test touches the real session or the user's crontab. systemctl
+// records its arguments and says a user session runs only after startSession().
+class ScopedFakeScheduler
+{
+public:
+    ScopedFakeScheduler();
+    ~ScopedFakeScheduler();
+    ScopedFakeScheduler(const ScopedFakeScheduler&) = delete;
+    ScopedFakeScheduler& operator=(const ScopedFakeScheduler&) = delete;
+
+    void startSession();
+    QStringList calls() const;
+    QString crontabPath() const { return mBin + QStringLiteral("crontab.txt"); }
+    const SchedulerTools& tools() const { return mTools; }
+
+private:
+    QString mBin;
+    SchedulerTools mTools, mOld;
 };
 
 } // namespace velv::test

@@ -198,7 +198,8 @@ TEST_F(PasteFixture, TheFileItselfMissingSourcesAndFoldersAreNotCopied)
     EXPECT_EQ(Names(src), QStringList{u"a.txt"_qs});
 
     const PasteOutcome out = Paste({src + u"gone.txt", src + u"folder"});
-    EXPECT_EQ(out.failed, 2);
+    EXPECT_EQ(out.failed, 1);
+    EXPECT_EQ(out.folders, 1);
     EXPECT_EQ(responder.texts(), (QStringList{src + u"gone.txt\rが存在しません。",
                                               src + u"folder\rはﾌｫﾙﾀﾞのため、ｺﾋﾟｰできません。"}));
     EXPECT_TRUE(Names(dst).isEmpty());

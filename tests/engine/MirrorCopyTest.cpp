@@ -130,6 +130,44 @@ TEST(MirrorDeletion, GoesToTrashOnlyWithRecycleChk)
     }
 }
 
+// A FAT or exFAT drive keeps times to 2 seconds or whole seconds: its copies must not look
+// out of date on every run, while a real change on a precise file system still copies.
+TEST(MirrorWalk, CoarseDestinationTimesWithinTwoSecondsAreTheSame)
+{
+    const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+    struct Case
+    {
+        const char* name;
+        int srcAgo;
+        long srcNs;
+        int dstAgo;
+        long dstNs;
+        const char* dstContent;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"rounded.txt", 100, 700000000, 101, 0, "same", false}, // 1.7 s older, whole second
+        {"resized.txt", 100, 700000000, 101, 0, "other size", true},
+        {"older.txt", 100, 700000000, 104, 0, "same", true},   // 3.3 s older
+        {"precise.txt", 100, 700000000, 101, 5, "same", true}, // an edit on a precise disk
+    };
+    for (const Case& c : cases) {
+        WriteFile(t + QString::fromUtf8(c.name), "same");
+        SetMtime(t + QString::fromUtf8(c.name), c.srcAgo, c.srcNs);
+        WriteFile(m + QString::fromUtf8(c.name), c.dstContent);
+        SetMtime(m + QString::fromUtf8(c.name), c.dstAgo, c.dstNs);
+    }
+    SetRecords({MirrorRecord(t, m, false)});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    for (const Case& c : cases)
+        EXPECT_EQ(out.countContaining(QStringLiteral("] ") + QString::fromUtf8(c.name) + u" ->"),
+                  c.copied ? 1 : 0)
+            << c.name << "\n"
+            << out.dump().toStdString();
+}
+
 TEST(MirrorWalk, MirrorInsideItsTargetIsNotNested)
 {
     const QString t = MakeTempDir(QStringLiteral("t"));

@@ -83,6 +83,18 @@ TEST_F(CleanUp, TheNewestStaysHoweverOldUnlessThePeriodIsZero)
     EXPECT_TRUE(EntryNames(revs + u"only").isEmpty());
 }
 
+// A clean-up killed half-way through an old folder leaves it with the time of the kill.
+TEST_F(CleanUp, HalfDeletedOldFolderDoesNotPassForTheNewest)
+{
+    Revision({}, u"BackUp 2024_03_05"_s, 0);
+    Revision({}, u"BackUp 2024_02_28"_s, 6);
+    Revision({}, u"BackUp 2024_01_01"_s, 64);
+    SetMTime(revs + u"BackUp 2024_01_01", QDateTime::currentDateTime());
+    Clean(14);
+    EXPECT_EQ(EntryNames(revs), QStringList({u"BackUp 2024_02_28"_s, u"BackUp 2024_03_05"_s}));
+    EXPECT_EQ(deletedFolders, 1);
+}
+
 TEST_F(CleanUp, PeriodZeroEmptiesTheTreeOfRevisionFoldersAndRecords)
 {
     Revision({}, u"BackUp 2024_03_30"_s, 0);

@@ -184,6 +184,22 @@ TEST(SyncOneWay, AnUnattendedAnswerIsWrittenToTheJobLog)
     }
 }
 
+// A failed overwrite keeps the baton, so the next run finishes it instead of merging the
+// half-overwritten folder back into its parent.
+TEST(SyncOneWay, FailedRunKeepsItsMarkerForTheNextRun)
+{
+    const QString p1 = MakeTempDir(QStringLiteral("p1")), p2 = MakeTempDir(QStringLiteral("p2"));
+    WriteFile(p2 + u"x.txt", "2");
+    WriteFile(p1 + u"x.txt/in the way", "1");
+    WriteFile(p2 + kSynchroDataName, "0");
+    SetRecords({SyncRecord(p1, p2)});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP, .answers = {Answer::Yes}});
+
+    EXPECT_GE(out.errors, 1) << out.dump().toStdString();
+    EXPECT_TRUE(out.deleteAtEnd.isEmpty());
+}
+
 TEST(SyncOneWay, ManualRunFromTheDialogDoesNotAskAgain)
 {
     const QString p1 = MakeTempDir(QStringLiteral("p1")), p2 = MakeTempDir(QStringLiteral("p2"));

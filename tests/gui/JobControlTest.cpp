@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "platform/StandardFolders.h"
 #include "settings/SystemSettings.h"
+#include "textview/CharCode.h"
 #include "textview/DEVeza.h"
 #include "textview/JUStrings.h"
 
@@ -56,6 +57,34 @@ TEST(JobControlPane, LongPaneOverwritesProgressLinesButNeverAnErrorLine)
     EXPECT_EQ(pane.ParagraphCount(), before + 2);
     EXPECT_EQ(Paragraph(pane, 2), u"Error:c.txt が使用中(001)");
     EXPECT_EQ(Paragraph(pane, 1), u"増分 d.txt...  <OK>");
+}
+
+// A start-up message reaches the pane in whatever code it was saved in.
+TEST(JobControlPane, MessageFileIsShownInItsOwnCharacterCode)
+{
+    const QString text =
+        QStringLiteral("本日はサーバーの保守のため、ネットワークのフォルダは使えません。\r\n"
+                       "ご不便をおかけしますがよろしくお願いします。");
+    const QString folder = MakeTempDir(QStringLiteral("message"));
+    for (TCharCode code : {cdSJis, cdEUC, cdJIS, cdUTF_8, cdUTF_8_BOM, cdUTF_16LE_BOM}) {
+        const QString path = folder + QStringLiteral("openmessage.txt");
+        ASSERT_TRUE(WriteTextFile(path, text, code));
+        TDEVeza pane;
+        TJobControl jobs({});
+        jobs.SetPane(&pane);
+        EXPECT_TRUE(jobs.PaneFile(path)) << int(code);
+        EXPECT_EQ(pane.ParagraphCount(), 2) << int(code);
+        EXPECT_EQ(Paragraph(pane, 2), text.section(u'\r', 0, 0)) << int(code);
+        EXPECT_EQ(Paragraph(pane, 1), text.section(u'\n', 1)) << int(code);
+    }
+
+    TDEVeza pane;
+    TJobControl jobs({});
+    jobs.SetPane(&pane);
+    ScopedResponder responder;
+    EXPECT_FALSE(jobs.PaneFile(folder + QStringLiteral("missing.txt")));
+    EXPECT_EQ(pane.ParagraphCount(), 0);
+    EXPECT_TRUE(responder.texts().isEmpty());
 }
 
 TEST(JobControlPane, LongPaneKeepsTheProgressLineBeforeADirectErrorLine)

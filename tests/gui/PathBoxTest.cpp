@@ -7,7 +7,9 @@
 #include "common/TestSupport.h"
 #include "dialogs/DirSelectForm.h"
 #include "dialogs/PropatyForm.h"
+#include "dialogs/SystempropatyForm.h"
 #include "settings/DataRec.h"
+#include "settings/SystemSettings.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -41,11 +43,13 @@ TEST(PathBox, EveryPathBoxTakesALongPathWholeAndRefusesOneTheSystemCannotTake)
     DataRecList[0].TagetDir = MakeTempDir(QStringLiteral("work"));
     TpropatyForm property(0, {});
     TDirSelectForm chooser;
+    TSystempropatyForm system(SystemSettings);
     const std::pair<QWidget*, const char*> boxes[] = {
-        {&property, "TagetDirBox"},   {&property, "RevisionPathBox"},
-        {&property, "MirrorPathBox"}, {&property, "pathBox1_1"},
-        {&property, "PathBox1_2"},    {&property, "PathBox2_1"},
-        {&property, "PathBox2_2"},    {&chooser, "Edit1"}};
+        {&system, "SolidWorksPathBox"}, {&system, "AnsysPathBox"},
+        {&property, "TagetDirBox"},     {&property, "RevisionPathBox"},
+        {&property, "MirrorPathBox"},   {&property, "pathBox1_1"},
+        {&property, "PathBox1_2"},      {&property, "PathBox2_1"},
+        {&property, "PathBox2_2"},      {&chooser, "Edit1"}};
     // Fewer characters than bytes: the limit is counted in the file-name encoding.
     const QString tooLong = u'/' + QString(PathByteLimit() / 3, u'あ');
     ASSERT_LT(tooLong.size(), PathByteLimit());

@@ -1,18 +1,27 @@
 #include "common/GuiSupport.h"
 #include "common/TestSupport.h"
+#include "dialogs/FolderSelectForm.h"
 #include "dialogs/PropatyForm.h"
+#include "platform/Shell.h"
 #include "platform/StandardFolders.h"
+#include "settings/DialogValues.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -48,13 +57,15 @@ protected:
     void SetUp() override { DataRecList.clear(); }
     void TearDown() override { DataRecList.clear(); }
 
-    // A backup with an existing target folder below the test's temporary folder.
+    // A backup with an existing target folder below the test's temporary folder, and
+    // automatic deletion on so that its keeping period can be typed.
     int addBackUp(const QString& name, const QString& target = {})
     {
         const int index = DataRecList.count();
         NewDataRec(index, name);
         DataRecList[index].TagetDir = target.isEmpty() ? MakeTempDir(name) : target;
         DataRecList[index].RevisionPath = DataRecList[index].TagetDir;
+        DataRecList[index].AutodelF = true;
         return index;
     }
 
@@ -157,6 +168,8 @@ TEST_F(PropertyDialogTest, EveryFlagHasItsControl)
         for (const Binding& b : bindings)
             rec.*b.field = random() % 2;
         if (rec.RevisionCopyF && rec.UpdateListF) rec.AddcopyUpdateF = false;
+        // A sync copy without both folders is switched off as it is loaded.
+        rec.SubcopyPath1_2 = rec.SubcopyPath2_2 = MakeTempDir(QStringLiteral("sync"));
         rec.DontNewWriteF_C1 = rec.DontNewWriteF_C2 = true;
         const TDataRec before = rec;
 
@@ -185,6 +198,9 @@ TEST_F(PropertyDialogTest, TextsAreStoredCleaned)
 {
     const int i = addBackUp(QStringLiteral("Texts"));
     const QString target = DataRecList[i].TagetDir;
+    // The folder lists are open for typing only while sub-folders are copied.
+    DataRecList[i].SubFoldercopyF = DataRecList[i].SubFoldercopyop1 =
+        DataRecList[i].SubFoldercopyop2 = true;
     auto d = open(i);
     struct Case
     {
@@ -327,6 +343,7 @@ TEST_F(PropertyDialogTest, RevisionPathMustBeUsable)
 {
     const int i = addBackUp(QStringLiteral("Rev"));
     auto d = open(i);
+    click(*d, "OtherCopychk");
     Type(box(*d, "RevisionPathBox"), QStringLiteral("/data//revisions"));
     ScopedResponder responder;
     click(*d, "OKB");
@@ -335,9 +352,16 @@ TEST_F(PropertyDialogTest, RevisionPathMustBeUsable)
     EXPECT_EQ(d->focusWidget(), box(*d, "RevisionPathBox"));
 }
 
-// A folder typed without its full path would depend on where the program runs.
-TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAreRefused)
+// A folder typed without its full path would depend on where the program runs; an
+// extension or folder list the selection rules could never match is refused as well.
+TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAndBrokenListsAreRefused)
 {
+    const QString extensions =
+        QStringLiteral("拡張子に「/」や「|」は使えません。\r"
+                       "先頭に半角のピリオド'.'をつけて列挙します ( 例 .txt.doc.xls )");
+    const QString names = QStringLiteral("ｻﾌﾞﾌｫﾙﾀﾞにはﾌｫﾙﾀﾞの名前を「|」で区切って指定します。\r"
+                                         "「/」を含むﾊﾟｽは指定できません。");
+    const QString folder = QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。");
     struct Case
     {
         const char* box;
@@ -353,20 +377,29 @@ TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAreRefused)
         {"RevisionPathBox", "revisions", RevisionPage,
          QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。")},
         {"MirrorPathBox", "~/mirror", MirrorPage, kMirrorRefused},
+        {"PathBox1_2", "usb/backup", SubCopy1Page, folder},
+        {"PathBox2_1", "./work", SubCopy2Page, folder},
+        {"BackUpExtBox_r", ".txt/.doc", TopPage, extensions},
+        {"BackUpExtBox2", ".txt|.doc", SubCopy2Page, extensions},
+        {"rejFolderBox", "cad|old/2023", TopPage, names},
+        {"allrejfolderBox1", "tmp|/work/tmp", SubCopy1Page, names},
     };
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(MakeTempDir(QStringLiteral("cwd")));
     for (const Case& c : cases) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Relative"));
+        DataRecList[i].SubFoldercopyF = DataRecList[i].SubFoldercopyop1 = true;
         auto d = open(i);
-        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
+        click(*d, "MirrorCopyChk");
+        click(*d, "OtherCopychk");
         Type(box(*d, c.box), QString::fromUtf8(c.typed));
         ScopedResponder responder;
         click(*d, "OKB");
         EXPECT_EQ(responder.texts(), QStringList{c.message}) << c.typed;
         EXPECT_EQ(page(*d), c.page) << c.typed;
         EXPECT_EQ(d->result(), 0) << c.typed;
+        EXPECT_EQ(d->focusWidget(), box(*d, c.box)) << c.typed;
     }
     EXPECT_TRUE(QDir::current().isEmpty());
     QDir::setCurrent(cwd);
@@ -446,7 +479,7 @@ TEST_F(PropertyDialogTest, MirrorConstraint)
         DataRecList[other].MirrorPath = c.otherMirror;
         const int i = addBackUp(QStringLiteral("Edited"));
         auto d = open(i);
-        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
+        click(*d, "MirrorCopyChk");
         Type(box(*d, "TagetDirBox"), c.target);
         Type(box(*d, "MirrorPathBox"), c.mirror);
         ScopedResponder responder;
@@ -494,9 +527,8 @@ TEST_F(PropertyDialogTest, MirroringIntoADriveRootWarnsAndGoesOn)
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Root"));
         auto d = open(i);
-        Child<QCheckBox>(d.get(), "MirrorCopyChk")->setChecked(true);
-        Child<QRadioButton>(d.get(), c.mirroring ? "mirrorCopyGrpItem1" : "mirrorCopyGrpItem0")
-            ->setChecked(true);
+        click(*d, "MirrorCopyChk");
+        click(*d, c.mirroring ? "mirrorCopyGrpItem1" : "mirrorCopyGrpItem0");
         if (c.typed) Type(box(*d, "MirrorPathBox"), c.mirror);
         ScopedResponder responder;
         click(*d, "OKB");
@@ -562,6 +594,8 @@ TEST_F(PropertyDialogTest, CancelKeepsCommittedNeighboursAndRestoresTheBackUpOnS
 
     Type(box(*d, "BackUpNameBox"), QStringLiteral("Renamed"));
     Type(box(*d, "TagetDirBox"), MakeTempDir(QStringLiteral("elsewhere")));
+    click(*d, "OtherCopychk");
+    click(*d, "MirrorCopyChk");
     Type(box(*d, "RevisionPathBox"), MakeTempDir(QStringLiteral("revisions")));
     Type(box(*d, "MirrorPathBox"), MakeTempDir(QStringLiteral("mirror")));
     Type(box(*d, "DateBox"), QStringLiteral("99"));
@@ -729,6 +763,447 @@ TEST_F(PropertyDialogTest, BoxesAcceptNoMoreThanTheirMaximum)
     EXPECT_TRUE(Child<QPushButton>(d.get(), "OKB")->isDefault());
     EXPECT_EQ(Child<QPushButton>(d.get(), "BackB")->text(), u"<<前(&B)");
     EXPECT_EQ(Child<QPushButton>(d.get(), "NextB")->text(), u">>次(&F)");
+}
+
+// ---- behaviour between load and commit -----------------------------------------------
+
+// Every rule that enables, unticks or shows a control, as the user meets it: a backup
+// loaded with some settings, perhaps a few clicks, and the controls' states after them.
+TEST_F(PropertyDialogTest, ControlsFollowTheirRules)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TDataRec&)> record = [](TDataRec&) {};
+        TpropatySettings settings = {};
+        QList<const char*> clicks = {}; // "page:N" selects page N
+        QStringList on = {};            // enabled
+        QStringList off = {};           // disabled
+        QStringList unticked = {};
+        std::optional<bool> warning = {};
+        int backUps = 1;
+        int index = 0;
+    };
+    const auto L = [](std::initializer_list<const char*> names) {
+        QStringList list;
+        for (const char* n : names)
+            list << QString::fromLatin1(n);
+        return list;
+    };
+    const QString sync = MakeTempDir(QStringLiteral("sync"));
+    const QList<Case> cases = {
+        {.what = "sub-folders not copied, no extensions",
+         .record = [](TDataRec& r) { r.SubFoldercopyF = false; },
+         .off = L({"rejFolderLabel", "rejFolderBox", "GetFolderB", "allrejFolderBox",
+                   "allGetFolderB", "taisyoChk_r", "jyogaichk_r", "taisyoChk2"})},
+        {.what = "sub-folders copied, lists filled",
+         .record =
+             [](TDataRec& r) {
+                 r.SubFoldercopyF = true;
+                 r.CopyExt = QStringLiteral(".txt");
+                 r.RejectPath = QStringLiteral("a");
+             },
+         .on = L({"rejFolderBox", "GetFolderB", "allrejFolderBox", "allGetFolderB", "taisyoChk_r",
+                  "jyogaichk_r", "taisyoChk2", "jyogaichk2"})},
+        {.what = "sub-folder list empty",
+         .record = [](TDataRec& r) { r.SubFoldercopyF = true; },
+         .on = L({"rejFolderBox"}),
+         .off = L({"taisyoChk2", "jyogaichk2"})},
+        {.what = "sub-folders switched on by the user",
+         .clicks = {"CopySubFolderChk"},
+         .on = L({"rejFolderBox", "allGetFolderB"})},
+        {.what = "first of three", .on = L({"NextB"}), .off = L({"BackB"}), .backUps = 3},
+        {.what = "last of three",
+         .on = L({"BackB"}),
+         .off = L({"NextB"}),
+         .backUps = 3,
+         .index = 2},
+        {.what = "revision copy off",
+         .record = [](TDataRec& r) { r.RevisionCopyF = false; },
+         .settings = {.AppOpenAutoExecF = true, .AppCloseAutoExecF = true},
+         .on = L({"RevCopyChk"}),
+         .off = L({"OtherCopychk", "AutodelChk", "DateBox", "DateLabel", "RevisionPathBox",
+                   "RevisionB", "UpdateListChk", "AllSycChk_r", "BackUpSycChk_r", "OpenSycChk_r",
+                   "CloseSycChk_r", "TaskSycChk_r"})},
+        {.what = "revision copy into the target, no deletion",
+         .record = [](TDataRec& r) { r.AutodelF = false; },
+         .on = L({"OtherCopychk", "AutodelChk", "UpdateListChk", "AllSycChk_r", "TaskSycChk_r"}),
+         .off = L({"DateBox", "RevisionPathLabel", "RevisionPathBox", "RevisionB"})},
+        {.what = "revisions kept elsewhere and deleted",
+         .record = [sync](TDataRec& r) { r.RevisionPath = sync; },
+         .on = L({"DateBox", "DateLabel", "RevisionPathBox", "RevisionB"})},
+        {.what = "deletion ticked while the BackUP trigger is off",
+         .record =
+             [](TDataRec& r) {
+                 r.AutodelF = false;
+                 r.BackUpSycF_r = false;
+             },
+         .clicks = {"AutodelChk"},
+         .on = L({"DateBox", "DateLabel"})},
+        {.what = "start and close triggers follow the program's settings",
+         .settings = {.AppOpenAutoExecF = true, .AppCloseAutoExecF = false},
+         .on = L({"OpenSycChk_r", "OpenSycChk_r2"}),
+         .off = L({"CloseSycChk_r", "CloseSycChk_r2", "OpenSycchk_m"})},
+        {.what = "mirror off",
+         .off = L({"MirrorPathBox", "FolderB2", "mirrorCopyGrp", "AllSycchk_m", "BackUpSycchk_m",
+                   "TaskSycchk_m", "AddcopyUpdateChk", "AllSycChk_m2"}),
+         .warning = false},
+        {.what = "incremental copy",
+         .record = [](TDataRec& r) { r.MirroringF = true; },
+         .on = L({"MirrorPathBox", "FolderB2", "mirrorCopyGrp", "AllSycchk_m", "TaskSycchk_m"}),
+         .warning = false},
+        {.what = "mirroring chosen",
+         .record = [](TDataRec& r) { r.MirroringF = true; },
+         .clicks = {"mirrorCopyGrpItem1"},
+         .warning = true},
+        {.what = "mirroring switched off again",
+         .record =
+             [](TDataRec& r) {
+                 r.MirroringF = true;
+                 r.MirrorDelF = true;
+             },
+         .clicks = {"MirrorCopyChk"},
+         .off = L({"MirrorPathBox"}),
+         .warning = false},
+        {.what = "both copy kinds would update the list",
+         .record =
+             [](TDataRec& r) {
+                 r.MirroringF = true;
+                 r.AddcopyUpdateF = true;
+             },
+         .off = L({"AddcopyUpdateChk", "AddcopyUpdateChk2"}),
+         .unticked = L({"AddcopyUpdateChk", "AddcopyUpdateChk2"})},
+        {.what = "revision list update switched off by the user",
+         .record = [](TDataRec& r) { r.MirroringF = true; },
+         .clicks = {"UpdateListChk"},
+         .on = L({"AddcopyUpdateChk"})},
+        {.what = "sync copy with one folder missing",
+         .record = [](TDataRec& r) { r.subcopy1F = true; },
+         .off = L({"SubCopyChk1", "SubCopyChk12", "SubCopy1UpdateListChk", "AllSycChk_C1",
+                   "TaskSycChk_c12"}),
+         .unticked = L({"SubCopyChk1", "SubCopyChk12"})},
+        {.what = "sync copy with both folders",
+         .record =
+             [sync](TDataRec& r) {
+                 r.subcopy2F = true;
+                 r.SubcopyPath2_2 = sync;
+             },
+         .settings = {.AppOpenAutoExecF = false, .AppCloseAutoExecF = true},
+         .on = L({"SubCopyChk2", "SubCopy2UpdateListChk", "AllSycChk_C2", "CloseSycChk_C2",
+                  "CloseSycChk_c22"}),
+         .off = L({"OpenSycChk_C2", "OpenSycChk_c22"})},
+        {.what = "sync folder emptied by the user",
+         .record =
+             [sync](TDataRec& r) {
+                 r.subcopy1F = true;
+                 r.SubcopyPath1_2 = sync;
+             },
+         .clicks = {"clear:PathBox1_2"},
+         .off = L({"SubCopyChk1"}),
+         .unticked = L({"SubCopyChk1"})},
+        {.what = "sync selection rules",
+         .record =
+             [](TDataRec& r) {
+                 r.SubFoldercopyop1 = false;
+                 r.SubFoldercopyop2 = true;
+                 r.SubCopyExt2 = QStringLiteral(".dwg");
+             },
+         .on = L(
+             {"rejFolderBox2", "rejfolderB2", "rejfolderB2_2", "allrejfolderB2_2", "taisyoChk2_1"}),
+         .off = L({"rejFolderLabel1", "rejFolderBox1", "rejfolderB1", "rejfolderB1_1",
+                   "allrejfolderBox1", "allrejfolderB1", "allrejfolderB1_1", "taisyoChk1_1",
+                   "taisyoChk2_2"})},
+        {.what = "revision switched off on the linkage page",
+         .clicks = {"page:6", "RevCopyChk2"},
+         .on = L({"RevCopyChk2"}),
+         .off = L({"UpdateListChk2", "AllSycChk_r2", "TaskSycChk_r2"})},
+        {.what = "linkage page handed back to the revision page",
+         .clicks = {"page:6", "RevCopyChk2", "page:1"},
+         .off = L({"UpdateListChk", "AutodelChk"})},
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        for (int k = 0; k < c.backUps; ++k)
+            addBackUp(u"Rules" + QString::number(k));
+        c.record(DataRecList[c.index]);
+        auto d = open(c.index, c.settings);
+        for (const char* click : c.clicks) {
+            const QString step = QString::fromLatin1(click);
+            if (step.startsWith(u"page:"))
+                Child<QTabWidget>(d.get(), "pagecontrol1")->setCurrentIndex(step.mid(5).toInt());
+            else if (step.startsWith(u"clear:"))
+                Type(box(*d, qPrintable(step.mid(6))), QString());
+            else
+                this->click(*d, click);
+        }
+        const auto control = [&](const QString& name) {
+            return Child<QWidget>(d.get(), qPrintable(name));
+        };
+        for (const QString& name : c.on)
+            EXPECT_TRUE(control(name)->isEnabled()) << c.what << ": " << name.toStdString();
+        for (const QString& name : c.off)
+            EXPECT_FALSE(control(name)->isEnabled()) << c.what << ": " << name.toStdString();
+        for (const QString& name : c.unticked)
+            EXPECT_FALSE(Child<QCheckBox>(d.get(), qPrintable(name))->isChecked())
+                << c.what << ": " << name.toStdString();
+        if (c.warning) {
+            EXPECT_EQ(!control(QStringLiteral("MirrorArratLabel"))->isHidden(), *c.warning)
+                << c.what;
+        }
+    }
+}
+
+TEST_F(PropertyDialogTest, BoxesFillThemselvesFromTheTargetFolder)
+{
+    const int i = addBackUp(QStringLiteral("Fill"));
+    TDataRec& rec = DataRecList[i];
+    rec.TagetDir.clear();
+    rec.RevisionPath = MakeTempDir(QStringLiteral("revisions"));
+    const QString revisions = rec.RevisionPath;
+    auto d = open(i);
+    auto* tabs = Child<QTabWidget>(d.get(), "pagecontrol1");
+    auto* other = Child<QCheckBox>(d.get(), "OtherCopychk");
+    EXPECT_TRUE(other->isChecked());
+
+    // Without a target folder the sync folders stay as they were.
+    tabs->setCurrentIndex(SubCopy1Page);
+    EXPECT_TRUE(box(*d, "pathBox1_1")->text().isEmpty());
+
+    const QString target = MakeTempDir(QStringLiteral("target"));
+    tabs->setCurrentIndex(TopPage);
+    Type(box(*d, "TagetDirBox"), target);
+    EXPECT_TRUE(box(*d, "RevisionPathBox")->text().isEmpty());
+    Type(box(*d, "PathBox2_1"), QStringLiteral("/srv/kept/"));
+    tabs->setCurrentIndex(RevisionPage);
+    EXPECT_EQ(box(*d, "pathBox1_1")->text(), target);
+    EXPECT_EQ(box(*d, "PathBox2_1")->text(), u"/srv/kept/");
+    EXPECT_EQ(box(*d, "RevisionPathBox")->text(), target);
+    EXPECT_FALSE(other->isChecked());
+    EXPECT_FALSE(box(*d, "RevisionPathBox")->isEnabled());
+
+    // Asking for a place of their own brings back the loaded one, and leaving it again
+    // puts the revisions into the target.
+    click(*d, "OtherCopychk");
+    EXPECT_EQ(box(*d, "RevisionPathBox")->text(), revisions);
+    EXPECT_TRUE(box(*d, "RevisionPathBox")->isEnabled());
+    click(*d, "OtherCopychk");
+    EXPECT_EQ(box(*d, "RevisionPathBox")->text(), target);
+
+    // Enter closes the dialog from every page but the colour categories.
+    auto* ok = Child<QPushButton>(d.get(), "OKB");
+    tabs->setCurrentIndex(ColourPage);
+    EXPECT_FALSE(ok->isDefault());
+    tabs->setCurrentIndex(LinkPage);
+    EXPECT_TRUE(ok->isDefault());
+}
+
+TEST_F(PropertyDialogTest, PresetExtensionListsGoInFrontOfTheBox)
+{
+    struct Case
+    {
+        QString item; // empty: nothing chosen
+        QString before;
+        const char* radioBefore;
+        QString after;
+        const char* radioAfter;
+    };
+    const QString exclusions = QStringLiteral("..bak.wbk.xlk.tmp.sys.com.bat.exe.bin.---.1st.prv");
+    const QList<Case> cases = {
+        {QStringLiteral("ﾃﾞﾌｫﾙﾄの除外"), {}, "taisyoChk_r", exclusions, "jyogaichk_r"},
+        {QStringLiteral("ﾃﾞﾌｫﾙﾄの除外"), QStringLiteral(".txt"), "taisyoChk_r",
+         exclusions + u".txt", "taisyoChk_r"},
+        {QStringLiteral("Word・Excel"),
+         {},
+         "jyogaichk_r",
+         QStringLiteral(".doc.xls.txt"),
+         "taisyoChk_r"},
+        {QStringLiteral("一太郎・花子"), QStringLiteral(".pdf"), "jyogaichk_r",
+         QStringLiteral(".jaw.jbw.jfw.jsw.jtd.jxw.atr.ctl.jah.jsh.jbh.pdf"), "jyogaichk_r"},
+        {{}, {}, "jyogaichk_r", {}, "taisyoChk_r"},
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        const int i = addBackUp(QStringLiteral("Presets"));
+        DataRecList[i].CopyExt = c.before;
+        DataRecList[i].ExttaisyoF = QByteArray(c.radioBefore) == "taisyoChk_r";
+        auto d = open(i);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        auto* list = Child<QComboBox>(d.get(), "DefaultExtListBox");
+        list->setCurrentIndex(list->findText(c.item));
+        ASSERT_EQ(list->currentText(), c.item);
+        click(*d, "ExtSetButtom_r");
+        QLineEdit* ext = box(*d, "BackUpExtBox_r");
+        EXPECT_EQ(ext->text(), c.after) << c.item.toStdString();
+        EXPECT_EQ(ext->selectedText(), c.after.chopped(c.before.size())) << c.item.toStdString();
+        EXPECT_EQ(d->focusWidget(), ext);
+        EXPECT_TRUE(Child<QRadioButton>(d.get(), c.radioAfter)->isChecked())
+            << c.item.toStdString();
+    }
+
+    // While the list has the focus, Enter applies it instead of closing the dialog.
+    const int i = addBackUp(QStringLiteral("Enter"));
+    auto d = open(i);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    Child<QComboBox>(d.get(), "DefaultExtListBox")->setFocus();
+    EXPECT_TRUE(Child<QPushButton>(d.get(), "ExtSetButtom_r")->isDefault());
+    EXPECT_FALSE(Child<QPushButton>(d.get(), "OKB")->isDefault());
+    box(*d, "BackUpNameBox")->setFocus();
+    EXPECT_TRUE(Child<QPushButton>(d.get(), "OKB")->isDefault());
+}
+
+TEST_F(PropertyDialogTest, CopyButtonsHandTheTargetRulesToASyncCopy)
+{
+    struct Case
+    {
+        const char* button;
+        const char* to;
+        QString copied;
+        const char* radio;      // the sync page's radio that must be chosen
+        const char* subFolders; // the sync page's switch that follows, if any
+    };
+    const QList<Case> cases = {
+        {"copyextB1_1", "BackUpExtBox1", QStringLiteral(".dwg"), "jyogaiChk1_1", nullptr},
+        {"copyRejPathB1", "rejFolderBox1", QStringLiteral("a|b"), "taisyoChk1_2",
+         "CopySubFolderChk1"},
+        {"copyallRejPathB1", "allrejfolderBox1", QStringLiteral("old"), "taisyoChk1_2",
+         "CopySubFolderChk1"},
+        {"copyextB2_1", "BackUpExtBox2", QStringLiteral(".dwg"), "jyogaiChk2_1", nullptr},
+        {"copyRejPathB2", "rejFolderBox2", QStringLiteral("a|b"), "taisyoChk2_2",
+         "CopySubFolderChk2"},
+        {"copyallRejPathB2", "allrejfolderBox2", QStringLiteral("old"), "taisyoChk2_2",
+         "CopySubFolderChk2"},
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        const int i = addBackUp(QStringLiteral("Copy"));
+        TDataRec& rec = DataRecList[i];
+        rec.CopyExt = QStringLiteral(".dwg");
+        rec.ExttaisyoF = false;
+        rec.SubFoldercopyF = true;
+        rec.RejectPath = QStringLiteral("a|b");
+        rec.AllRejectPath = QStringLiteral("old");
+        rec.FoldertaisyoF = true;
+        rec.SubCopyExt1 = rec.SubCopyExt2 = QStringLiteral(".keep");
+        rec.SubcopyRejPath1 = rec.SubcopyRejPath2 = QStringLiteral("keep");
+        rec.allSubcopyRejPath1 = rec.allSubcopyRejPath2 = QStringLiteral("keep");
+        auto d = open(i);
+        click(*d, c.button);
+        EXPECT_EQ(box(*d, c.to)->text(), c.copied) << c.button;
+        EXPECT_TRUE(Child<QRadioButton>(d.get(), c.radio)->isChecked()) << c.button;
+        if (c.subFolders) {
+            EXPECT_TRUE(Child<QCheckBox>(d.get(), c.subFolders)->isChecked()) << c.button;
+            EXPECT_TRUE(box(*d, c.to)->isEnabled()) << c.button;
+        }
+        // Only the one box changes.
+        int kept = 0;
+        for (const char* other : {"BackUpExtBox1", "rejFolderBox1", "allrejfolderBox1",
+                                  "BackUpExtBox2", "rejFolderBox2", "allrejfolderBox2"})
+            kept += box(*d, other)->text().contains(u"keep");
+        EXPECT_EQ(kept, 5) << c.button;
+    }
+}
+
+TEST_F(PropertyDialogTest, ExplorerButtonsShowTheFolderOfTheirBox)
+{
+    const int i = addBackUp(QStringLiteral("Explorer"));
+    TDataRec& rec = DataRecList[i];
+    rec.TagetDir = QStringLiteral("/work/target/");
+    rec.SubcopyPath1_1 = QStringLiteral("/media/usb/one/");
+    rec.SubcopyPath2_1 = QStringLiteral("/srv/two/file.txt");
+    rec.MirrorPath = QStringLiteral("/mnt/mirror/");
+    QStringList shown;
+    bool works = true;
+    const FolderShower previous = SetFolderShower([&](const QString& folder) {
+        shown << folder;
+        return works;
+    });
+    auto d = open(i);
+    for (const char* button :
+         {"OpenExplorerB1", "OpenExplorerB2", "OpenExplorerB3", "OpenExplorerB4", "OpenExplorerB5"})
+        click(*d, button);
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("/work/target/"), QStringLiteral("/media/usb/one/"),
+                           QStringLiteral("/srv/two/"), QStringLiteral("/work/target/"),
+                           QStringLiteral("/mnt/mirror/")}));
+
+    works = false;
+    ScopedResponder responder;
+    click(*d, "OpenExplorerB1");
+    EXPECT_EQ(responder.texts(),
+              QStringList{QStringLiteral("/work/target/\rは関連づけされていないか、\r"
+                                         "指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。")});
+    SetFolderShower(previous);
+}
+
+// "選択" hands the list and the folders it applies to to the sub-folder chooser and takes
+// back what the user made of the list there; Cancel changes nothing.
+TEST_F(PropertyDialogTest, SelectButtonsEditTheirListInTheSubFolderChooser)
+{
+    struct Case
+    {
+        const char* button;
+        const char* list;
+        const char* base1;
+        const char* base2;
+        bool freeSelect;
+    };
+    const QList<Case> cases = {
+        {"GetFolderB", "rejFolderBox", "TagetDirBox", "TagetDirBox", false},
+        {"allGetFolderB", "allrejFolderBox", "TagetDirBox", "TagetDirBox", false},
+        {"rejfolderB1", "rejFolderBox1", "pathBox1_1", "PathBox1_2", false},
+        {"rejfolderB1_1", "rejFolderBox1", "PathBox1_2", "pathBox1_1", false},
+        {"allrejfolderB1", "allrejfolderBox1", "pathBox1_1", "PathBox1_2", true},
+        {"allrejfolderB1_1", "allrejfolderBox1", "PathBox1_2", "pathBox1_1", true},
+        {"rejfolderB2", "rejFolderBox2", "PathBox2_1", "PathBox2_2", false},
+        {"rejfolderB2_2", "rejFolderBox2", "PathBox2_2", "PathBox2_1", false},
+        {"allrejfolderB2", "allrejfolderBox2", "PathBox2_1", "PathBox2_2", true},
+        {"allrejfolderB2_2", "allrejfolderBox2", "PathBox2_2", "PathBox2_1", true},
+    };
+    const QString root = MakeTempDir(QStringLiteral("choose"));
+    for (const char* folder : {"target", "one", "two", "three", "four"})
+        QDir(root).mkdir(QString::fromLatin1(folder));
+    for (const Case& c : cases) {
+        // Each opening of the chooser takes its time: Cancel is tried on the first only.
+        const QList<bool> answers =
+            &c == &cases.first() ? QList<bool>{false, true} : QList<bool>{true};
+        for (bool ok : answers) {
+            DataRecList.clear();
+            addBackUp(QStringLiteral("Before"));
+            const int i = addBackUp(QStringLiteral("Choose"), root + u"target/");
+            TDataRec& rec = DataRecList[i];
+            rec.SubFoldercopyF = rec.SubFoldercopyop1 = rec.SubFoldercopyop2 = true;
+            rec.SubcopyPath1_1 = root + u"one/";
+            rec.SubcopyPath1_2 = root + u"two/";
+            rec.SubcopyPath2_1 = root + u"three/";
+            rec.SubcopyPath2_2 = root + u"four/";
+            auto d = open(i);
+            box(*d, c.list)->setText(QStringLiteral("old"));
+            struct Seen
+            {
+                QString base1, base2, list;
+                bool freeSelect = false;
+                int colours = -1;
+            } seen;
+            QTimer::singleShot(0, d.get(), [&] {
+                auto* chooser = qobject_cast<TFolderSelectForm*>(QApplication::activeModalWidget());
+                ASSERT_NE(chooser, nullptr) << c.button;
+                auto* edit = Child<QPlainTextEdit>(chooser, "Edit1");
+                seen = {DialogPath, DialogPath2, edit->toPlainText(), chooser->freeselectF,
+                        chooser->ActiveColorIndex};
+                edit->setPlainText(QStringLiteral("old|new"));
+                Child<QPushButton>(chooser, ok ? "OKButton" : "CanselButton")->click();
+            });
+            click(*d, c.button);
+            EXPECT_EQ(seen.base1, box(*d, c.base1)->text()) << c.button;
+            EXPECT_EQ(seen.base2, box(*d, c.base2)->text()) << c.button;
+            EXPECT_EQ(seen.list, u"old") << c.button;
+            EXPECT_EQ(seen.freeSelect, c.freeSelect) << c.button;
+            EXPECT_EQ(seen.colours, i) << c.button;
+            EXPECT_EQ(box(*d, c.list)->text(), ok ? u"old|new" : u"old") << c.button;
+        }
+    }
 }
 
 } // namespace

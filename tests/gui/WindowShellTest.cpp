@@ -2,16 +2,22 @@
 
 #include "MainWindowFixture.h"
 #include "mainwindow/JobControl.h"
+#include "platform/Scheduler.h"
 #include "platform/Shell.h"
+#include "textview/CharCode.h"
 #include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBrowser>
+#include <QTimeEdit>
 #include <QUrl>
 
 using namespace velv;
@@ -233,6 +239,101 @@ TEST_F(MainWindowTest, VersionBox)
     EXPECT_EQ(title, u"Velvane Ver1.47");
     EXPECT_TRUE(trayDisabled);
     EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
+}
+
+// What OK hands back becomes the settings, with the hot key, the tray menu and the delete
+// image following them; Cancel changes nothing.
+TEST_F(MainWindowTest, SystemSettingsDialogAppliesWhatOkHandsBack)
+{
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    EXPECT_EQ(form->action(u"DelFileAction"_qs)->property("imageName"), u"trash"_qs);
+    for (bool ok : {false, true}) {
+        bool trayDisabled = false;
+        const WhenDialogShows answer([&](QDialog* dialog) {
+            trayDisabled = !form->action(u"JpopClose"_qs)->isEnabled();
+            Child<QCheckBox>(dialog, "RecycleChk")->click();
+            Child<QCheckBox>(dialog, "TrayModechk")->click();
+            QTest::keyClick(Child<QWidget>(dialog, "HotKey1"), Qt::Key_B,
+                            Qt::ControlModifier | Qt::AltModifier);
+            Child<QPushButton>(dialog, ok ? "OKB" : "BitBtn1")->click();
+        });
+        form->action(u"SystemPropertyAction"_qs)->trigger();
+        EXPECT_EQ(answer.answered(), 1);
+        EXPECT_TRUE(trayDisabled);
+        EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
+        EXPECT_EQ(SystemSettings.RecycleChk, !ok);
+        EXPECT_EQ(SystemSettings.TrayModeF, ok);
+        EXPECT_EQ(SystemSettings.HotKeyText, ok ? u"Ctrl+Alt+B"_qs : u"Ctrl+Alt+A"_qs);
+        EXPECT_EQ(form->action(u"JpopOpen"_qs)->shortcut(),
+                  QKeySequence(ok ? u"Ctrl+Alt+B"_qs : u"Ctrl+Alt+A"_qs));
+        EXPECT_EQ(form->action(u"DelFileAction"_qs)->property("imageName"),
+                  ok ? u"delete"_qs : u"trash"_qs);
+    }
+}
+
+// The dialog shows the schedule as it stands, writes it only when changed, and the entry
+// that starts the program at login follows resident mode.
+TEST_F(MainWindowTest, SystemSettingsDialogSetsTheScheduleAndTheStartAtLogin)
+{
+    ScopedFakeScheduler scheduler;
+    scheduler.startSession();
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    const auto run = [&form](const std::function<void(QDialog*)>& edit) {
+        const WhenDialogShows answer([&](QDialog* dialog) {
+            edit(dialog);
+            Child<QPushButton>(dialog, "OKB")->click();
+        });
+        form->action(u"SystemPropertyAction"_qs)->trigger();
+        EXPECT_EQ(answer.answered(), 1);
+    };
+    run([](QDialog* dialog) {
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "ScheduleOffRadio")->isChecked());
+        EXPECT_FALSE(Child<QTimeEdit>(dialog, "ScheduleTimeEdit")->isEnabled());
+        Child<QRadioButton>(dialog, "ScheduleDailyRadio")->click();
+        Child<QTimeEdit>(dialog, "ScheduleTimeEdit")->setTime(QTime(6, 45));
+        Child<QCheckBox>(dialog, "TrayModechk")->setChecked(true);
+    });
+    EXPECT_TRUE(ReadFile(SystemdUserDir() + u"velvane-task.timer"_qs)
+                    .contains("OnCalendar=*-*-* 06:45:00"));
+    EXPECT_TRUE(QFileInfo::exists(AutostartPath()));
+
+    const qsizetype callsBefore = scheduler.calls().size();
+    run([](QDialog* dialog) {
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "ScheduleDailyRadio")->isChecked());
+        EXPECT_EQ(Child<QTimeEdit>(dialog, "ScheduleTimeEdit")->time(), QTime(6, 45));
+        EXPECT_TRUE(Child<QLabel>(dialog, "ScheduleStateLabel")->text().contains(u"systemd"));
+    });
+    EXPECT_EQ(scheduler.calls().size(), callsBefore) << "nothing changed, nothing written";
+
+    run([](QDialog* dialog) {
+        Child<QRadioButton>(dialog, "ScheduleOffRadio")->click();
+        Child<QCheckBox>(dialog, "TrayModechk")->setChecked(false);
+    });
+    EXPECT_FALSE(QFileInfo::exists(SystemdUserDir() + u"velvane-task.timer"_qs));
+    EXPECT_FALSE(QFileInfo::exists(AutostartPath()));
+}
+
+// A note left in the settings folder greets every start, in whatever code it was saved.
+TEST_F(MainWindowTest, StartUpMessageFileIsShownInTheLog)
+{
+    AddBackUp(u"Work"_qs);
+    const QString note = u"本日は保守のため、共有フォルダは使えません。"_qs;
+    ASSERT_TRUE(WriteTextFile(SettingsDir + u"openmessage.txt"_qs, note, cdSJis));
+    auto form = Open(0);
+    QStringList lines;
+    for (qsizetype i = 0; i < form->LogPane()->Lines()->Count(); ++i)
+        lines << form->LogPane()->Lines()->Get(i);
+    const QString log = lines.join(QString());
+    EXPECT_TRUE(log.contains(note)) << log.toStdString();
+    EXPECT_LT(log.indexOf(note), log.indexOf(u"Velvane 起動"_qs));
+
+    QFile::remove(SettingsDir + u"openmessage.txt"_qs);
+    ScopedResponder responder;
+    auto plain = Open(0);
+    EXPECT_TRUE(responder.texts().isEmpty());
+    EXPECT_EQ(plain->LogPane()->Lines()->Count(), form->LogPane()->Lines()->Count() - 1);
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -180,6 +183,34 @@ TEST(CopyFileReplacing, FailureLeavesTheDestinationAndNoTemporaryFile)
     EXPECT_EQ(ReadFile(dir + u"dst.txt"), "old");
     EXPECT_EQ(AllNames(dir), (QStringList{u"dst.txt"_qs, u"src.txt"_qs, u"srclink"_qs, u"sub"_qs}));
     EXPECT_EQ(AllNames(dir + u"sub"), QStringList{u"x"_qs});
+}
+
+// A drawing still being saved while it is copied: the copy is never a mix of versions.
+TEST(CopyFileReplacing, SourceWrittenDuringTheCopyKeepsTheOldDestination)
+{
+    const QString dir = MakeTempDir(QStringLiteral("growing"));
+    WriteFile(dir + u"src.dwg", QByteArray(32 * 1024 * 1024, 's'));
+    WriteFile(dir + u"dst.dwg", "old");
+    std::atomic<bool> copying{true}, started{false};
+    std::thread writer([&] {
+        QFile file(dir + u"src.dwg");
+        const bool open = file.open(QIODevice::Append);
+        started = true;
+        while (open && copying) {
+            file.write("+");
+            file.flush();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    const int err = CopyFileReplacing(dir + u"src.dwg", dir + u"dst.dwg");
+    copying = false;
+    writer.join();
+
+    EXPECT_EQ(err, EAGAIN);
+    EXPECT_EQ(ReadFile(dir + u"dst.dwg"), "old");
+    EXPECT_EQ(AllNames(dir), (QStringList{u"dst.dwg"_qs, u"src.dwg"_qs}));
 }
 
 // The folder the user chose may be a link; below it nothing is followed, whether the kernel

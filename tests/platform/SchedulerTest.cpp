@@ -19,44 +19,17 @@ namespace {
 class SchedulerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ResolveStandardFolders();
-        mBin = MakeTempDir(QStringLiteral("bin"));
-        mCron = mBin + u"crontab.txt";
-        mCalls = mBin + u"calls.txt";
-        // systemctl: records its arguments; "show-environment" fails unless a session runs.
-        WriteScript(u"systemctl", "echo \"$*\" >> '" + mCalls.toUtf8() +
-                                      "'\n"
-                                      "[ \"$2\" = show-environment ] && [ ! -e '" +
-                                      mBin.toUtf8() + "session' ] && exit 1\nexit 0\n");
-        WriteScript(u"crontab", "if [ \"$1\" = -l ]; then cat '" + mCron.toUtf8() +
-                                    "' 2>/dev/null || exit 1; else cat > '" + mCron.toUtf8() +
-                                    "'; fi\n");
-        mTools = {mBin + u"systemctl", mBin + u"crontab"};
-    }
+    void SetUp() override { ResolveStandardFolders(); }
 
-    void WriteScript(const char16_t* name, const QByteArray& body)
-    {
-        const QString path = mBin + QString::fromUtf16(name);
-        WriteFile(path, "#!/bin/sh\n" + body);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    void StartSession() { WriteFile(mBin + u"session", ""); }
-    QStringList Calls()
-    {
-        return QString::fromUtf8(ReadFile(mCalls)).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    QString mBin, mCron, mCalls;
-    SchedulerTools mTools;
+    ScopedFakeScheduler mFake;
+    const SchedulerTools& mTools = mFake.tools();
+    const QString mCron = mFake.crontabPath();
     const QString mProgram = QStringLiteral("/opt/my tools/velvane");
 };
 
 TEST_F(SchedulerTest, DailyTimerIsWrittenEnabledReadBackAndRemoved)
 {
-    StartSession();
+    mFake.startSession();
     QString error;
     ASSERT_TRUE(ApplySchedule({ScheduleKind::Daily, QTime(7, 30)}, mProgram, error, mTools))
         << error.toStdString();
@@ -67,9 +40,9 @@ TEST_F(SchedulerTest, DailyTimerIsWrittenEnabledReadBackAndRemoved)
     EXPECT_TRUE(timer.contains(u"\nWantedBy=timers.target\n"));
     EXPECT_TRUE(service.contains(u"\nExecStart=\"/opt/my tools/velvane\" /t\n"))
         << service.toStdString();
-    EXPECT_EQ(Calls(), QStringList({u"--user show-environment"_qs, u"--user daemon-reload"_qs,
-                                    u"--user enable velvane-task.timer"_qs,
-                                    u"--user restart velvane-task.timer"_qs}));
+    EXPECT_EQ(mFake.calls(), QStringList({u"--user show-environment"_qs, u"--user daemon-reload"_qs,
+                                          u"--user enable velvane-task.timer"_qs,
+                                          u"--user restart velvane-task.timer"_qs}));
     const ScheduleState read = ReadSchedule(mTools);
     EXPECT_EQ(read.backend, ScheduleBackend::Systemd);
     EXPECT_TRUE(read.schedule == TaskSchedule({ScheduleKind::Daily, QTime(7, 30)}));
@@ -78,7 +51,7 @@ TEST_F(SchedulerTest, DailyTimerIsWrittenEnabledReadBackAndRemoved)
     ASSERT_TRUE(ApplySchedule({}, mProgram, error, mTools));
     EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.timer"));
     EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.service"));
-    EXPECT_TRUE(Calls().contains(u"--user disable --now velvane-task.timer"_qs));
+    EXPECT_TRUE(mFake.calls().contains(u"--user disable --now velvane-task.timer"_qs));
     EXPECT_EQ(ReadSchedule(mTools).schedule.kind, ScheduleKind::Off);
 }
 
@@ -121,7 +94,7 @@ TEST_F(SchedulerTest, WithoutUserSystemdOneMarkedCrontabLineIsKept)
 
 TEST_F(SchedulerTest, NeitherSystemdNorCrontabIsReported)
 {
-    const SchedulerTools missing{mBin + u"no-systemctl", mBin + u"no-crontab"};
+    const SchedulerTools missing{u"/nonexistent/systemctl"_qs, u"/nonexistent/crontab"_qs};
     QString error;
     EXPECT_FALSE(ApplySchedule({ScheduleKind::Daily, QTime(6, 5)}, mProgram, error, missing));
     EXPECT_TRUE(error.startsWith(u"ｽｹｼﾞｭｰﾙを設定できませんでした。")) << error.toStdString();

@@ -1,0 +1,90 @@
+#include "platform/SafeRead.h"
+
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velv {
+
+namespace {
+
+struct Fd
+{
+    int fd;
+    ~Fd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+OwnFileRead OpenFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return OwnFileRead::Missing;
+    case ELOOP: // the name is a link
+    case ENXIO: // a socket, or a device with nothing behind it
+    case ENODEV:
+        return OwnFileRead::NotRegular;
+    default:
+        return OwnFileRead::Failed;
+    }
+}
+
+} // namespace
+
+OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap)
+{
+    bytes.clear();
+    const Fd in{::open(NativePath(path).constData(),
+                       O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
+    if (in.fd < 0) return OpenFailure(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(in.fd, &st) != 0) return OwnFileRead::Failed;
+    if (!S_ISREG(st.st_mode)) return OwnFileRead::NotRegular;
+    if (st.st_size > cap) return OwnFileRead::TooLarge;
+    bytes.reserve(qsizetype(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(in.fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            bytes.clear();
+            return OwnFileRead::Failed;
+        }
+        // The file may grow while it is read: the cap holds for what is read, not only
+        // for the size seen at the open.
+        if (bytes.size() + got > cap) {
+            bytes.clear();
+            return OwnFileRead::TooLarge;
+        }
+        bytes.append(chunk, got);
+    }
+    return OwnFileRead::Ok;
+}
+
+QString OwnFileProblemText(const QString& path, OwnFileRead result)
+{
+    switch (result) {
+    case OwnFileRead::Ok:
+    case OwnFileRead::Missing:
+        return {};
+    case OwnFileRead::NotRegular:
+        return path + u"\rは通常のﾌｧｲﾙではないため（ﾘﾝｸ、FIFO、ﾃﾞﾊﾞｲｽ）読み込みませんでした。"
+                      u"壊れたﾌｧｲﾙとして扱います。";
+    case OwnFileRead::TooLarge:
+        return path + u"\rは大きすぎるため読み込みませんでした。壊れたﾌｧｲﾙとして扱います。";
+    case OwnFileRead::Failed:
+        break;
+    }
+    return path + u"\rを読み込めませんでした。";
+}
+
+} // namespace velv

@@ -1,0 +1,36 @@
+#include "settings/ExtPresets.h"
+
+namespace velv {
+
+const std::array<TExtPreset, 10>& ExtPresets()
+{
+    static const std::array<TExtPreset, 10> presets = {{
+        {QStringLiteral("Word・Excel"), QStringLiteral(".doc.xls.txt"), true},
+        {QStringLiteral("画像"), QStringLiteral(".jpg.gif.bmp"), true},
+        {QStringLiteral("HomePage"), QStringLiteral(".htm.jpg.gif"), true},
+        {QStringLiteral("Delphi"),
+         QStringLiteral(".dpr.pas.dfm.res.dcr.bpl.dpk.dproj.groupproj.ridl"), true},
+        {QStringLiteral("Ansys(DesignSpace)"), QStringLiteral(".dsdb.wbdb"), true},
+        {QStringLiteral("SolidWorks"), QStringLiteral(".sldprt.slddrw.sldasm.drwdot"), true},
+        {QStringLiteral("C++"), QStringLiteral(".vcproj.cpp.c.h.def.resx.ico.rc.txt.ncb.sln"),
+         true},
+        {QStringLiteral("C#"), QStringLiteral(".csproj.cs.cd.resx.ico.sln.settings.config"), true},
+        {QStringLiteral("一太郎・花子"),
+         QStringLiteral(".jaw.jbw.jfw.jsw.jtd.jxw.atr.ctl.jah.jsh.jbh"), true},
+        // Both leading full stops belong to the list as users have always had it.
+        {QStringLiteral("ﾃﾞﾌｫﾙﾄの除外"),
+         QStringLiteral("..bak.wbk.xlk.tmp.sys.com.bat.exe.bin.---.1st.prv"), false},
+    }};
+    return presets;
+}
+
+TExtPresetResult ApplyExtPreset(int index, const QString& current)
+{
+    const auto& presets = ExtPresets();
+    const bool known = index >= 0 && index < int(presets.size());
+    const QString added = known ? presets[size_t(index)].extensions : QString();
+    return {added + current, int(added.size()), current.isEmpty(),
+            known ? presets[size_t(index)].taisyo : true};
+}
+
+} // namespace velv

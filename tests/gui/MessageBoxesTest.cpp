@@ -1,0 +1,43 @@
+#include "gui/MessageBoxes.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace velv;
+
+namespace {
+
+// A worker's information box (an unreadable sync marker, a failed clean-up) reaches the
+// user, shown by the GUI thread, and the worker does not wait for it.
+TEST(GuiThreadResponder, WorkerMessagesAreShownOnTheGuiThreadAndQuestionsGetTheSafeAnswer)
+{
+    QStringList shown;
+    bool onGuiThread = true;
+    const MessageResponder respond = GuiThreadResponder([&](const MessageRequest& request) {
+        shown << request.text;
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        return request.buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
+    });
+
+    Answer info = Answer::Cancel, question = Answer::Cancel;
+    std::thread worker([&] {
+        info = respond({QStringLiteral("Error:SubCopy2"), Buttons::Ok});
+        question = respond({QStringLiteral("上書きしますか?"), Buttons::YesNo});
+    });
+    worker.join(); // finishes while the GUI thread has not shown anything yet
+    EXPECT_EQ(info, Answer::Ok);
+    EXPECT_EQ(question, Answer::No);
+    EXPECT_TRUE(shown.isEmpty());
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Error:SubCopy2")});
+    EXPECT_TRUE(onGuiThread);
+
+    // On the GUI thread itself the box is shown and answered at once.
+    EXPECT_EQ(respond({QStringLiteral("q"), Buttons::YesNo}), Answer::Yes);
+}
+
+} // namespace
