@@ -4,12 +4,11 @@
 #include "engine/BackUpData.h"
 #include "engine/BackUpJobThread.h"
 #include "engine/FileOps.h"
+#include "engine/Maintenance.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -22,25 +21,6 @@ struct RevisionFolder
     QString name;
     qint64 msecs = 0;
 };
-
-qint64 RoundedMsecs(qint64 nsecs)
-{
-    return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
-}
-
-constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
-
-// A revision folder is filled on the day its name gives. A later time means something was
-// removed from it since, most likely a clean-up of this very folder that was interrupted or
-// failed half-way; that folder must not pass for the newest, or the next clean-up would
-// count back from it and delete the revisions within the keeping period.
-qint64 RevisionFolderMsecs(const QString& name, qint64 nsecs)
-{
-    const qint64 t = RoundedMsecs(nsecs);
-    const QDate day = QDate::fromString(name.mid(7, 10), QStringLiteral("yyyy_MM_dd"));
-    if (!day.isValid()) return t;
-    return std::min(t, QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
-}
 
 } // namespace
 
@@ -85,10 +65,8 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
 
     qsizetype remaining = L.size();
     bool last = false;
-    // Without revision folders there is no newest one to count back from.
-    const qint64 limit = L.isEmpty() ? 0 : newest - qint64(p.dDelTime) * kMsecsPerDay;
     for (auto it = L.crbegin(); it != L.crend(); ++it) {
-        if (p.dDelTime == 0 || (it->msecs <= limit && it->name != newestName)) {
+        if (RevisionFolderExpired(it->msecs, it->name, newest, newestName, p.dDelTime)) {
             last = DeleteFolderLogged(P + it->name + u'/');
             if (last) --remaining;
         }
@@ -97,7 +75,8 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     if (!last)
         PostStatusLine(u"   " + P + u" に削除するﾌｫﾙﾀﾞはありませんでした。", Vis::Status, false);
     // Without a revision folder left, the next revision walk must take every file as new.
-    if (p.dDelTime == 0 || remaining == 0) {
+    // While the newest stays (a period of 0 keeps it too), the record still matches it.
+    if (remaining == 0) {
         const QString record = P + kBackUpDataName;
         if (QFile::exists(record)) QFile::remove(record);
     }

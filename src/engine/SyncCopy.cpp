@@ -1,6 +1,7 @@
 #include "engine/SyncCopy.h"
 
 #include "engine/BackUpJobThread.h"
+#include "engine/ManualSync.h"
 #include "engine/MirrorCopy.h"
 #include "engine/SyncMarker.h"
 
@@ -16,14 +17,9 @@ struct SyncSettings
 
 SyncSettings SettingsOf(const TDataRec& r, int n)
 {
-    if (n == 1)
-        return {r.SubcopyPath1_1,     r.SubcopyPath1_2,     r.SubCopyExt1,
-                r.SubcopyRejPath1,    r.allSubcopyRejPath1, r.subcopy1F,
-                r.SubFoldercopyop1,   r.subcopy1ExttaisyoF, r.subcopy1FoldertaisyoF,
-                r.Subcopy1UpdateListF};
-    return {r.SubcopyPath2_1,        r.SubcopyPath2_2,     r.SubCopyExt2,      r.SubcopyRejPath2,
-            r.allSubcopyRejPath2,    r.subcopy2F,          r.SubFoldercopyop2, r.subcopy2ExttaisyoF,
-            r.subcopy2FoldertaisyoF, r.Subcopy2UpdateListF};
+    const TSubCopyFields& f = SubCopyFields(n);
+    return {r.*f.path1,   r.*f.path2,      r.*f.ext,       r.*f.rejPath,      r.*f.allRejPath,
+            r.*f.enabled, r.*f.subFolders, r.*f.extTaisyo, r.*f.folderTaisyo, r.*f.updateList};
 }
 
 TCopyChangedOptions CopyOptions(const TSycCopyParam& p)

@@ -14,7 +14,9 @@ TSynchroMarker ReadSynchroData(const QString& folder, QStringList* remember)
     QStringList lines;
     bool ok = ReadTextLines(path, lines) == ReadResult::Ok && !lines.isEmpty();
     const int value = ok ? lines.first().trimmed().toInt(&ok) : 0;
-    if (!ok) {
+    // A number with bits this program does not know comes from a later version, whose
+    // run it could only guess at: read like a damaged marker, nothing is deleted on it.
+    if (!ok || value < 0 || value > 3) {
         InfoBox(QStringLiteral("Error:SubCopy2"));
         return {.unreadable = true};
     }

@@ -18,8 +18,8 @@ struct TSynchroMarker
     bool unreadable = false; // there is a marker, but no number could be read from it
 };
 
-// Reads folder + "SynchroData.dat". A marker that cannot be read or holds no number shows
-// "Error:SubCopy2" and counts as absent. A marker that was read is appended to
+// Reads folder + "SynchroData.dat". A marker that cannot be read or holds no number from
+// 0 to 3 shows "Error:SubCopy2" and counts as absent. A marker that was read is appended to
 // `remember` (when given) so the job can delete it at its end.
 TSynchroMarker ReadSynchroData(const QString& folder, QStringList* remember);
 

@@ -275,6 +275,9 @@ const QHash<QString, Painter>& Painters()
              Folder(p, QRectF(2, 6, 22, 17));
              Lens(p, QPointF(19, 19));
          }},
+        // The one-way copies of the sync copy dialog: folder 1 above, folder 2 below.
+        {QStringLiteral("down"), [](QPainter& p) { Arrow(p, QPointF(16, 4), QPointF(16, 28)); }},
+        {QStringLiteral("up"), [](QPainter& p) { Arrow(p, QPointF(16, 28), QPointF(16, 4)); }},
         {QStringLiteral("stop"),
          [](QPainter& p) {
              QPolygonF oct;

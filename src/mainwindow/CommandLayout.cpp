@@ -235,7 +235,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
              w.StartCopy(TbackUpState::stAllManualMirrCopy, TbackUpState::stManualMirrCopy);
          }},
         {u"OptionCopy1Action", [](TVelvMainForm& w) { w.OptionCopy1Command(); }},
-        {u"OptionCopy2Action", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"OptionCopy2Action", [](TVelvMainForm& w) { w.OptionCopyAction(2); }},
         {u"AutoCopyExecAction",
          [](TVelvMainForm& w) { w.StartJob(TbackUpState::stOpen, true, false); }},
         {u"CreateNewBackUpAction", [](TVelvMainForm& w) { w.CreateNewBackUpAction(); }},
@@ -248,7 +248,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
         {u"RenameAction", [](TVelvMainForm& w) { w.FileActions()->RenameAction(); }},
         {u"DellistAction", [](TVelvMainForm& w) { w.FileActions()->DellistAction(); }},
         {u"DelFileAction", [](TVelvMainForm& w) { w.FileActions()->DelFileAction(); }},
-        {u"MenteAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"MenteAction", [](TVelvMainForm& w) { w.MenteAction(); }},
         {u"BackUpPropertyAction", [](TVelvMainForm& w) { w.BackUpPropertyAction(); }},
         {u"SystemPropertyAction", [](TVelvMainForm& w) { w.SystemPropertyAction(); }},
         {u"OpenHelpAction", [](TVelvMainForm&) { ShowHelp(37); }},

@@ -59,7 +59,8 @@ TJobControl::~TJobControl()
 }
 
 bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int currentRecIndex,
-                           const TSycCopyParam& sync, const TDeleteFolderParam& clean)
+                           const TSycCopyParam& sync, const TDeleteFolderParam& clean,
+                           const QString& jobText, bool yesToAll)
 {
     if (mRunning) return false;
     StopF = false;
@@ -69,15 +70,18 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     mLastParagraph.clear();
     if (mPane) mPane->Clear();
     const bool task = state == TbackUpState::stTask;
-    StatusDraw(JobHeaderLine(task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸの") : QStringLiteral("ｺﾋﾟｰ"),
-                             !task && allmodeF, QDateTime::currentDateTime()));
+    const QString text = !jobText.isEmpty() ? jobText
+                         : task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸの")
+                                : QStringLiteral("ｺﾋﾟｰ");
+    StatusDraw(JobHeaderLine(text, !task && allmodeF, QDateTime::currentDateTime()));
     if (mProgress) {
         mProgress->setValue(0);
         mProgress->setMaximum(4 * (allF ? qMax(1, DataRecList.count()) : 1));
     }
     mRunning = true;
-    mWorker = std::make_unique<TBackUpJobThread>(state, allF, allmodeF, sync, clean, *this,
-                                                 ConfigFromSettings(currentRecIndex));
+    TJobConfig config = ConfigFromSettings(currentRecIndex);
+    config.YesToAllF = yesToAll;
+    mWorker = std::make_unique<TBackUpJobThread>(state, allF, allmodeF, sync, clean, *this, config);
     connect(mWorker.get(), &QThread::finished, this, &TJobControl::WorkerFinished);
     repaintTimer->start();
     emit jobStarted();

@@ -45,8 +45,11 @@ public:
     // Locks nothing itself: the caller disables its commands. Clears the pane, the log list,
     // the counters and the stop flag, shows the header and starts the worker; the job ends
     // with jobFinished(). False when a job already runs.
+    // `jobText` replaces the header's "ｺﾋﾟｰ"; `yesToAll`: the one-way sync question has been
+    // answered already.
     bool StartJob(TbackUpState state, bool allF, bool allmodeF, int currentRecIndex,
-                  const TSycCopyParam& sync = {}, const TDeleteFolderParam& clean = {});
+                  const TSycCopyParam& sync = {}, const TDeleteFolderParam& clean = {},
+                  const QString& jobText = {}, bool yesToAll = false);
     // The stop request of "中止" and Esc.
     void StopJob();
     // Summary (when `MessShowF`), the marker files of the job, and the log file.

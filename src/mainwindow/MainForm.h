@@ -37,6 +37,7 @@ class TCommandLayout;
 class TDEVeza;
 class TFileListActions;
 class TJobControl;
+struct TSubCopyRun;
 
 enum class Ttrayopenmode { disable, jyotyu, Normal };
 
@@ -102,6 +103,11 @@ public:
     QAction* action(const QString& objectName) const;
     // The file commands of the list (FileListActions.cpp).
     TFileListActions* FileActions() const { return mFileActions; }
+
+    // --- Jobs from dialogs (DialogJobs.cpp) -------------------------------------------------
+    // Sync copy n of the current backup, run by hand from its dialog.
+    void OptionCopyAction(int OpcopyNo);
+    void MenteAction();
 
     // --- Jobs (MainFormJobs.cpp) ----------------------------------------------------------
     void StartJob(TbackUpState State, bool allF, bool allmodeF);
@@ -177,6 +183,7 @@ private:
     // A line without a link opens the file manager where it starts by itself.
     static void OpenFolder(const QString& folder);
     void JobDone();
+    void RunManualSync(const TSubCopyRun& run);
     void FirstShowJobs();
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
@@ -208,6 +215,9 @@ private:
     bool mFirstShowPending = false;
     TJobControl* mJobs = nullptr;
     bool mCloseRequested = false;
+    // What the command that started the job does when it ends, before the summary.
+    std::function<void()> mAfterJob;
+    bool mMenteJob = false;
     bool mEndInfoOpen = false;
 };
 

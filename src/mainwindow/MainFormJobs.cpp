@@ -25,6 +25,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
+#include <utility>
 
 namespace velv {
 
@@ -94,7 +95,7 @@ void TVelvMainForm::OptionCopy1Command()
     if (AllModeF)
         StartJob(TbackUpState::stAllManualSyccopy, true, true);
     else
-        NotAvailableYet();
+        OptionCopyAction(1);
 }
 
 void TVelvMainForm::OpenExplolerCommand()
@@ -165,7 +166,8 @@ void TVelvMainForm::JobDone()
         action(QStringLiteral("StopAction"))->setEnabled(false);
         return;
     }
-    JobEndCom(true, false, true);
+    if (const auto afterJob = std::exchange(mAfterJob, nullptr)) afterJob();
+    JobEndCom(true, std::exchange(mMenteJob, false), true);
     if (ErrorCount() == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
     updateFileList(CurrentRecIndex, sorttype);
     // An unattended run ends once its copy has: the close refused while it ran is asked again.

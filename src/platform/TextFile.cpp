@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SafeRead.h"
 
 #include <QMutex>
@@ -241,12 +242,9 @@ bool WriteTextLinesUtf8Bom(const QString& path, const QStringList& lines)
         out += line.toUtf8();
         out += "\r\n";
     }
-    QSaveFile file(path);
-    // Unbuffered: a buffered write that fails only when close() flushes it (a full disk)
-    // is not seen by commit(), which would then replace the file with a truncated one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (file.write(out) != out.size()) return false;
-    return file.commit();
+    // Through a temporary file renamed over the name, relative to the folder: a link at the
+    // name is replaced, never written through (a save file follows it).
+    return WriteFileReplacing(path, out) == 0;
 }
 
 } // namespace velv

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,18 +70,20 @@ TEST_F(CleanUp, KeepsWhatIsWithinThePeriodOfTheNewestRevisionFolder)
     EXPECT_FALSE(host.Has(u"   " + revs + u" に削除するﾌｫﾙﾀﾞはありませんでした。"));
 }
 
-TEST_F(CleanUp, TheNewestStaysHoweverOldUnlessThePeriodIsZero)
+// No period takes a folder's last copy: a period of 0 keeps the newest one too, and the
+// record of the file times that belongs to it.
+TEST_F(CleanUp, TheNewestStaysHoweverOldWhateverThePeriod)
 {
     Revision(u"only/"_s, u"BackUp 2001_01_01"_s, 9000);
     WriteFile(revs + u"only/BackUpData.dat", "x");
-    Clean(1);
-    EXPECT_EQ(EntryNames(revs + u"only"),
-              QStringList({u"BackUp 2001_01_01"_s, u"BackUpData.dat"_s}));
-    EXPECT_TRUE(host.Has(u"   " + revs + u"only/ に削除するﾌｫﾙﾀﾞはありませんでした。"));
-
-    host = {};
-    Clean(0);
-    EXPECT_TRUE(EntryNames(revs + u"only").isEmpty());
+    for (const int days : {1, 0}) {
+        host = {};
+        Clean(days);
+        EXPECT_EQ(EntryNames(revs + u"only"),
+                  QStringList({u"BackUp 2001_01_01"_s, u"BackUpData.dat"_s}))
+            << "period " << days;
+        EXPECT_TRUE(host.Has(u"   " + revs + u"only/ に削除するﾌｫﾙﾀﾞはありませんでした。"));
+    }
 }
 
 // A clean-up killed half-way through an old folder leaves it with the time of the kill.
@@ -95,18 +98,53 @@ TEST_F(CleanUp, HalfDeletedOldFolderDoesNotPassForTheNewest)
     EXPECT_EQ(deletedFolders, 1);
 }
 
-TEST_F(CleanUp, PeriodZeroEmptiesTheTreeOfRevisionFoldersAndRecords)
+TEST_F(CleanUp, PeriodZeroKeepsOnlyTheNewestOfEachFolder)
 {
     Revision({}, u"BackUp 2024_03_30"_s, 0);
     Revision(u"sub/"_s, u"BackUp 2024_03_30"_s, 0);
-    Revision(u"sub/"_s, u"BackUp 2024_03_30_1"_s, 0);
+    Revision(u"sub/"_s, u"BackUp 2024_03_29"_s, 1);
+    Revision(u"sub/"_s, u"BackUp 2024_03_29_1"_s, 0);
+    SetMTime(revs + u"sub/BackUp 2024_03_29_1", BaseTime().addSecs(-1));
     WriteFile(revs + u"BackUpData.dat", "x");
     WriteFile(revs + u"sub/BackUpData.dat", "x");
     WriteFile(revs + u"sub/keep.txt", "x");
     Clean(0);
-    EXPECT_EQ(EntryNames(revs), QStringList({u"sub"_s}));
-    EXPECT_EQ(EntryNames(revs + u"sub"), QStringList({u"keep.txt"_s}));
-    EXPECT_EQ(deletedFolders, 3);
+    EXPECT_EQ(EntryNames(revs),
+              QStringList({u"BackUp 2024_03_30"_s, u"BackUpData.dat"_s, u"sub"_s}));
+    EXPECT_EQ(EntryNames(revs + u"sub"),
+              QStringList({u"BackUp 2024_03_30"_s, u"BackUpData.dat"_s, u"keep.txt"_s}));
+    EXPECT_EQ(deletedFolders, 2);
+}
+
+// A link inside a revision folder goes as a link: what it points to stays, also when it
+// points to a folder. A link at the level of the revision folders is no revision folder.
+TEST_F(CleanUp, LinksAreRemovedAsLinksNeverFollowed)
+{
+    const QString outside = MakeTempDir(u"outside"_s);
+    WriteFile(outside + u"dir/precious.dwg", "p");
+    WriteFile(outside + u"file.dwg", "f");
+    Revision({}, u"BackUp 2024_03_30"_s, 0);
+    const auto oldRevisionWithLinks = [&] {
+        const QByteArray old = QFile::encodeName(revs + u"BackUp 2024_01_01/");
+        QDir().mkpath(revs + u"BackUp 2024_01_01");
+        ::symlink(QFile::encodeName(outside + u"dir").constData(),
+                  QByteArray(old + "dirlink").constData());
+        ::symlink(QFile::encodeName(outside + u"file.dwg").constData(),
+                  QByteArray(old + "filelink").constData());
+        SetMTime(revs + u"BackUp 2024_01_01", BaseTime().addDays(-90));
+    };
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + u"dir").constData(),
+                        QFile::encodeName(revs + u"BackUp 2023_01_01").constData()),
+              0);
+    for (const bool recycle : {false, true}) {
+        if (recycle) QDir().mkpath(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+        oldRevisionWithLinks();
+        Clean(14, recycle);
+        EXPECT_EQ(EntryNames(revs), QStringList({u"BackUp 2023_01_01"_s, u"BackUp 2024_03_30"_s}));
+        EXPECT_EQ(ReadFile(outside + u"dir/precious.dwg"), "p");
+        EXPECT_EQ(ReadFile(outside + u"file.dwg"), "f");
+        EXPECT_EQ(errors, 0);
+    }
 }
 
 TEST_F(CleanUp, RenamedRevisionFolderStaysAndIsCleanedInside)

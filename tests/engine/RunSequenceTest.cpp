@@ -1,6 +1,7 @@
 // The run sequence: which copy kinds each job kind selects, the checks, the order of the
 // steps, stop handling and the maintenance job.
 
+#include "EngineTrees.h"
 #include "JobRun.h"
 #include "common/TestSupport.h"
 #include "engine/JobKinds.h"
@@ -221,6 +222,8 @@ TEST(Maintenance, NeverUsesTheTrashWhateverRecycleChkSays)
         const QString t = MakeTempDir(QStringLiteral("t%1").arg(i));
         WriteFile(t + u"BackUp 2024_01_01/a.txt", "a");
         WriteFile(t + u"BackUp 2024_02_01/a.txt", "a");
+        SetMTime(t + u"BackUp 2024_01_01", BaseTime().addDays(-31));
+        SetMTime(t + u"BackUp 2024_02_01", BaseTime());
         TDataRec rec;
         rec.BackUpName = QStringLiteral("B%1").arg(i);
         rec.TagetDir = rec.RevisionPath = t;
@@ -238,9 +241,12 @@ TEST(Maintenance, NeverUsesTheTrashWhateverRecycleChkSays)
         RunJob({.state = TbackUpState::stFileMante, .recycle = true, .clean = p});
 
     EXPECT_FALSE(QFileInfo::exists(trash) && !QDir(trash).isEmpty()) << out.dump().toStdString();
-    for (const TDataRec& r : recs)
+    // Period 0 still keeps each backup's newest revision folder.
+    for (const TDataRec& r : recs) {
         EXPECT_FALSE(QFileInfo::exists(r.TagetDir + u"BackUp 2024_01_01"));
-    EXPECT_EQ(out.deletedFolders, 4);
+        EXPECT_TRUE(QFileInfo::exists(r.TagetDir + u"BackUp 2024_02_01"));
+    }
+    EXPECT_EQ(out.deletedFolders, 2);
 }
 
 } // namespace

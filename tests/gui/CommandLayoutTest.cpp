@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, CommandsOfLaterStagesSayTheyAreNotAvailable)
     AddBackUp(u"Work"_qs, 1);
     auto form = Open(0);
     ScopedResponder responder;
-    form->action(u"MenteAction"_qs)->trigger();
+    form->action(u"FolderOpenAction"_qs)->trigger();
     EXPECT_EQ(responder.texts(), QStringList{u"この機能はまだ使用できません。"_qs});
 }
 

@@ -8,6 +8,8 @@
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
+#include "textview/DEVeza.h"
+#include "textview/JUStrings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -35,6 +37,15 @@ protected:
         TaskModeF = false;
     }
     void TearDown() override { DataRecList.clear(); }
+
+    // The lines of the window's log pane as they read, without their line marks.
+    static QStringList PaneLines(TVelvMainForm& f)
+    {
+        QStringList lines;
+        for (int i = 0; i < f.LogPane()->axLinesCount(); ++i)
+            lines << StripLineMarks(f.LogPane()->axLines(i));
+        return lines;
+    }
 };
 
 class MainWindowTest : public WindowTestBase

@@ -60,14 +60,6 @@ protected:
     }
 
     static void WaitForJobEnd(TVelvMainForm& f) { ASSERT_TRUE(test::WaitForJobEnd(f)); }
-
-    static QStringList PaneLines(TVelvMainForm& f)
-    {
-        QStringList lines;
-        for (int i = 0; i < f.LogPane()->axLinesCount(); ++i)
-            lines << StripLineMarks(f.LogPane()->axLines(i));
-        return lines;
-    }
 };
 
 TEST_F(MainWindowJobsTest, AllModeBackUpHeaderAndProgressMaximum)

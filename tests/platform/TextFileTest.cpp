@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace velv;
@@ -122,3 +123,17 @@ TEST(ReadSettingsLines, DamagedFileThatCannotBeKeptIsNotRead)
 }
 
 } // namespace
+
+// A state file such as "BackUpData.dat" lies in the user's folders, where anybody may have
+// put a link at its name: the save replaces the link and leaves what it points at alone.
+TEST(WriteTextLines, LinkAtTheNameIsReplacedNotWrittenThrough)
+{
+    const QString dir = velv::test::MakeTempDir(QStringLiteral("links"));
+    velv::test::WriteFile(dir + u"outside.txt", "keep me");
+    ASSERT_TRUE(QFile::link(dir + u"outside.txt", dir + u"BackUpData.dat"));
+    ASSERT_TRUE(velv::WriteTextLinesUtf8Bom(dir + u"BackUpData.dat", {QStringLiteral("a")}));
+    EXPECT_EQ(velv::test::ReadFile(dir + u"outside.txt"), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(dir + u"BackUpData.dat").isSymLink());
+    EXPECT_EQ(velv::test::ReadFile(dir + u"BackUpData.dat"), QByteArray("\xEF\xBB\xBF"
+                                                                        "a\r\n"));
+}

@@ -1,0 +1,143 @@
+#include "engine/Maintenance.h"
+
+#include "engine/FileOps.h"
+#include "engine/SelectionRules.h"
+#include "platform/FileSystem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <algorithm>
+#include <limits>
+
+namespace velv {
+
+namespace {
+
+constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
+
+// Sizes of every file below `folder`; links are counted as nothing and never entered.
+void AddTreeSize(const QString& folder, TCleanUpPlan& plan)
+{
+    QList<FolderEntry> entries;
+    if (ListFolder(folder, entries) != ListStatus::Ok) ++plan.unreadable;
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (e.isDir)
+            AddTreeSize(folder + e.name + u'/', plan);
+        else if (e.isFile)
+            plan.bytes += e.size;
+    }
+}
+
+// The same walk as the clean-up's: revision folders are judged, other folders entered.
+void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
+{
+    QList<FolderEntry> entries;
+    if (ListFolder(P, entries) != ListStatus::Ok) ++plan.unreadable;
+    qint64 newest = std::numeric_limits<qint64>::min();
+    QString newestName;
+    QList<std::pair<QString, qint64>> revisions;
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (!e.isDir) continue;
+        if (!IsRevisionFolderName(e.name)) {
+            PlanFolder(P + e.name + u'/', days, plan);
+            continue;
+        }
+        const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
+        if (t > newest) {
+            newest = t;
+            newestName = e.name;
+        }
+        revisions.append({e.name, t});
+    }
+    for (const auto& [name, t] : std::as_const(revisions)) {
+        if (!RevisionFolderExpired(t, name, newest, newestName, days)) continue;
+        ++plan.folders;
+        AddTreeSize(P + name + u'/', plan);
+    }
+}
+
+} // namespace
+
+qint64 RoundedMsecs(qint64 nsecs)
+{
+    return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
+}
+
+qint64 RevisionFolderMsecs(const QString& name, qint64 nsecs)
+{
+    const qint64 t = RoundedMsecs(nsecs);
+    const QDate day = QDate::fromString(name.mid(7, 10), QStringLiteral("yyyy_MM_dd"));
+    if (!day.isValid()) return t;
+    return std::min(t, QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+}
+
+bool ParseKeepingDays(const QString& text, int& days)
+{
+    if (text.isEmpty()) {
+        days = 0;
+        return true;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0) return false;
+    days = value;
+    return true;
+}
+
+bool RevisionFolderExpired(qint64 msecs, const QString& name, qint64 newestMsecs,
+                           const QString& newestName, int days)
+{
+    return name != newestName && msecs <= newestMsecs - qint64(days) * kMsecsPerDay;
+}
+
+TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p)
+{
+    TCleanUpPlan plan;
+    if (!p.dAlldelF) {
+        if (!p.dCurrentpath.isEmpty()) PlanFolder(p.dCurrentpath, p.dDelTime, plan);
+        return plan;
+    }
+    for (int i = 0; i < DataRecList.count(); ++i) {
+        const QString folder = GetDataRec(i).RevisionPath;
+        if (!folder.isEmpty()) PlanFolder(folder, p.dDelTime, plan);
+    }
+    return plan;
+}
+
+bool IsBackUpRevisionTree(const QString& folder)
+{
+    const QString f = WithTrailingBackslash(folder);
+    for (int i = 0; i < DataRecList.count(); ++i) {
+        const QString revisions = GetDataRec(i).RevisionPath;
+        if (!revisions.isEmpty() && PathPrefixMatch(revisions, f, false)) return true;
+    }
+    return false;
+}
+
+QString SizeText(qint64 bytes)
+{
+    static const char16_t* const kUnits[] = {u"KB", u"MB", u"GB", u"TB"};
+    if (bytes < 1024) return QString::number(bytes) + u" ﾊﾞｲﾄ";
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
+}
+
+QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, bool allBackUps)
+{
+    QString text;
+    if (!allBackUps && !IsBackUpRevisionTree(folder))
+        text += folder + u"\r" + u"はどのﾊﾞｯｸｱｯﾌﾟのﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞでもありません。\r\r";
+    text += QString::number(plan.folders) + u"個のﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ (" + SizeText(plan.bytes) +
+            u") を完全に削除します。\r";
+    if (plan.unreadable > 0)
+        text += QString::number(plan.unreadable) + u"個のﾌｫﾙﾀﾞは読めないため数えていません。\r";
+    text += u"よろしいですか？";
+    return text;
+}
+
+} // namespace velv

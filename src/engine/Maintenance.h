@@ -1,0 +1,51 @@
+#pragma once
+// The part of the maintenance request that needs no window: reading the keeping period,
+// which revision folders a clean-up takes, and what it will take before it runs, so the
+// user can be told how many folders and how much space will go.
+
+#include "settings/DataRec.h"
+
+#include <QString>
+
+namespace velv {
+
+// The keeping period as typed: empty is 0; anything but a whole number of days from 0
+// upwards is refused (a negative period would keep a folder from the future).
+bool ParseKeepingDays(const QString& text, int& days);
+
+// A file time in nanoseconds as whole milliseconds, the resolution at which revision
+// folders are compared.
+qint64 RoundedMsecs(qint64 nsecs);
+
+// The time a revision folder counts with: its last write, but never later than the end of
+// the day its name gives. A later time means something was removed from it since, most
+// likely a clean-up of this very folder that was interrupted or failed half-way; that
+// folder must not pass for the newest, or the next clean-up would count back from it and
+// delete the revisions within the keeping period.
+qint64 RevisionFolderMsecs(const QString& name, qint64 nsecs);
+
+// Whether the clean-up takes a revision folder of one folder: it is not later than `days`
+// before the newest revision folder there (millisecond times). The newest one always
+// stays, also with a period of 0, so no clean-up takes the last copy of a folder.
+bool RevisionFolderExpired(qint64 msecs, const QString& name, qint64 newestMsecs,
+                           const QString& newestName, int days);
+
+// What a clean-up with `p` would delete (all backups' revision folders with dAlldelF).
+struct TCleanUpPlan
+{
+    int folders = 0;
+    qint64 bytes = 0;   // the files inside them; links count as nothing, never followed
+    int unreadable = 0; // folders of the walk that could not be listed
+};
+TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p);
+
+// True when `folder` lies inside (or is) the revision folder of a backup of DataRecList.
+bool IsBackUpRevisionTree(const QString& folder);
+
+// "1.5 MB" and the like.
+QString SizeText(qint64 bytes);
+
+// The question before the maintenance job deletes.
+QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, bool allBackUps);
+
+} // namespace velv

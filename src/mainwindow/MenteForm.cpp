@@ -1,0 +1,132 @@
+#include "mainwindow/MenteForm.h"
+
+#include "dialogs/DirSelectForm.h"
+#include "engine/FileOps.h"
+#include "engine/Maintenance.h"
+#include "platform/MessageBox.h"
+#include "ui_MenteForm.h"
+
+#include <QKeyEvent>
+#include <exception>
+
+namespace velv {
+
+namespace {
+
+constexpr int kHelpContext = 42;
+
+} // namespace
+
+TMenteForm::TMenteForm(int index, bool allBackUps, QWidget* parent)
+    : QDialog(parent), recindex(index), AlldelF(allBackUps), ui(std::make_unique<Ui::TMenteForm>())
+{
+    ui->setupUi(this);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ui->AutodelActivechk->setVisible(false);
+    if (!ReadMenteSettings(mSettings)) InfoBox(QStringLiteral("Error:MT001"));
+    ui->DateBox->setText(mSettings.FDELDay);
+    ui->AutodelActivechk->setChecked(mSettings.RenameFolderDelRejF);
+
+    connect(ui->GodeleteB, &QPushButton::clicked, this, &TMenteForm::GodeleteBClick);
+    connect(ui->OKB, &QPushButton::clicked, this, &TMenteForm::OKBClick);
+    connect(ui->CancelB, &QPushButton::clicked, this, &TMenteForm::reject);
+    connect(ui->FolderB, &QPushButton::clicked, this, &TMenteForm::FolderBClick);
+    connect(ui->HelpB, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpContext); });
+    connect(ui->AllDelchk, &QCheckBox::toggled, this, &TMenteForm::allDelChanged);
+
+    // The folder and the all-backups choice are proposed anew at each opening.
+    ui->AllDelchk->setChecked(AlldelF);
+    if (recindex >= 0 && recindex < DataRecList.count())
+        tagetdir = GetDataRec(recindex).RevisionPath;
+    ui->TagetDirBox->setText(tagetdir);
+    allDelChanged();
+}
+
+TMenteForm::~TMenteForm() = default;
+
+TDeleteFolderParam TMenteForm::DeleteFolderParam() const
+{
+    TDeleteFolderParam p;
+    p.dRecindex = recindex;
+    p.dTagetDir = p.dCurrentpath = tagetdir;
+    p.dDelTime = BackUpDelTime;
+    p.dRenamerejF = ui->AutodelActivechk->isChecked();
+    p.dAlldelF = AlldelF;
+    return p;
+}
+
+void TMenteForm::allDelChanged()
+{
+    const bool one = !ui->AllDelchk->isChecked();
+    ui->TagetDirBox->setEnabled(one);
+    ui->FolderB->setEnabled(one);
+    ui->TagetDirLabel->setEnabled(one);
+}
+
+void TMenteForm::GodeleteBClick()
+{
+    if (ui->DateBox->text().isEmpty()) ui->DateBox->setText(QStringLiteral("0"));
+    if (!ParseKeepingDays(ui->DateBox->text(), BackUpDelTime)) {
+        InfoBox(QStringLiteral("日付の指定が不正です。"));
+        ui->DateBox->setFocus();
+        return;
+    }
+    // With a trailing "/" the check looks at the folder itself, not at its parent.
+    const QString folder = WithTrailingBackslash(ui->TagetDirBox->text());
+    if (!folder.startsWith(u'/') || !CheckFolderOfPath(folder, false)) {
+        InfoBox(QStringLiteral("ﾌｫﾙﾀﾞが存在しないか、指定が間違っています。"));
+        ui->TagetDirBox->setFocus();
+        return;
+    }
+    tagetdir = folder;
+    AlldelF = ui->AllDelchk->isChecked();
+    if (!confirmDeletion()) return;
+    saveSettings();
+    MenteType = TMenteType::OldFolderDel;
+    accept();
+}
+
+// The user sees how many folders and how much space go before anything does, and is told
+// when the folder belongs to no backup; answering No leaves the dialog open.
+bool TMenteForm::confirmDeletion()
+{
+    const TCleanUpPlan plan = PlanCleanUp(DeleteFolderParam());
+    if (plan.folders == 0 && (AlldelF || IsBackUpRevisionTree(tagetdir))) return true;
+    return AskYesNo(MaintenanceConfirmText(plan, tagetdir, AlldelF)) == Answer::Yes;
+}
+
+void TMenteForm::OKBClick()
+{
+    saveSettings();
+    accept();
+}
+
+void TMenteForm::saveSettings()
+{
+    mSettings.FDELDay = ui->DateBox->text();
+    mSettings.RenameFolderDelRejF = ui->AutodelActivechk->isChecked();
+    if (!WriteMenteSettings(mSettings)) InfoBox(QStringLiteral("Error:MT002"));
+}
+
+void TMenteForm::FolderBClick()
+{
+    try {
+        QString folder = ui->TagetDirBox->text();
+        if (!TDirSelectForm::Choose(this, folder, recindex)) return;
+        ui->TagetDirBox->setText(folder);
+        ui->TagetDirBox->setModified(true);
+    } catch (const std::exception&) {
+        InfoBox(QStringLiteral("Error:MT003"));
+    }
+}
+
+void TMenteForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        emit helpRequested(kHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace velv
