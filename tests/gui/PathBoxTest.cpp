@@ -7,7 +7,9 @@
 #include "common/TestSupport.h"
 #include "dialogs/DirSelectForm.h"
 #include "dialogs/PropatyForm.h"
+#include "dialogs/SubCopyForm.h"
 #include "dialogs/SystempropatyForm.h"
+#include "mainwindow/MenteForm.h"
 #include "settings/DataRec.h"
 #include "settings/SystemSettings.h"
 
@@ -44,12 +46,21 @@ TEST(PathBox, EveryPathBoxTakesALongPathWholeAndRefusesOneTheSystemCannotTake)
     TpropatyForm property(0, {});
     TDirSelectForm chooser;
     TSystempropatyForm system(SystemSettings);
-    const std::pair<QWidget*, const char*> boxes[] = {
-        {&system, "SolidWorksPathBox"}, {&system, "AnsysPathBox"},
-        {&property, "TagetDirBox"},     {&property, "RevisionPathBox"},
-        {&property, "MirrorPathBox"},   {&property, "pathBox1_1"},
-        {&property, "PathBox1_2"},      {&property, "PathBox2_1"},
-        {&property, "PathBox2_2"},      {&chooser, "Edit1"}};
+    TSubCopyForm sync;
+    TMenteForm maintenance(0, false);
+    const std::pair<QWidget*, const char*> boxes[] = {{&sync, "pathBox1"},
+                                                      {&sync, "PathBox2"},
+                                                      {&maintenance, "TagetDirBox"},
+                                                      {&system, "SolidWorksPathBox"},
+                                                      {&system, "AnsysPathBox"},
+                                                      {&property, "TagetDirBox"},
+                                                      {&property, "RevisionPathBox"},
+                                                      {&property, "MirrorPathBox"},
+                                                      {&property, "pathBox1_1"},
+                                                      {&property, "PathBox1_2"},
+                                                      {&property, "PathBox2_1"},
+                                                      {&property, "PathBox2_2"},
+                                                      {&chooser, "Edit1"}};
     // Fewer characters than bytes: the limit is counted in the file-name encoding.
     const QString tooLong = u'/' + QString(PathByteLimit() / 3, u'あ');
     ASSERT_LT(tooLong.size(), PathByteLimit());
