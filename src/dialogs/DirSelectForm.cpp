@@ -1,6 +1,7 @@
 #include "dialogs/DirSelectForm.h"
 
 #include "dialogs/FolderTree.h"
+#include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "gui/PathBox.h"
@@ -35,7 +36,15 @@ TDirSelectForm::TDirSelectForm(QWidget* parent)
     explorer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     explorer->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(explorer, &QAction::triggered, this, explore);
-    ui->ListView1->addAction(explorer);
+    auto* copy = new QAction(QStringLiteral("ｺﾋﾟｰ(&C)"), ui->ListView1);
+    copy->setObjectName(QStringLiteral("CopyItem"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this,
+            [this] { CopiedFileList().assign(mPane->files().selectedPaths()); });
+    ui->ListView1->addActions({explorer, copy});
+    connect(mPane, &TFolderPane::listLoaded, this,
+            [this, copy] { copy->setEnabled(ui->ListView1->topLevelItemCount() > 0); });
 }
 
 TDirSelectForm::~TDirSelectForm() = default;
@@ -56,8 +65,7 @@ void TDirSelectForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (mShown) return;
     mShown = true;
-    mPane->files().setCategoryBackUp(ActiveColorIndex);
-    mPane->setMask(Dlgfiltmode == 1 ? QStringLiteral("*.exe") : QStringLiteral("*.*"));
+    mPane->setChooserFields(ActiveColorIndex, Dlgfiltmode);
     mPane->start(DialogPath);
     ui->Edit1->setText(DialogPath);
 }

@@ -3,6 +3,7 @@
 #include "dialogs/FolderTree.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
+#include "gui/Help.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "settings/DialogValues.h"
@@ -40,7 +41,7 @@ TFolderSelectForm::TFolderSelectForm(QWidget* parent)
             &TFolderSelectForm::folderClicked);
     connect(ui->OKButton, &QPushButton::clicked, this, &TFolderSelectForm::OKButtonClick);
     connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->HelpButton, &QPushButton::clicked, this, [this] { emit helpRequested(36); });
+    connect(ui->HelpButton, &QPushButton::clicked, this, [] { ShowHelp(36); });
     const auto explore = [this] {
         if (FolderExists(mPane->current())) ShowFolderReported(mPane->current());
     };
@@ -72,8 +73,7 @@ void TFolderSelectForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (mShown) return;
     mShown = true;
-    mPane->files().setCategoryBackUp(ActiveColorIndex);
-    mPane->setMask(Dlgfiltmode == 1 ? QStringLiteral("*.exe") : QStringLiteral("*.*"));
+    mPane->setChooserFields(ActiveColorIndex, Dlgfiltmode);
     mPane->start(DialogPath);
 }
 

@@ -31,9 +31,6 @@ public:
     int Dlgfiltmode = 0;
     bool freeselectF = false; // any folder may be picked, not only direct sub-folders
 
-signals:
-    void helpRequested(int context);
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "dialogs/FolderTree.h"
 
 #include "engine/FileOps.h"
+#include "engine/SelectionRules.h"
 #include "gui/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -12,7 +13,9 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QStyle>
+#include <QThread>
 #include <algorithm>
+#include <memory>
 
 namespace velv {
 
@@ -160,21 +163,66 @@ TFolderFileList::TFolderFileList(QTreeWidget* view) : mView(view)
 void TFolderFileList::setCategoryBackUp(int index)
 {
     mCategories.reset();
-    if (index >= 0 && index < DataRecList.count()) mCategories = DataRecList.at(index).filttext;
+    if (ValidRecIndex(index)) mCategories = DataRecList.at(index).filttext;
 }
 
 bool TFolderFileList::load(const QString& folder, const QString& mask, const QString& filter,
                            bool force, int selectIndex)
 {
     if (!force && mLoaded && folder == mFolder) return true;
+    ++mGeneration; // an answer still on its way is out of date
     TFileList list;
     const bool ok = ListFolderFiles(folder + mask, list, true, filter, false);
+    setEntries(folder, std::move(list), selectIndex);
+    return ok;
+}
+
+void TFolderFileList::setEntries(const QString& folder, TFileList list, int selectIndex)
+{
+    // The program's own records are no files of the user's.
+    list.removeIf([](const TFileEntry& e) {
+        return e.Name == kBackUpDataName || e.Name == kSynchroDataName;
+    });
     mFolder = folder;
     mLoaded = true;
     SortFileEntries(list, Tsorttype2::timesort, false);
     mEntries = std::move(list);
     show(selectIndex);
-    return ok;
+}
+
+namespace {
+
+struct Listing
+{
+    QList<FolderEntry> entries;
+    ListStatus status = ListStatus::Failed;
+};
+
+} // namespace
+
+void TFolderFileList::loadInBackground(const QString& folder, const QString& mask,
+                                       const QString& filter, int selectIndex,
+                                       std::function<void(bool)> done)
+{
+    const quint64 generation = ++mGeneration;
+    if (!CheckDriveReady(folder, false)) {
+        setEntries(folder, {}, 0);
+        done(false);
+        return;
+    }
+    auto listing = std::make_shared<Listing>();
+    QThread* thread = QThread::create(
+        [listing, folder] { listing->status = ListFolder(folder, listing->entries); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, mView, [=, this] {
+        if (generation != mGeneration) return;
+        TFileList list;
+        const bool ok =
+            SelectFolderFiles(listing->entries, listing->status, mask, list, true, filter, false);
+        setEntries(folder, std::move(list), selectIndex);
+        done(ok);
+    });
+    thread->start();
 }
 
 namespace {
@@ -279,6 +327,12 @@ TFolderPane::TFolderPane(QDialog* owner, TFolderTree* tree, QTreeWidget* list)
     owner->addAction(refreshAction);
 }
 
+void TFolderPane::setChooserFields(int activeColorIndex, int filtMode)
+{
+    mFiles.setCategoryBackUp(activeColorIndex);
+    mMask = filtMode == 1 ? QStringLiteral("*.exe") : QStringLiteral("*.*");
+}
+
 void TFolderPane::start(const QString& folder)
 {
     mStarting = true;
@@ -292,7 +346,15 @@ bool TFolderPane::reload(bool force, int selectIndex)
 {
     mTimer.stop();
     if (mCurrent.isEmpty()) return false;
-    return mFiles.load(mCurrent, mMask, mFilter, force, selectIndex);
+    if (!mBackground) {
+        const bool ok = mFiles.load(mCurrent, mMask, mFilter, force, selectIndex);
+        emit listLoaded(ok);
+        return ok;
+    }
+    if (!force && mCurrent == mFiles.folder()) return true;
+    mFiles.loadInBackground(mCurrent, mMask, mFilter, selectIndex,
+                            [this](bool ok) { emit listLoaded(ok); });
+    return true;
 }
 
 void TFolderPane::refresh()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -61,6 +62,11 @@ public:
     // read again. False after the listing's message.
     bool load(const QString& folder, const QString& mask = QStringLiteral("*.*"),
               const QString& filter = {}, bool force = false, int selectIndex = 0);
+    // The same, read in another thread so that a slow folder never stops the window:
+    // the rows appear when it answers, and a later load wins over an earlier one. `done`
+    // hears whether the listing succeeded.
+    void loadInBackground(const QString& folder, const QString& mask, const QString& filter,
+                          int selectIndex, std::function<void(bool)> done);
     // A click on a column header: the column's order, reversed on a second click.
     // `sizeColumn` false re-sorts the size column by the current order.
     void sortByColumn(int column, bool sizeColumn = true);
@@ -79,7 +85,10 @@ public:
     bool sortFlip() const { return mFlip; }
 
 private:
+    void setEntries(const QString& folder, TFileList list, int selectIndex);
+
     QTreeWidget* mView;
+    quint64 mGeneration = 0;
     std::optional<Tfilttext> mCategories;
     QString mFolder;
     bool mLoaded = false;
@@ -107,8 +116,13 @@ public:
     void refresh();
 
     void setMask(const QString& mask) { mMask = mask; }
+    // The choosers' fields: the backup whose colour categories mark the files, and
+    // `filtMode` 1 for "*.exe" only.
+    void setChooserFields(int activeColorIndex, int filtMode);
     void setFilter(const QString& filter) { mFilter = filter; }
     void setSizeSortable(bool sortable) { mSizeSortable = sortable; }
+    // Folders are read in another thread; listLoaded tells when the rows are there.
+    void setBackground(bool background) { mBackground = background; }
 
     const QString& current() const { return mCurrent; }
     TFolderFileList& files() { return mFiles; }
@@ -116,6 +130,7 @@ public:
 
 signals:
     void folderChanged(const QString& folder);
+    void listLoaded(bool ok);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,6 +145,7 @@ private:
     QString mFilter;
     bool mSizeSortable = true;
     bool mStarting = false;
+    bool mBackground = false;
 };
 
 } // namespace velv

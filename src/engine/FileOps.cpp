@@ -282,15 +282,25 @@ bool ListFolderFiles(const QString& pattern, TFileList& list, bool excludeTempNa
     const qsizetype slash = pattern.lastIndexOf(u'/');
     const QString folder = pattern.left(slash + 1);
     const QString mask = pattern.mid(slash + 1);
+    QList<FolderEntry> entries;
+    // A filter that cannot be used fails before the folder is read.
+    const ListStatus status = !filter.isEmpty() && !Regex(filter, true).isValid()
+                                  ? ListStatus::Ok
+                                  : ListFolder(folder, entries);
+    return SelectFolderFiles(entries, status, mask, list, excludeTempNames, filter,
+                             excludeNumberedCopies);
+}
+
+bool SelectFolderFiles(const QList<FolderEntry>& entries, ListStatus status, const QString& mask,
+                       TFileList& list, bool excludeTempNames, const QString& filter,
+                       bool excludeNumberedCopies)
+{
     const Regex filterExpression(filter, true);
     const auto fail = [] {
         InfoBox(QStringLiteral("Error:SL008"));
         return false;
     };
     if (!filter.isEmpty() && !filterExpression.isValid()) return fail();
-
-    QList<FolderEntry> entries;
-    const ListStatus status = ListFolder(folder, entries);
     if (status == ListStatus::Missing) return true;
     if (status == ListStatus::Failed) return fail();
     for (const FolderEntry& e : std::as_const(entries)) {

@@ -3,6 +3,7 @@
 // messages. They answer booleans and never raise; the errno of a failed operation is
 // kept for ClassifyCopyError (see LastFileError).
 
+#include "platform/FileSystem.h"
 #include "settings/DataRec.h"
 
 #include <QString>
@@ -83,6 +84,10 @@ bool IsSolidWorksModel(const QString& name);
 // filter fails.
 bool ListFolderFiles(const QString& pattern, TFileList& list, bool excludeTempNames,
                      const QString& filter, bool excludeNumberedCopies);
+// The same on entries that ListFolder read, maybe in another thread, with its answer.
+bool SelectFolderFiles(const QList<FolderEntry>& entries, ListStatus status, const QString& mask,
+                       TFileList& list, bool excludeTempNames, const QString& filter,
+                       bool excludeNumberedCopies);
 // Editor leftovers ("x.tmp", "a.bak", "notes~") and numbered copies ("report~(2).doc").
 bool IsTempFileName(const QString& name, bool tempNames, bool numberedCopies);
 

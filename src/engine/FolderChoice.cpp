@@ -3,7 +3,9 @@
 #include "engine/FileOps.h"
 #include "engine/FolderQuestions.h"
 #include "engine/SelectionRules.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "settings/FileListModel.h"
 
 namespace velv {
 
@@ -25,6 +27,14 @@ bool AcceptChosenFolder(QString& text)
     if (EnsureFolderInteractive(text, folder)) return true;
     InfoBox(QStringLiteral("ﾌｧｲﾙかﾌｫﾙﾀﾞが存在しないか、名前の指定が間違っています。"));
     return false;
+}
+
+QString BrowserStartFolder(const TDataRec& rec, const QString& entryName)
+{
+    if (entryName.isEmpty()) return rec.TagetDir;
+    const QString path = ResolvePath(rec.TagetDir, entryName);
+    const QString folder = path.left(path.lastIndexOf(u'/') + 1);
+    return FolderExists(folder) ? folder : rec.TagetDir;
 }
 
 QString CleanFolderList(QString list)

@@ -2,6 +2,8 @@
 // What the folder choosers decide without a widget: where they start, whether a typed
 // folder is accepted, and how a click on a folder changes a "name|name" list.
 
+#include "settings/DataRec.h"
+
 #include <QString>
 
 namespace velv {
@@ -21,6 +23,11 @@ QString CleanFolderList(QString list);
 // `folder` lies directly in `base` (both with a trailing "/", case ignored); `base`
 // itself is not its own child.
 bool IsDirectChildFolder(const QString& folder, const QString& base);
+
+// Where the file browser opens for the entry `entryName` of the backup's list (the
+// selected one, else the first): that entry's folder, or the target folder when the
+// folder is gone or there is no entry.
+QString BrowserStartFolder(const TDataRec& rec, const QString& entryName);
 
 enum class SubFolderClick { Toggled, Refused, Ignored };
 

@@ -3,7 +3,7 @@
 // kMaxShownRows), its columns with their limits, the selection kept in view with a margin,
 // and the icon preview in its top right corner.
 
-#include "mainwindow/FileListModel.h"
+#include "settings/FileListModel.h"
 
 #include <QTreeWidget>
 

@@ -211,8 +211,8 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
     // program add still answer NotAvailableYet: wiring one is changing its line.
     static const Command kCommands[] = {
         {u"FileOpenAction", [](TVelvMainForm& w) { w.FileActions()->FileOpenAction(); }},
-        {u"FolderOpenAction", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
-        {u"FolderOpenAction2", [](TVelvMainForm& w) { w.NotAvailableYet(); }},
+        {u"FolderOpenAction", [](TVelvMainForm& w) { w.FolderOpenCommand(false); }},
+        {u"FolderOpenAction2", [](TVelvMainForm& w) { w.FolderOpenCommand(true); }},
         {u"OpenExplolerAction", [](TVelvMainForm& w) { w.OpenExplolerCommand(); }},
         {u"OpenExplolerAction2", [](TVelvMainForm& w) { w.FileActions()->OpenExplolerAction2(); }},
         {u"FindErrAction", [](TVelvMainForm& w) { w.FindErr(); }},

@@ -51,6 +51,9 @@ public:
     // The image of "削除(&X)": the trash while deletions go to it, else a plain delete.
     void UpdateDelFileImage();
 
+    // The current backup's list as the file commands change it (also the browser's).
+    TFileListAccess ListAccess();
+
     // In-place rename: start (false when the row may not be edited here) and end.
     bool BackUpListEditing(QTreeWidgetItem* item);
     void BackUpListEdited(QTreeWidgetItem* item, const QString& text);
@@ -62,7 +65,6 @@ private:
     bool CanAct() const;
     QString RowFolder(int row) const;
     QString TagetDir() const;
-    TFileListAccess ListAccess();
     void InsertEntryAfterSelection(const QString& path, int row);
     bool AcceptsDrop(const QMimeData* data) const;
     // While a rename runs the edit box owns Ctrl+C, Ctrl+V, Ctrl+X and Del.

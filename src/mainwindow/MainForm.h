@@ -6,10 +6,10 @@
 // Tray, hot key and help: MainFormShell.cpp; file list: MainFormList.cpp; jobs:
 // MainFormJobs.cpp.
 
-#include "mainwindow/FileListModel.h"
 #include "mainwindow/LogPane.h"
 #include "platform/Scheduler.h"
 #include "settings/DataRec.h"
+#include "settings/FileListModel.h"
 #include "settings/SystemSettings.h"
 
 #include <QColor>
@@ -29,6 +29,8 @@ class QTimer;
 class QToolBar;
 
 namespace velv {
+
+struct TFileOpenHost;
 
 class GlobalHotKey;
 class TBackUpListView;
@@ -179,6 +181,10 @@ private:
     void StartCopy(TbackUpState all, TbackUpState one);
     void OptionCopy1Command();
     void OpenExplolerCommand();
+    // The file browser of the current backup (MainFormBrowse.cpp): on its target folder,
+    // or on the folder of the file the list points at.
+    void FolderOpenCommand(bool targetFolder);
+    TFileOpenHost BrowserHost(int recindex);
     void EditAllCopyCommand();
     // A line without a link opens the file manager where it starts by itself.
     static void OpenFolder(const QString& folder);

@@ -119,6 +119,11 @@ private:
 extern TDataRecList DataRecList;
 
 TDataRec GetDataRec(int index);
+// Whether `recindex` names a record of DataRecList.
+inline bool ValidRecIndex(int recindex)
+{
+    return recindex >= 0 && recindex < DataRecList.count();
+}
 QString NewDataRec(int index, const QString& baseName);
 bool BackUpNameExists(int skipIndex, const QString& name);
 QString MakeUniqueBackUpName(QString name);

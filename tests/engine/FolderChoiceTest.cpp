@@ -75,6 +75,20 @@ TEST(ChooserStartFolder, MissingFolderFallsBackToRootAfterMessage)
               QStringList{u"対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"_qs});
 }
 
+TEST(BrowserStartFolder, TheEntrysFolderWhileItExistsElseTheTarget)
+{
+    const QString dir = MakeTempDir(u"browser"_qs);
+    QDir().mkpath(dir + u"t/sub");
+    QDir().mkpath(dir + u"elsewhere");
+    TDataRec rec;
+    rec.TagetDir = dir + u"t/";
+    EXPECT_EQ(BrowserStartFolder(rec, u"sub/a.dwg"_qs), rec.TagetDir + u"sub/");
+    EXPECT_EQ(BrowserStartFolder(rec, u"a.dwg"_qs), rec.TagetDir);
+    EXPECT_EQ(BrowserStartFolder(rec, dir + u"elsewhere/b.dwg"), dir + u"elsewhere/");
+    EXPECT_EQ(BrowserStartFolder(rec, u"gone/a.dwg"_qs), rec.TagetDir);
+    EXPECT_EQ(BrowserStartFolder(rec, {}), rec.TagetDir);
+}
+
 TEST(AcceptChosenFolder, EmptyMissingCreatedAndReadOnly)
 {
     const QString dir = MakeTempDir(u"accept"_qs);

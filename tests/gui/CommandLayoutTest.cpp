@@ -1,7 +1,8 @@
 // The command layout: actions, menus, tool bars, the copy buttons and the caption.
 
 #include "MainWindowFixture.h"
-#include "mainwindow/FileListModel.h"
+#include "dialogs/FileOpenForm.h"
+#include "settings/FileListModel.h"
 
 #include <QAction>
 #include <QEnterEvent>
@@ -137,9 +138,14 @@ TEST_F(MainWindowTest, CommandLayoutHasEveryNamedActionWithCaptionKeyAndImage)
     QAction* sync1 = form->findChild<QAction*>(u"OpCopyMenu1"_qs);
     ASSERT_NE(sync1, nullptr);
     EXPECT_EQ(sync1->text(), form->action(u"OptionCopy1Action"_qs)->text());
-    ScopedResponder responder;
+    QString browsed;
+    const WhenDialogShows answer([&](QDialog* dialog) {
+        if (auto* browser = qobject_cast<TFileOpenForm*>(dialog))
+            browsed = browser->currentFolder();
+        dialog->reject();
+    });
     Child<QMenu>(form.get(), u"TabPopupMenu"_qs)->actions().first()->trigger();
-    EXPECT_EQ(responder.texts(), QStringList{u"この機能はまだ使用できません。"_qs});
+    EXPECT_EQ(browsed, DataRecList.at(0).TagetDir); // the browser on the target folder
 }
 
 TEST_F(MainWindowTest, CommandsOfLaterStagesSayTheyAreNotAvailable)

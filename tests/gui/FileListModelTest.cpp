@@ -1,4 +1,4 @@
-#include "mainwindow/FileListModel.h"
+#include "settings/FileListModel.h"
 
 #include "common/TestSupport.h"
 #include "engine/FileOps.h"

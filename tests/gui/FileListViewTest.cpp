@@ -1,7 +1,7 @@
 // The file list: rows, sorting, the worker's list calls, selection, keys and preview.
 
 #include "MainWindowFixture.h"
-#include "mainwindow/FileListModel.h"
+#include "settings/FileListModel.h"
 
 #include <QAction>
 #include <QFile>

@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace velv {
 namespace {
 
 using test::Child;
+using test::FireTimer;
 using test::MakeTempDir;
 using test::ScopedResponder;
 using test::WriteFile;
@@ -80,7 +80,7 @@ TEST(DirSelectForm, ListsFollowsTheTreeSortsAndCreatesTheTypedFolder)
     EXPECT_EQ(edit->text(), dir + u"sub/");
     auto* timer = Child<QTimer>(&form, "ReloadTimer");
     EXPECT_TRUE(timer->isActive()); // the list follows after the delay
-    QMetaObject::invokeMethod(timer, "timeout");
+    FireTimer(&form, u"ReloadTimer"_qs);
     EXPECT_EQ(Rows(list), QStringList{u"inner.dwg"_qs});
 
     // Enter in the path box goes to the folder and never closes the dialog.

@@ -1,0 +1,168 @@
+#include "engine/Restore.h"
+
+#include "common/TestSupport.h"
+#include "engine/FileOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace velv {
+namespace {
+
+using test::MakeTempDir;
+using test::ReadFile;
+using test::ScopedResponder;
+using test::WriteFile;
+
+TDataRec Backup(const QString& target, const QString& revision)
+{
+    TDataRec rec;
+    rec.TagetDir = target;
+    rec.RevisionPath = revision;
+    return rec;
+}
+
+QStringList Listed(const QString& folder, const QString& filterText)
+{
+    TFileList list;
+    EXPECT_TRUE(ListFolderFiles(folder + u"*.*", list, true, FindCharPattern(filterText), false))
+        << filterText.toStdString();
+    QStringList names;
+    for (const TFileEntry& e : std::as_const(list))
+        names.append(e.Name);
+    names.sort();
+    return names;
+}
+
+TEST(BrowserFilter, TextIsTakenLiterallyAndCaseFree)
+{
+    const QString dir = MakeTempDir(u"filter"_qs);
+    for (const char16_t* name : {u"a.b.txt", u"axb.txt", u"report.tmp.txt", u"Report(1).txt",
+                                 u"plan.bak", u"data~", u"c++.h", u"a{2}.txt", u"aa.txt"})
+        WriteFile(dir + QString::fromUtf16(name), "x");
+    ScopedResponder responder;
+    const struct
+    {
+        const char16_t* text;
+        QStringList names;
+    } cases[] = {
+        {u"a.b", {u"a.b.txt"_qs}},
+        {u"A.B", {u"a.b.txt"_qs}},
+        {u"report", {u"Report(1).txt"_qs, u"report.tmp.txt"_qs}},
+        {u"(1)", {u"Report(1).txt"_qs}},
+        {u"c++", {u"c++.h"_qs}},
+        {u"a{2}", {u"aa.txt"_qs}}, // braces stay an expression's: a repeat
+        {u"[", {}},
+        {u"\\R\\N", {}}, // a line break, which no name holds
+        {u"",
+         {u"Report(1).txt"_qs, u"a.b.txt"_qs, u"aa.txt"_qs, u"axb.txt"_qs, u"a{2}.txt"_qs,
+          u"c++.h"_qs, u"report.tmp.txt"_qs}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Listed(dir, QString::fromUtf16(c.text)), c.names)
+            << QString::fromUtf16(c.text).toStdString();
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+TEST(RestoreDestination, GoesBackToTheFolderThatWasSaved)
+{
+    const TDataRec apart = Backup(u"/t/"_qs, u"/r/"_qs);
+    const TDataRec inside = Backup(u"/t/"_qs, u"/T"_qs);
+    const struct
+    {
+        const TDataRec& rec;
+        const char16_t* file;
+        const char16_t* destination;
+        bool restoreFolder;
+    } cases[] = {
+        {apart, u"/r/x/BackUp 2024_05_01_2/f.dwg", u"/t/x/f.dwg", true},
+        {apart, u"/r/BackUp 2024_05_01/f.dwg", u"/t/f.dwg", true},
+        {inside, u"/t/x/BackUp 2024_05_01/f.dwg", u"/t/x/f.dwg", true},
+        {apart, u"/t/x/f.dwg", u"", false},            // no revision folder
+        {apart, u"/other/BackUp 1/f.dwg", u"", false}, // another backup's
+        {inside, u"/other/BackUp 1/f.dwg", u"/other/f.dwg", false},
+    };
+    for (const auto& c : cases) {
+        const QString file = QString::fromUtf16(c.file);
+        EXPECT_EQ(RestoreDestination(file, c.rec), QString::fromUtf16(c.destination))
+            << file.toStdString();
+        EXPECT_EQ(IsRestoreFolder(file.left(file.lastIndexOf(u'/') + 1), c.rec), c.restoreFolder)
+            << file.toStdString();
+    }
+}
+
+TEST(RestoreFiles, WritesBackWithTheSavedTimeAndReportsEveryFailure)
+{
+    const QString dir = MakeTempDir(u"restore"_qs);
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/");
+    const QDateTime saved = QDateTime::currentDateTime().addDays(-3);
+    const QString revision = dir + u"r/x/BackUp 2024_05_01/";
+    WriteFile(revision + u"f.dwg", "saved", saved);
+    WriteFile(revision + u"gone.dwg", "folder gone", saved);
+    WriteFile(rec.TagetDir + u"x/f.dwg", "edited since");
+    QFile::setPermissions(rec.TagetDir + u"x/f.dwg", QFileDevice::ReadOwner); // read-only
+
+    QList<int> steps;
+    const RestoreOutcome outcome =
+        RestoreFiles({revision + u"f.dwg", revision + u"missing.dwg", revision + u"gone.dwg"}, rec,
+                     [&](int step) { steps.append(step); });
+    EXPECT_EQ(steps, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(outcome.restored,
+              (QStringList{rec.TagetDir + u"x/f.dwg", rec.TagetDir + u"x/gone.dwg"}));
+    EXPECT_EQ(outcome.failed, QStringList{revision + u"missing.dwg"});
+    EXPECT_EQ(ReadFile(rec.TagetDir + u"x/f.dwg"), "saved");
+    EXPECT_EQ(QFileInfo(rec.TagetDir + u"x/f.dwg").lastModified().toSecsSinceEpoch(),
+              saved.toSecsSinceEpoch());
+    EXPECT_EQ(QDir(rec.TagetDir + u"x").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u"f.dwg"_qs, u"gone.dwg"_qs}));
+}
+
+TEST(RestoreFiles, AnInterruptedCopyLeavesTheOldFileWhole)
+{
+    const QString dir = MakeTempDir(u"interrupted"_qs);
+    test::ScopedTmpfs disk(dir + u"t", "size=1m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.error();
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/");
+    WriteFile(dir + u"r/BackUp 2024_05_01/big.bin", QByteArray(2 << 20, 'x'));
+    WriteFile(rec.TagetDir + u"big.bin", "the user's file");
+
+    const RestoreOutcome outcome = RestoreFiles({dir + u"r/BackUp 2024_05_01/big.bin"}, rec);
+    EXPECT_EQ(outcome.failed, QStringList{dir + u"r/BackUp 2024_05_01/big.bin"});
+    EXPECT_EQ(ReadFile(rec.TagetDir + u"big.bin"), "the user's file");
+    EXPECT_EQ(QDir(rec.TagetDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"big.bin"_qs});
+}
+
+TEST(ListFileVersions, EveryRevisionCopyNewestFirstFromEitherSide)
+{
+    const QString dir = MakeTempDir(u"versions"_qs);
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/");
+    const QDateTime day = QDateTime::currentDateTime().addDays(-10);
+    const QString holder = dir + u"r/x/";
+    WriteFile(holder + u"BackUp 2024_05_01/f.dwg", "1", day);
+    WriteFile(holder + u"BackUp 2024_05_01_2/f.dwg", "22", day.addDays(1));
+    WriteFile(holder + u"BackUp 2024_05_01_10/f.dwg", "333", day.addDays(2));
+    WriteFile(holder + u"BackUp 2024_04_30/other.dwg", "x");
+    WriteFile(holder + u"BackUp old/f.dwg", "not a revision folder");
+    WriteFile(holder + u"BackUp 2024_06_01/F.DWG", "another name");
+    WriteFile(rec.TagetDir + u"x/f.dwg", "now");
+
+    for (const QString& from :
+         QStringList{rec.TagetDir + u"x/f.dwg", holder + u"BackUp 2024_05_01/f.dwg"}) {
+        const QList<TFileVersion> versions = ListFileVersions(from, rec);
+        QStringList revisions;
+        for (const TFileVersion& v : versions)
+            revisions.append(v.revision);
+        EXPECT_EQ(revisions,
+                  (QStringList{u"2024_05_01_10"_qs, u"2024_05_01_2"_qs, u"2024_05_01"_qs}))
+            << from.toStdString();
+        ASSERT_EQ(versions.size(), 3);
+        EXPECT_EQ(versions[0].path, holder + u"BackUp 2024_05_01_10/f.dwg");
+        EXPECT_EQ(versions[0].size, 3);
+        EXPECT_EQ(versions[0].time.toSecsSinceEpoch(), day.addDays(2).toSecsSinceEpoch());
+    }
+    EXPECT_TRUE(ListFileVersions(dir + u"elsewhere/f.dwg", rec).isEmpty());
+}
+
+} // namespace
+} // namespace velv
