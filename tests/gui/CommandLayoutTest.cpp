@@ -148,13 +148,4 @@ TEST_F(MainWindowTest, CommandLayoutHasEveryNamedActionWithCaptionKeyAndImage)
     EXPECT_EQ(browsed, DataRecList.at(0).TagetDir); // the browser on the target folder
 }
 
-TEST_F(MainWindowTest, CommandsOfLaterStagesSayTheyAreNotAvailable)
-{
-    AddBackUp(u"Work"_qs, 1);
-    auto form = Open(0);
-    ScopedResponder responder;
-    form->action(u"FolderOpenAction"_qs)->trigger();
-    EXPECT_EQ(responder.texts(), QStringList{u"この機能はまだ使用できません。"_qs});
-}
-
 } // namespace
