@@ -3,6 +3,7 @@
 
 #include "app/SingleInstance.h"
 #include "gui/MessageBoxes.h"
+#include "gui/QtTranslation.h"
 #include "mainwindow/MainForm.h"
 #include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     NoWatcherF = QGuiApplication::platformName() == u"offscreen";
     QApplication::setApplicationName(QStringLiteral("Velvane"));
+    InstallQtTranslation(); // without it Qt's own buttons stay in English; nothing else changes
     InstallWidgetMessageBoxes();
 
     if (!ResolveFolders()) return NotStarted(QStringLiteral("設定ﾌｫﾙﾀﾞがありません。"));
@@ -115,7 +117,8 @@ int main(int argc, char** argv)
         return NotStarted(QStringLiteral("実行中のVelvaneに引き継げませんでした。"));
     }
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Velvane"));
+    // No display name: the desktop would add it to every caption, and each caption already
+    // begins with the program's name.
     std::tie(DpiScaleX, DpiScaleY) = GetDpiScale();
     try {
         return RunMainWindow(app, switches, instance);

@@ -4,6 +4,7 @@
 #include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
+#include "gui/PathBox.h"
 #include "platform/Shell.h"
 #include "settings/DialogValues.h"
 #include "ui_DirSelectForm.h"
@@ -17,6 +18,7 @@ TDirSelectForm::TDirSelectForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TDirSelectForm>())
 {
     ui->setupUi(this);
+    SetPathLimit(ui->Edit1);
     ui->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->Edit1->installEventFilter(this);
     mPane = new TFolderPane(this, ui->DirectoryListBox1, ui->ListView1);
@@ -26,7 +28,7 @@ TDirSelectForm::TDirSelectForm(QWidget* parent)
     connect(mPane, &TFolderPane::folderChanged, ui->Edit1, &QLineEdit::setText);
     connect(ui->OKButton, &QPushButton::clicked, this, &TDirSelectForm::OKButtonClick);
     connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
-    const auto explore = [this] { ShowFolder(ui->Edit1->text()); };
+    const auto explore = [this] { ShowFolderReported(ui->Edit1->text()); };
     connect(ui->OpenExplorerB, &QToolButton::clicked, this, explore);
 
     auto* explorer = new QAction(QStringLiteral("ｴｸｽﾌﾟﾛｰﾗ...(&E)"), ui->ListView1);

@@ -43,7 +43,7 @@ TFolderSelectForm::TFolderSelectForm(QWidget* parent)
     connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->HelpButton, &QPushButton::clicked, this, [] { ShowHelp(36); });
     const auto explore = [this] {
-        if (FolderExists(mPane->current())) ShowFolder(mPane->current());
+        if (FolderExists(mPane->current())) ShowFolderReported(mPane->current());
     };
     connect(ui->OpenExplorerB, &QToolButton::clicked, this, explore);
     auto* explorer = new QAction(QStringLiteral("ｴｸｽﾌﾟﾛｰﾗ...(&E)"), ui->ListView1);

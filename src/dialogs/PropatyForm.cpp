@@ -3,6 +3,7 @@
 #include "engine/FileOps.h"
 #include "engine/FolderQuestions.h"
 #include "gui/ImageList.h"
+#include "gui/PathBox.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "settings/ExtPresets.h"
@@ -62,6 +63,9 @@ TpropatyForm::TpropatyForm(int recIndex, const TpropatySettings& settings, QWidg
     : QDialog(parent), ui(std::make_unique<Ui::TpropatyForm>()), mSettings(settings)
 {
     ui->setupUi(this);
+    for (QLineEdit* box : {ui->TagetDirBox, ui->RevisionPathBox, ui->MirrorPathBox, ui->pathBox1_1,
+                           ui->PathBox1_2, ui->PathBox2_1, ui->PathBox2_2})
+        SetPathLimit(box);
     setIcons();
     for (const TExtPreset& preset : ExtPresets())
         ui->DefaultExtListBox->addItem(preset.item);

@@ -6,6 +6,7 @@
 #include "engine/FolderChoice.h"
 #include "engine/FolderQuestions.h"
 #include "engine/SyncMarker.h"
+#include "gui/PathBox.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -32,6 +33,8 @@ TSubCopyForm::TSubCopyForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSubCopyForm>())
 {
     ui->setupUi(this);
+    for (QLineEdit* box : {ui->pathBox1, ui->PathBox2})
+        SetPathLimit(box);
     connectControls();
 }
 

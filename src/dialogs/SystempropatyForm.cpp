@@ -2,6 +2,7 @@
 
 #include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
+#include "gui/PathBox.h"
 #include "platform/MessageBox.h"
 #include "ui_SystempropatyForm.h"
 
@@ -26,6 +27,8 @@ TSystempropatyForm::TSystempropatyForm(const TSystemSettings& settings, int acti
 {
     ui->setupUi(this);
     auto& u = *ui;
+    for (QLineEdit* box : {u.SolidWorksPathBox, u.AnsysPathBox})
+        SetPathLimit(box);
     mGeneral = {
         {u.printlev1chk, &TSystemSettings::printlev1},
         {u.printlev2chk, &TSystemSettings::printlev2},

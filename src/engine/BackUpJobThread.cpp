@@ -14,6 +14,26 @@
 
 namespace velv {
 
+namespace {
+
+QString AnswerText(Answer answer)
+{
+    switch (answer) {
+    case Answer::Yes:
+        return QStringLiteral("はい");
+    case Answer::All:
+        return QStringLiteral("すべてはい");
+    case Answer::Ok:
+        return QStringLiteral("OK");
+    case Answer::No:
+    case Answer::Cancel:
+        break;
+    }
+    return QStringLiteral("いいえ");
+}
+
+} // namespace
+
 TBackUpJobThread::TBackUpJobThread(TbackUpState State, bool AllF, bool allmodeF,
                                    const TSycCopyParam& SycCopyParam,
                                    const TDeleteFolderParam& FDParam, JobHost& host,
@@ -86,10 +106,14 @@ int TBackUpJobThread::ReportCopyError(int error)
 bool TBackUpJobThread::CheckTargetPath(int i)
 {
     QString line;
-    if (mHost.CheckTagetpath_com(i, line)) return true;
-    AddError();
-    PostStatusLine(line, Vis::Error, false);
-    return false;
+    if (!mHost.CheckTagetpath_com(i, line)) {
+        AddError();
+        PostStatusLine(line, Vis::Error, false);
+        return false;
+    }
+    // An empty mount folder would be walked as a target without files and the run
+    // recorded as done.
+    return DriveReady(GetDataRec(i).TagetDir);
 }
 
 bool TBackUpJobThread::CheckMirrorPath(int i)
@@ -189,6 +213,15 @@ void TBackUpJobThread::ReportFault(const QString& code)
 Answer TBackUpJobThread::AskOverwriteConfirm(const QString& text)
 {
     DialogResult = mHost.AskOverwriteConfirm(text);
+    // Nobody saw the box of an unattended run: the job log is where its user learns that a
+    // copy was declined.
+    if (BoxesUnattended()) {
+        PostStatusLine(u"無人の実行のため、次の問いに「" + AnswerText(DialogResult) +
+                           u"」と答えました:",
+                       Vis::Always, true);
+        for (const QString& line : text.split(u'\r', Qt::SkipEmptyParts))
+            PostStatusLine(u"   " + line.trimmed(), Vis::Always, true);
+    }
     return DialogResult;
 }
 

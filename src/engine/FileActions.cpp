@@ -198,9 +198,7 @@ bool ShellOpen(const QString& program, const QString& target)
     }
     const bool ok =
         program.isEmpty() ? OpenWithDefaultApplication(target) : StartProgram(program, target);
-    if (!ok)
-        InfoBox(target + u'\r' + u"は関連づけされていないか、" + u'\r' +
-                u"指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。");
+    if (!ok) InfoBox(OpenFailedText(target));
     return ok;
 }
 

@@ -46,8 +46,23 @@ void TRunSequence::RunBackups()
     const int last = mJob.FAllF ? count - 1 : first;
     for (int i = std::max(first, 0); i <= last && i < count; ++i) {
         if (mJob.StopRequested()) break;
-        if (RunOneBackup(i)) MarkBackUpDone(i);
+        const int errorsBefore = mJob.counters().ErrorCount.load();
+        const int copiedBefore = mJob.counters().CopiedCount.load();
+        const bool ran = RunOneBackup(i);
+        if (Succeeded(ran, errorsBefore, copiedBefore)) MarkBackUpDone(i);
     }
+}
+
+// "Last backup" tells the user when their files were last safe. A run whose target could
+// not be looked at, or which only failed (errors and not one file copied), would show a
+// fresh date over files that were never copied. A run with nothing to copy and no error is
+// a success: everything was already up to date.
+bool TRunSequence::Succeeded(bool ran, int errorsBefore, int copiedBefore) const
+{
+    if (!ran || mTargetUnavailable) return false;
+    const bool failed = mJob.counters().ErrorCount.load() > errorsBefore;
+    const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
+    return !failed || copied;
 }
 
 bool TRunSequence::RunOneBackup(int i)
@@ -55,9 +70,13 @@ bool TRunSequence::RunOneBackup(int i)
     const TDataRec r = GetDataRec(i);
     mJob.DiskErr1 = mJob.DiskErr2 = 0;
     const TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
-    const bool rev = k.revisioncopyF && r.RevisionCopyF && mJob.CheckTargetPath(i);
-    const bool mir =
-        k.MirrorCopyF && r.MirroringF && mJob.CheckTargetPath(i) && mJob.CheckMirrorPath(i);
+    const bool wantRev = k.revisioncopyF && r.RevisionCopyF;
+    const bool wantMir = k.MirrorCopyF && r.MirroringF;
+    bool targetOk = true;
+    const auto target = [&] { return targetOk = mJob.CheckTargetPath(i); };
+    const bool rev = wantRev && target();
+    const bool mir = wantMir && target() && mJob.CheckMirrorPath(i);
+    mTargetUnavailable = !targetOk;
     const bool s1 = k.SycCopy1F && r.subcopy1F;
     const bool s2 = k.SycCopy2F && r.subcopy2F;
 

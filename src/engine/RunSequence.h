@@ -19,6 +19,12 @@ public:
 private:
     void RunMaintenance();
     void RunSync(int i, int n);
+    // A backup counts as backed up only when its run could be trusted: see RunBackups.
+    bool Succeeded(bool ran, int errorsBefore, int copiedBefore) const;
+
+    // Set by RunOneBackup: a copy kind that walks the target was selected, but the target
+    // folder was missing or its medium was not mounted.
+    bool mTargetUnavailable = false;
 
     TBackUpJobThread& mJob;
 };

@@ -1,13 +1,22 @@
 #include "gui/Help.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "platform/StandardFolders.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
 #include <QUrl>
 
 namespace velv {
+
+namespace {
+
+// One viewer for the whole program, brought forward for every page asked for.
+QPointer<QTextBrowser> gViewer;
+
+} // namespace
 
 QString HelpDir()
 {
@@ -38,6 +47,24 @@ QString HelpPage(int context)
     }
 }
 
+QTextBrowser* ShowHelpViewer(const QString& page)
+{
+    if (!gViewer) {
+        gViewer = new QTextBrowser;
+        gViewer->setObjectName(QStringLiteral("HelpViewer"));
+        gViewer->setAttribute(Qt::WA_DeleteOnClose);
+        gViewer->setWindowTitle(QStringLiteral("Velvane ヘルプ"));
+        gViewer->setOpenExternalLinks(true); // pages of the maker's site go to the browser
+        gViewer->resize(760, 620);
+    }
+    gViewer->setSearchPaths({HelpDir()});
+    gViewer->setSource(QUrl::fromLocalFile(HelpDir() + page));
+    gViewer->show();
+    gViewer->raise();
+    gViewer->activateWindow();
+    return gViewer;
+}
+
 void OpenHelpPage(const QString& page)
 {
     const QString path = HelpDir() + page;
@@ -45,7 +72,8 @@ void OpenHelpPage(const QString& page)
         InfoBox(path + QStringLiteral("\rが見つかりません。"));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Help always shows: where no browser takes the page, the built-in viewer does.
+    if (!OpenWithDefaultApplication(path)) ShowHelpViewer(page);
 }
 
 void ShowHelp(int context)
@@ -55,7 +83,7 @@ void ShowHelp(int context)
 
 void OpenHelpSearch()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpDir() + u"keywords.html"));
+    OpenHelpPage(QStringLiteral("keywords.html"));
 }
 
 } // namespace velv

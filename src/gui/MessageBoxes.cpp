@@ -8,11 +8,11 @@
 
 namespace velv {
 
-namespace {
-
-Answer ShowBox(const MessageRequest& request)
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), request.text);
+    auto made = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QApplication::applicationName(),
+                                              request.text);
+    QMessageBox& box = *made;
     switch (request.buttons) {
     case Buttons::Ok:
         box.setIcon(QMessageBox::Information);
@@ -31,7 +31,14 @@ Answer ShowBox(const MessageRequest& request)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll);
         break;
     }
-    switch (box.exec()) {
+    return made;
+}
+
+namespace {
+
+Answer ShowBox(const MessageRequest& request)
+{
+    switch (MakeMessageBox(request)->exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Yes:

@@ -3,8 +3,14 @@
 #include "platform/MessageBox.h"
 
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 namespace velv {
+
+// The box a request is shown in: its icon, text and standard buttons.
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request);
 
 // Shows boxes through `show` on the GUI thread. An information box of another thread is
 // handed to the GUI thread and answered Ok at once; another thread's question gets the

@@ -250,9 +250,8 @@ void TBackUpListView::PlacePreview()
 bool TBackUpListView::event(QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        // The window or the splitter changed the list's size: the preview keeps to its
-        // corner and the list to its scroll position.
-        PlacePreview();
+        // The window or the splitter changed the list's size: the list keeps to its scroll
+        // position (the preview follows the client area, below).
         const int current = CurrentRecIndex();
         if (ValidRecIndex(current) && topLevelItemCount() > 0)
             SelectList(current, DataRecList[current].SelectFileItem);
@@ -269,6 +268,9 @@ bool TBackUpListView::event(QEvent* event)
 
 bool TBackUpListView::viewportEvent(QEvent* event)
 {
+    // The client area is laid out after the list's own resize and also changes when a
+    // scroll bar comes or goes: the preview keeps to its corner then.
+    if (event->type() == QEvent::Resize) PlacePreview();
     // A click beside the rows still shows where the keyboard will start.
     if (event->type() == QEvent::MouseButtonRelease && topLevelItemCount() > 0 &&
         selectedItems().isEmpty())

@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velv {
 
@@ -62,12 +64,27 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     connect(StartTimer, &QTimer::timeout, this, &TEndInfoForm::StartTimerTimer);
     connect(CloseTimer, &QTimer::timeout, this, &QDialog::accept);
 
-    if (parent) resize(parent->width(), height());
+    SizeForWholeLog(parent);
     mJobs.StopF = false;
     mPreviousPane = mJobs.Pane();
     mJobs.SetPane(DEVeza1);
     mFinished = connect(&mJobs, &TJobControl::jobFinished, this, &TEndInfoForm::JobFinished);
     StartTimer->start();
+}
+
+void TEndInfoForm::SizeForWholeLog(QWidget* parent)
+{
+    // A close-time job writes its header and notice, some six lines for each backup with a
+    // changed file, and the summary: the window shows all of them, within the screen.
+    const int lines = std::clamp(12 + 6 * int(DataRecList.count()), 24, 80);
+    const QMargins m = layout()->contentsMargins();
+    const int frame = 2 * DEVeza1->frameWidth() + DEVeza1->TopMargin() + DEVeza1->RulerHeight();
+    int h = m.top() + m.bottom() + 2 * layout()->spacing() +
+            findChild<QLabel*>(QStringLiteral("Panel1"))->sizeHint().height() +
+            StopB->sizeHint().height() + frame + lines * DEVeza1->LineHeight();
+    if (const QScreen* s = parent ? parent->screen() : screen())
+        h = std::min(h, s->availableGeometry().height() * 9 / 10);
+    resize(parent ? parent->width() : width(), h);
 }
 
 TEndInfoForm::~TEndInfoForm()

@@ -35,6 +35,7 @@ private:
     void StartTimerTimer();
     void StopBClick();
     void JobFinished();
+    void SizeForWholeLog(QWidget* parent);
 
     TJobControl& mJobs;
     TDEVeza* mPreviousPane = nullptr;

@@ -25,9 +25,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -77,8 +79,9 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
 
     if (CurrentRecIndex < 0 && DataRecList.count() > 0) CurrentRecIndex = 0;
     BuildTabs();
-    Splitter1->setSizes({std::max(height() - SystemSettings.SplitterPos, ScaleX(175)),
-                         std::max(SystemSettings.SplitterPos, 0)});
+    if (!SystemSettings.SetupDoneF) FitColumnsOfTheFirstWindow();
+    SetSplitterSizes(std::max(height() - SystemSettings.SplitterPos, ScaleX(175)),
+                     std::max(SystemSettings.SplitterPos, 0));
     action(QStringLiteral("ALLBackUpAction"))->setChecked(AllModeF);
     EnableMainActions(false);
     HotKeySet();
@@ -188,7 +191,12 @@ void TVelvMainForm::CreateCentralWidgets()
     upper->setMinimumHeight(ScaleX(175));
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({ScaleX(400), ScaleX(125)});
+    SetSplitterSizes(ScaleX(400), ScaleX(125));
+    // The share the user gives the log pane is the one it keeps.
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = Splitter1->sizes();
+        SetSplitterSizes(sizes.value(0), sizes.value(1));
+    });
     setCentralWidget(Splitter1);
 
     // Alt+L and Alt+T reach the list and the tabs.
@@ -196,6 +204,44 @@ void TVelvMainForm::CreateCentralWidgets()
             [this] { BackUpList->setFocus(); });
     connect(new QShortcut(QKeySequence(QStringLiteral("Alt+T")), this), &QShortcut::activated, this,
             [this] { TabControl1->setFocus(); });
+}
+
+void TVelvMainForm::SetSplitterSizes(int list, int log)
+{
+    Splitter1->setSizes({list, log});
+    if (list + log > 0) mLogShare = double(log) / (list + log);
+}
+
+void TVelvMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Once the splitter has settled on its new height: a larger window (maximized, above
+    // all) grows both panes in their proportion, so the log pane keeps its share instead of
+    // staying a strip under a tall list.
+    if (mLogShare <= 0 || mShareQueued) return;
+    mShareQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        mShareQueued = false;
+        const int total = Splitter1->height() - Splitter1->handleWidth();
+        if (total <= 0) return;
+        const int log = int(total * mLogShare + 0.5);
+        Splitter1->setSizes({total - log, log});
+    });
+}
+
+void TVelvMainForm::FitColumnsOfTheFirstWindow()
+{
+    // The first window is built from default settings: wide enough for every column of the
+    // list, as far as the screen allows.
+    const TDataRec fresh;
+    const int columns =
+        fresh.ColumnWidth1 + fresh.ColumnWidth2 + BackUpList->columnWidth(2) + fresh.ColumnWidth4;
+    const int chrome = 2 * BackUpList->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, BackUpList) +
+                       ScaleX(16);
+    const QScreen* s = screen();
+    const int room = s ? s->availableGeometry().width() : columns + chrome;
+    if (width() < columns + chrome) resize(std::min(columns + chrome, room), height());
 }
 
 void TVelvMainForm::BuildTabs()
@@ -421,6 +467,8 @@ void TVelvMainForm::FirstShow()
         }
         SystemSettings.SetupDoneF = CreateNewTab(true);
         if (!SystemSettings.SetupDoneF) {
+            InfoBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟが設定されなかったため、Velvaneを終了します。\r"
+                                   "次回の起動時にあらためて設定できます。"));
             QCoreApplication::exit(0);
             return;
         }

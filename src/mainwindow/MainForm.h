@@ -148,6 +148,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -155,6 +156,8 @@ private:
     friend class TCommandLayout;
 
     void CreateCentralWidgets();
+    void SetSplitterSizes(int list, int log);
+    void FitColumnsOfTheFirstWindow();
     void CreateTray();
     void FirstShow();
     void RunPendingFirstShow();
@@ -212,6 +215,8 @@ private:
     QTimer* TabSeetDragTimer = nullptr;
     GlobalHotKey* mHotKey = nullptr;
     bool mFirstShowDone = false;
+    double mLogShare = 0; // the log pane's part of the splitter's height
+    bool mShareQueued = false;
     bool mFirstShowPending = false;
     TJobControl* mJobs = nullptr;
     bool mCloseRequested = false;

@@ -125,7 +125,7 @@ void TVelvMainForm::EditAllCopyCommand()
 
 void TVelvMainForm::OpenFolder(const QString& folder)
 {
-    ShowFolder(folder.isEmpty() ? QDir::homePath() : folder);
+    ShowFolderReported(folder.isEmpty() ? QDir::homePath() : folder);
 }
 
 // ---- Starting and ending jobs ----------------------------------------------------------
@@ -285,6 +285,12 @@ void TVelvMainForm::SetUpLogPane()
     };
     DEVeza1->OnFindNoHit = [](TDEVeza*, const QString&) {
         InfoBox(QStringLiteral("見つかりませんでした。"));
+    };
+    // The caret shows only while the pane has the focus, which an inactive window never
+    // gives it: the found line is selected from its mark on, so the stop is always seen.
+    DEVeza1->OnFindHit = [](TDEVeza* pane, const QString&, int x, int y, int, int) {
+        const int end = int(StripLineMarks(pane->axLines(y)).size());
+        pane->SetSelLine(end, y, x, y);
     };
     DEVeza1->OnManualStartDrag = [](TDEVeza*, const QString&, bool& canDrag) { canDrag = false; };
     DEVeza1->OnUserClientTextDraw = [](TDEVeza* pane, int L1, int, int x1, int y1, int x2, int y2) {

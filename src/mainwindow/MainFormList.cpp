@@ -152,6 +152,8 @@ void TVelvMainForm::EnableListActions(bool on)
 void TVelvMainForm::EnableMainActions(bool on)
 {
     mCommands->EnableMainActions(on);
+    // Sync copy 2 has no All mode form: it stays off there, also after a job.
+    action(QStringLiteral("OptionCopy2Action"))->setEnabled(on && !AllModeF);
     TabControl1->setEnabled(on);
     const bool valid = ValidIndex(CurrentRecIndex);
     const bool revision = valid && DataRecList[CurrentRecIndex].RevisionCopyF;

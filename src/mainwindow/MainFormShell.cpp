@@ -15,12 +15,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QToolBar>
-#include <QUrl>
 
 namespace velv {
 
@@ -111,7 +109,8 @@ void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)
 
 void TVelvMainForm::ShowMainWindow()
 {
-    if (isMinimized()) showNormal();
+    // Back to the state it was minimized from: a maximized window stays maximized.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!AppHiddenF) {
         show();
         ForceForeground(this);
@@ -174,13 +173,17 @@ bool TVelvMainForm::RunModal(const QString& errorCode, const std::function<bool(
 
 void TVelvMainForm::HelpBlockAcAction()
 {
-    InfoBox(QStringLiteral("ﾍﾙﾌﾟﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨを開きます。") + u'\r' +
-            QStringLiteral("下の方にある") + u'\r' +
-            QStringLiteral("[ﾌﾞﾛｯｸの解除]ボタンを押してください。") + u'\r' + u'\r' +
+    // Help pages are plain HTML here: nothing blocks them, but a desktop may have no browser
+    // for them. Say what happens then and where the pages are, and show them right away.
+    InfoBox(QStringLiteral("ﾍﾙﾌﾟはHTMLのﾍﾟｰｼﾞです。") + u'\r' +
+            QStringLiteral("既定のWebﾌﾞﾗｳｻﾞで開けない場合は、Velvaneのﾍﾙﾌﾟﾋﾞｭｰｱで表示します。") +
+            u'\r' + u'\r' +
+            QStringLiteral("ﾌﾞﾗｳｻﾞで見るには、ﾃﾞｽｸﾄｯﾌﾟの設定で既定のWebﾌﾞﾗｳｻﾞを選んでください") +
+            u'\r' +
+            QStringLiteral("(端末では xdg-settings set default-web-browser ﾌﾞﾗｳｻﾞ名.desktop)。") +
+            u'\r' + u'\r' + QStringLiteral("ﾍﾙﾌﾟのﾌｧｲﾙ: ") + HelpDir() + u'\r' + u'\r' +
             QStringLiteral("(このﾒﾆｭｰは次回の起動から表示されなくなります。)"));
-    // Help pages carry no blocking mark here; the folder that holds them is the closest
-    // thing to the file's properties.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpDir()));
+    ShowHelpViewer(HelpPage(1));
     SystemSettings.HelpBlockMenuF = false;
 }
 

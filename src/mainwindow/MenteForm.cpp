@@ -3,6 +3,7 @@
 #include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
 #include "engine/Maintenance.h"
+#include "gui/PathBox.h"
 #include "platform/MessageBox.h"
 #include "ui_MenteForm.h"
 
@@ -21,6 +22,7 @@ TMenteForm::TMenteForm(int index, bool allBackUps, QWidget* parent)
     : QDialog(parent), recindex(index), AlldelF(allBackUps), ui(std::make_unique<Ui::TMenteForm>())
 {
     ui->setupUi(this);
+    SetPathLimit(ui->TagetDirBox);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->AutodelActivechk->setVisible(false);
     if (!ReadMenteSettings(mSettings)) InfoBox(QStringLiteral("Error:MT001"));

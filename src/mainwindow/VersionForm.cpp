@@ -1,14 +1,14 @@
 #include "mainwindow/VersionForm.h"
 
 #include "gui/ImageList.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "settings/BackupListFile.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velv {
@@ -35,7 +35,7 @@ TverForm::TverForm(QWidget* parent) : QDialog(parent)
     link->setObjectName(QStringLiteral("LinkLabel"));
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(link, &QLabel::linkActivated, this, [this](const QString& url) {
-        QDesktopServices::openUrl(QUrl(url));
+        if (!OpenWithDefaultApplication(url)) InfoBox(OpenFailedText(url));
         accept();
     });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);

@@ -9,6 +9,7 @@ namespace {
 
 QMutex gMutex;
 MessageResponder gResponder = UnattendedResponder;
+bool gUnattended = true;
 Beeper gBeeper;
 
 Answer Ask(const MessageRequest& request)
@@ -25,9 +26,18 @@ Answer Ask(const MessageRequest& request)
 
 MessageResponder SetMessageResponder(MessageResponder responder)
 {
+    using Plain = Answer (*)(const MessageRequest&);
+    const Plain* plain = responder.target<Plain>();
     QMutexLocker lock(&gMutex);
+    gUnattended = !responder || (plain && *plain == &UnattendedResponder);
     std::swap(gResponder, responder);
     return responder;
+}
+
+bool BoxesUnattended()
+{
+    QMutexLocker lock(&gMutex);
+    return gUnattended;
 }
 
 Beeper SetBeeper(Beeper beeper)

@@ -30,6 +30,9 @@ Beeper SetBeeper(Beeper beeper);
 // Used when nobody can see a box: the text goes to standard error and every question
 // gets its safe answer (No / Cancel), which copies and deletes nothing.
 Answer UnattendedResponder(const MessageRequest& request);
+// True while the unattended answers are in place: nobody sees a box, so whatever a box
+// says must also go where a user will look later (the job log).
+bool BoxesUnattended();
 
 void MessageBeep(BeepKind kind);
 

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/MessageBox.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -70,7 +72,21 @@ bool ShowFolder(const QString& folder)
 {
     if (Shower()) return Shower()(folder);
     if (ShowThroughFileManagerService(folder)) return true;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+    // Waits for xdg-open's answer: a desktop with no application for folders must be told.
+    return OpenWithDefaultApplication(folder);
+}
+
+bool ShowFolderReported(const QString& folder)
+{
+    if (ShowFolder(folder)) return true;
+    InfoBox(OpenFailedText(folder));
+    return false;
+}
+
+QString OpenFailedText(const QString& target)
+{
+    return target + u'\r' + u"は関連づけされていないか、" + u'\r' +
+           u"指定したｱﾌﾟﾘｹｰｼｮﾝで開けませんでした。";
 }
 
 } // namespace velv

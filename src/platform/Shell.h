@@ -27,4 +27,9 @@ bool OpenWithDefaultApplication(const QString& path);
 // Starts `program` detached with `argument` as its only argument.
 bool StartProgram(const QString& program, const QString& argument);
 
+// What every opener says when `target` (a document, a folder, a page) could not be opened.
+QString OpenFailedText(const QString& target);
+// ShowFolder that says OpenFailedText when the folder could not be shown.
+bool ShowFolderReported(const QString& folder);
+
 } // namespace velv

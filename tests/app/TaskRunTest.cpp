@@ -9,12 +9,16 @@
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velv;
 using namespace velv::test;
@@ -59,10 +63,17 @@ protected:
         DataRecList.clear();
     }
 
-    // Runs "velvane /t" headless; it must end by itself.
-    void RunTask()
+    // Runs "velvane /t" headless; it must end by itself. `fileSizeLimit` > 0 refuses every
+    // write past that many bytes with EFBIG, as a quota or a full small volume would.
+    void RunTask(rlim_t fileSizeLimit = 0)
     {
         QProcess velvane;
+        if (fileSizeLimit > 0)
+            velvane.setChildProcessModifier([fileSizeLimit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velvane.wait.debug=true"));
@@ -107,6 +118,8 @@ TEST_F(TaskRunTest, CopiesLogsSavesAndEnds)
     EXPECT_TRUE(QFileInfo::exists(SettingsDir + u"Velv_data.ini"));
     EXPECT_TRUE(QFileInfo::exists(SettingsDir + u"Velv_data.bak"));
     EXPECT_TRUE(QFileInfo::exists(SettingsIniPath));
+    ASSERT_TRUE(LoadSystemSettings());
+    EXPECT_FALSE(DataRecList.at(0).LastBackUp.isEmpty());
 }
 
 TEST_F(TaskRunTest, MissingTargetIsAnErrorAndTheRunStillEnds)
@@ -140,6 +153,70 @@ TEST_F(TaskRunTest, WithoutADisplayNeitherWaitsBeforeNorAfterTheCopy)
         QDir(mMirror).removeRecursively();
         QDir().mkpath(mMirror);
     }
+}
+
+// Every failed write of the settings is said, headless too (where boxes go to standard
+// error), and the files stay as they were.
+TEST_F(TaskRunTest, SettingsThatCannotBeSavedAreReportedAndKept)
+{
+    WriteSettings(false);
+    const QByteArray ini = ReadFile(SettingsIniPath);
+    const QByteArray data = ReadFile(SettingsDir + u"Velv_data.ini");
+    ASSERT_GT(ini.size(), 256);
+    ASSERT_GT(data.size(), 256);
+
+    RunTask(256); // room for the single-instance lock, not for the settings
+
+    EXPECT_TRUE(mStderr.contains("Error:MA006")) << mStderr.toStdString();
+    EXPECT_TRUE(mStderr.contains("Error:MA003")) << mStderr.toStdString();
+    EXPECT_EQ(ReadFile(SettingsIniPath), ini);
+    EXPECT_EQ(ReadFile(SettingsDir + u"Velv_data.ini"), data);
+}
+
+// A target on a mount folder with nothing mounted is no empty target: the run says so and
+// is not recorded as done.
+TEST_F(TaskRunTest, TargetOnAnUnmountedMediumIsAnErrorNotABackup)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "making a folder under /media needs root";
+    const QString media =
+        QStringLiteral("/media/velvtest-%1/").arg(QCoreApplication::applicationPid());
+    struct Cleanup
+    {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup{media};
+    mTarget = media + u"stick/work/";
+    WriteFile(mTarget + u"a.dwg", "drawing a"); // on the disk beneath the mount folder
+    WriteSettings(false);
+
+    RunTask();
+
+    const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
+    EXPECT_TRUE(log.contains(u"Error:" + mTarget + u"\r\n記録媒体が接続されていないか"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(u"\r\n0件のエラーが発生しました。"));
+    EXPECT_TRUE(QDir(mMirror).isEmpty());
+    EXPECT_EQ(QDir(mTarget).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("a.dwg")});
+    ASSERT_TRUE(LoadSystemSettings());
+    EXPECT_TRUE(DataRecList.at(0).LastBackUp.isEmpty());
+    EXPECT_EQ(DataRecList.at(0).LastBackUp2, -1);
+}
+
+// Nobody answers a headless question: the No it got stands in the job log.
+TEST_F(TaskRunTest, AQuestionAnsweredNoHeadlessIsInTheJobLog)
+{
+    WriteSettings(true);
+    WriteFile(mTarget + u"SynchroData.dat", "0"); // the baton: the target overwrites mSync
+
+    RunTask();
+
+    const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
+    EXPECT_TRUE(log.contains(u"無人の実行のため、次の問いに「いいえ」と答えました:\r\n"
+                             u"   次の上書きｺﾋﾟｰを実行しますか？\r\n   " +
+                             mTarget + u" -> " + mSync))
+        << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mSync + u"a.dwg"));
 }
 
 // Before, each of these ended at once with status 0, no message, no log and no copy, on

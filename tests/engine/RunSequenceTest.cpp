@@ -151,6 +151,44 @@ TEST(RunOneBackup, MissingTargetIsReportedOnceForEachKindThatNeedsIt)
     EXPECT_TRUE(GetDataRec(0).LastBackUp.isEmpty());
 }
 
+// "Last backup" is the time the files were last safe: a run that only failed leaves it.
+TEST(RunBackups, LastBackUpIsSetOnlyByARunThatCouldBeTrusted)
+{
+    struct Case
+    {
+        const char* name;
+        bool targetHasFile;  // a changed file that the revision copy must copy
+        bool revisionBroken; // the revision folder cannot be made (006)
+        bool mirrorBroken;   // a mirror whose folder cannot be made (009)
+        bool marked;
+    };
+    const Case cases[] = {
+        {"nothing to copy, no error", false, false, false, true},
+        {"every copy failed", true, true, true, false},
+        {"one kind failed, the other copied", true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = MakeTempDir(QStringLiteral("root"));
+        const QString t = MakeTempDir(QStringLiteral("t"));
+        if (c.targetHasFile) WriteFile(t + u"a.txt", "a");
+        WriteFile(root + u"file", "a plain file where a folder should be made");
+        TDataRec rec;
+        rec.BackUpName = QStringLiteral("B");
+        rec.TagetDir = t;
+        rec.RevisionPath = c.revisionBroken ? root + u"file/rev/" : t;
+        rec.MirroringF = c.mirrorBroken;
+        rec.MirrorPath = root + u"file/mirror/";
+        SetRecords({rec});
+
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+        EXPECT_EQ(out.errors > 0, c.revisionBroken || c.mirrorBroken) << out.dump().toStdString();
+        EXPECT_EQ(!GetDataRec(0).LastBackUp.isEmpty(), c.marked) << out.dump().toStdString();
+        EXPECT_EQ(GetDataRec(0).LastBackUp2 >= 0, c.marked);
+    }
+}
+
 TEST(RunBackups, StopDuringTheSecondBackupStartsNoThird)
 {
     QList<TDataRec> recs;

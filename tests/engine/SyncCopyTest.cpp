@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace velv::test {
@@ -156,6 +157,31 @@ TEST(SyncOneWay, YesToAllCarriesOverToLaterRunsOfTheJob)
     for (const QString& p1 : seconds)
         EXPECT_EQ(ReadFile(p1 + u"x.txt"), QByteArray("new"));
     EXPECT_TRUE(out.has(QStringLiteral("B1 の上書ｺﾋﾟｰ(1)をしています...")));
+}
+
+// An unattended run answers No for nobody to see; its log must say what was declined.
+TEST(SyncOneWay, AnUnattendedAnswerIsWrittenToTheJobLog)
+{
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended);
+        const QString p1 = MakeTempDir(QStringLiteral("p1")),
+                      p2 = MakeTempDir(QStringLiteral("p2"));
+        MakePair(p1, p2);
+        WriteFile(p1 + kSynchroDataName, "0");
+        SetRecords({SyncRecord(p1, p2)});
+        std::optional<ScopedResponder> someoneSees;
+        if (!unattended) someoneSees.emplace();
+
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP, .answers = {Answer::No}});
+
+        const QString said = QStringLiteral("無人の実行のため、次の問いに「いいえ」と答えました:");
+        const QString asked = u"   " + p1 + u" -> " + p2;
+        EXPECT_EQ(out.has(said) && out.has(asked), unattended) << out.dump().toStdString();
+        EXPECT_EQ(out.logged.contains(said) && out.logged.contains(asked), unattended);
+        if (unattended) {
+            EXPECT_EQ(out.lines.indexOf(said) + 2, out.lines.indexOf(asked));
+        }
+    }
 }
 
 // A failed overwrite keeps the baton, so the next run finishes it instead of merging the

@@ -72,6 +72,10 @@ TEST_F(MainWindowTest, FirstStartCancelledEndsTheProgram)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(DataRecList.count(), 0);
     EXPECT_FALSE(SystemSettings.SetupDoneF);
+    // The program does not just vanish: the user is told why it ends.
+    EXPECT_EQ(responder.texts().value(responder.texts().size() - 1),
+              u"ﾊﾞｯｸｱｯﾌﾟが設定されなかったため、Velvaneを終了します。\r"
+              u"次回の起動時にあらためて設定できます。"_qs);
 }
 
 TEST_F(MainWindowTest, NewBackupGoesAfterTheCurrentOneOrIsDroppedOnCancel)

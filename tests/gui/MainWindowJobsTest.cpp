@@ -153,10 +153,20 @@ TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)
         WaitForJobEnd(*form);
         EXPECT_EQ(Action(*form, u"FindErrAction")->isEnabled(), printlev4);
         if (!printlev4) continue;
+        // Lines after the errors, so a hit must scroll the pane to be seen.
+        for (int k = 0; k < 200; ++k)
+            form->Jobs()->PaneText(QStringLiteral("line %1").arg(k));
         ScopedResponder responder;
+        // The stop is seen whether or not the pane has the focus: the found line is selected
+        // and scrolled into view.
         const auto onErrorLine = [&form] {
-            return StripLineMarks(form->LogPane()->axLines(form->LogPane()->CurposY()))
-                .startsWith(u"Error:");
+            TDEVeza* pane = form->LogPane();
+            const int y = pane->CurposY();
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            return StripLineMarks(pane->axLines(y)).startsWith(u"Error:") &&
+                   pane->GetSelLine(x1, y1, x2, y2) && y1 == y && y2 == y &&
+                   pane->SelText().startsWith(u"Error:") && y >= pane->ClOffsetY() &&
+                   y < pane->ClOffsetY() + pane->ClLineCount();
         };
         const qsizetype errorLines =
             PaneLines(*form).filter(QRegularExpression(QStringLiteral("^Error:"))).size();
@@ -172,6 +182,57 @@ TEST_F(MainWindowJobsTest, ErrorSearchNeedsErrorsAndShownErrorLines)
         EXPECT_EQ(responder.texts().size(), 1);
         EXPECT_TRUE(onErrorLine());
     }
+}
+
+// A job locks the window and gives back exactly what it took, in All mode too (where
+// sync copy 2 stays off).
+TEST_F(MainWindowJobsTest, EveryActionIsAfterAJobAsItWasBefore)
+{
+    AddBackUp(QStringLiteral("A"));
+    AddBackUp(QStringLiteral("B"));
+    DataRecList[0].MirroringF = false;
+    DataRecList[0].SubcopyPath2_1 = DataRecList[0].SubcopyPath2_2 = DataRecList[1].TagetDir;
+    for (const bool allMode : {true, false}) {
+        SCOPED_TRACE(allMode);
+        auto form = Open();
+        Action(*form, u"ALLBackUpAction")->setChecked(allMode);
+        const auto states = [&form] {
+            QStringList enabled;
+            for (const QAction* a : form->findChildren<QAction*>())
+                if (!a->objectName().isEmpty() && a->isEnabled()) enabled << a->objectName();
+            enabled.sort();
+            return enabled;
+        };
+        // Once with a list to fill, then with the list as the job leaves it.
+        for (int run = 0; run < 2; ++run) {
+            const QStringList before = states();
+            EXPECT_EQ(before.contains(u"OptionCopy2Action"), !allMode);
+            Action(*form, u"BackUpAction")->trigger();
+            WaitForJobEnd(*form);
+            QCoreApplication::processEvents();
+            if (run == 1) {
+                EXPECT_EQ(states(), before);
+            }
+        }
+    }
+}
+
+// The close-time window shows its whole log, not a strip of it.
+TEST_F(MainWindowJobsTest, CloseTimeWindowIsTallEnoughForItsLog)
+{
+    for (const char* name : {"A", "B", "C", "D"})
+        AddBackUp(QString::fromLatin1(name));
+    auto form = Open();
+    TJobControl jobs({});
+    TEndInfoForm end(jobs, 0, form.get());
+    end.show();
+    QCoreApplication::processEvents();
+    FireTimer(&end, QStringLiteral("StartTimer"));
+    ASSERT_TRUE(test::WaitForJobEnd(jobs));
+    QCoreApplication::processEvents();
+    TDEVeza* pane = end.DEVeza1;
+    EXPECT_GE(pane->ClLineCount(), pane->axLinesCount())
+        << pane->ClLineCount() << " of " << pane->axLinesCount() << " lines show";
 }
 
 TEST_F(MainWindowJobsTest, StartUpCopyWaitsAndCanBeCancelled)

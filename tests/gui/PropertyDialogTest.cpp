@@ -741,15 +741,14 @@ TEST_F(PropertyDialogTest, BoxesAcceptNoMoreThanTheirMaximum)
 {
     const int i = addBackUp(QStringLiteral("Form"));
     auto d = open(i);
+    // The path boxes take what the system takes (PathBoxTest).
     const QList<std::pair<const char*, int>> limits = {
-        {"BackUpNameBox", 40},    {"TagetDirBox", 200},       {"BackUpExtBox_r", 1000},
-        {"rejFolderBox", 1000},   {"allrejFolderBox", 1000},  {"DateBox", 3},
-        {"RevisionPathBox", 200}, {"MirrorPathBox", 200},     {"SycCopy1NameBox", 40},
-        {"pathBox1_1", 200},      {"PathBox1_2", 200},        {"BackUpExtBox1", 1000},
-        {"rejFolderBox1", 1000},  {"allrejfolderBox1", 1000}, {"SycCopy2NameBox", 40},
-        {"PathBox2_1", 200},      {"PathBox2_2", 200},        {"BackUpExtBox2", 1000},
-        {"rejFolderBox2", 1000},  {"allrejfolderBox2", 1000}, {"filtbox11", 100},
-        {"filtbox73", 100},       {"MaxPrintItemBox", 4},
+        {"BackUpNameBox", 40},      {"BackUpExtBox_r", 1000}, {"rejFolderBox", 1000},
+        {"allrejFolderBox", 1000},  {"DateBox", 3},           {"SycCopy1NameBox", 40},
+        {"BackUpExtBox1", 1000},    {"rejFolderBox1", 1000},  {"allrejfolderBox1", 1000},
+        {"SycCopy2NameBox", 40},    {"BackUpExtBox2", 1000},  {"rejFolderBox2", 1000},
+        {"allrejfolderBox2", 1000}, {"filtbox11", 100},       {"filtbox73", 100},
+        {"MaxPrintItemBox", 4},
     };
     for (const auto& [name, limit] : limits)
         EXPECT_EQ(box(*d, name)->maxLength(), limit) << name;

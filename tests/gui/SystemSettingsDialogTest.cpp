@@ -190,7 +190,8 @@ TEST(SystemSettingsDialog, PagesHelpAndHiddenApplicationGroup)
     auto* pages = Child<QTabWidget>(&d.form, "PageControl1");
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_FALSE(Child<QGroupBox>(&d.form, "AppPathGroup")->isVisible());
-    EXPECT_EQ(Child<QLineEdit>(&d.form, "SolidWorksPathBox")->maxLength(), 200);
+    // The path box takes what the system takes (PathBoxTest).
+    EXPECT_NE(Child<QLineEdit>(&d.form, "SolidWorksPathBox")->validator(), nullptr);
     QSignalSpy help(&d.form, &TSystempropatyForm::helpRequested);
     const QList<int> contexts = {4, 47, 20};
     for (int p = 0; p < contexts.size(); ++p) {

@@ -1,19 +1,22 @@
 // The window's shell: tray, hot key, help and the version box.
 
 #include "MainWindowFixture.h"
+#include "mainwindow/JobControl.h"
 #include "platform/Scheduler.h"
+#include "platform/Shell.h"
 #include "textview/CharCode.h"
 #include "textview/DEVeza.h"
 #include "textview/JUStrings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 #include <QTimeEdit>
 #include <QUrl>
 
@@ -104,38 +107,94 @@ TEST_F(MainWindowTest, HotKeyText)
     }
 }
 
-class UrlRecorder : public QObject
+// The help folder of the sources, as an installed program finds it beside itself.
+void UseSourceHelp()
 {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+    ProgramDir = QDir::cleanPath(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources")) + u'/';
+}
+
+QTextBrowser* HelpViewer()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"HelpViewer" && w->isVisible())
+            return qobject_cast<QTextBrowser*>(w);
+    return nullptr;
+}
 
 TEST_F(MainWindowTest, HelpOpensThePageOfItsContext)
 {
-    ProgramDir = QDir::cleanPath(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources")) + u'/';
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(u"file"_qs, &recorder, "open");
+    UseSourceHelp();
     AddBackUp(u"Work"_qs);
     auto form = Open(0);
+    const ScopedFakeOpener browser;
     form->action(u"OpenHelpAction"_qs)->trigger();
     form->ShowHelp(3);
     form->ShowHelp(999);
-    QDesktopServices::unsetUrlHandler(u"file"_qs);
-    ASSERT_EQ(recorder.urls.size(), 3);
-    EXPECT_TRUE(recorder.urls.at(0).path().endsWith(u"/help/mainwindow.html"));
-    EXPECT_TRUE(recorder.urls.at(1).path().endsWith(u"/help/property.html"));
-    EXPECT_TRUE(recorder.urls.at(2).path().endsWith(u"/help/index.html"));
-    for (const QUrl& url : recorder.urls)
-        EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+    form->action(u"HelpSearchAction"_qs)->trigger();
+    const QStringList opened = browser.opened();
+    ASSERT_EQ(opened.size(), 4);
+    const char16_t* pages[] = {u"mainwindow.html", u"property.html", u"index.html",
+                               u"keywords.html"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(opened.at(k), ProgramDir + u"help/" + QString::fromUtf16(pages[k]));
+        EXPECT_TRUE(QFileInfo::exists(opened.at(k)));
+    }
+    EXPECT_EQ(HelpViewer(), nullptr);
+}
+
+// With no browser for HTML, help still shows, in the built-in viewer.
+TEST_F(MainWindowTest, HelpWithoutABrowserShowsInTheBuiltInViewer)
+{
+    UseSourceHelp();
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    const ScopedFakeOpener noBrowser(3); // xdg-open: no application for the page
+    ScopedResponder responder;
+    for (const auto& [command, page] : {std::pair{u"OpenHelpAction"_qs, u"mainwindow.html"_qs},
+                                        std::pair{u"HelpSearchAction"_qs, u"keywords.html"_qs}}) {
+        SCOPED_TRACE(command.toStdString());
+        form->action(command)->trigger();
+        QTextBrowser* viewer = HelpViewer();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->source().toLocalFile(), ProgramDir + u"help/" + page);
+        EXPECT_FALSE(viewer->toPlainText().isEmpty());
+    }
+    EXPECT_TRUE(responder.texts().isEmpty());
+    delete HelpViewer();
+}
+
+// Every opener that fails says so, and says it the same way.
+TEST_F(MainWindowTest, OpenersThatFailSaySo)
+{
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    QDir().mkpath(SettingsDir + u"log");
+    test::WriteFile(SettingsDir + u"log/VelvLog1.txt", "log");
+    const ScopedFakeOpener nothingOpens(3);
+    const QString log = SettingsDir + u"log/";
+    for (const auto& [command, target] :
+         {std::pair{u"OpenLogAction"_qs, QString(log + u"VelvLog1.txt")},
+          std::pair{u"OpenLogAction2"_qs, log}}) {
+        SCOPED_TRACE(command.toStdString());
+        ScopedResponder responder;
+        form->action(command)->trigger();
+        EXPECT_EQ(responder.texts(), QStringList{OpenFailedText(target)});
+    }
+    // A folder named in the log pane, opened from it.
+    form->Jobs()->PaneText(u"Error:"_qs + log + u"x.txt が見つかりません(020)"_qs);
+    TDEVeza* pane = form->LogPane();
+    int line = pane->axLinesCount() - 1;
+    while (line > 0 && !pane->axLines(line).startsWith(u"Error:"))
+        --line;
+    pane->SetSelLine(0, line, 0, line);
+    ScopedResponder responder;
+    form->LogPane()->OnDblClick(form->LogPane());
+    EXPECT_EQ(responder.texts(), QStringList{OpenFailedText(log)});
 }
 
 TEST_F(MainWindowTest, HelpBlockItemFollowsTheFlagAsReadAndEndsAfter100Starts)
 {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(u"file"_qs, &recorder, "open");
+    UseSourceHelp();
     AddBackUp(u"Work"_qs);
     SystemSettings.HelpBlockMenuF = true;
     SystemSettings.StartCount = 101;
@@ -147,12 +206,15 @@ TEST_F(MainWindowTest, HelpBlockItemFollowsTheFlagAsReadAndEndsAfter100Starts)
     SystemSettings.HelpBlockMenuF = true;
     ScopedResponder responder;
     item->trigger();
-    QDesktopServices::unsetUrlHandler(u"file"_qs);
     ASSERT_EQ(responder.texts().size(), 1);
-    EXPECT_TRUE(
-        responder.texts().at(0).startsWith(u"ﾍﾙﾌﾟﾌｧｲﾙのﾌﾟﾛﾊﾟﾃｨを開きます。\r下の方にある\r"_qs));
+    // Advice for this system: no Windows blocking mark, where the pages are, and the pages.
+    EXPECT_TRUE(responder.texts().at(0).startsWith(u"ﾍﾙﾌﾟはHTMLのﾍﾟｰｼﾞです。"_qs));
+    EXPECT_FALSE(responder.texts().at(0).contains(u"ﾌﾞﾛｯｸの解除"_qs));
+    EXPECT_TRUE(responder.texts().at(0).contains(ProgramDir + u"help/"));
+    ASSERT_NE(HelpViewer(), nullptr);
+    EXPECT_EQ(HelpViewer()->source().toLocalFile(), ProgramDir + u"help/index.html");
+    delete HelpViewer();
     EXPECT_FALSE(SystemSettings.HelpBlockMenuF);
-    EXPECT_EQ(recorder.urls.size(), 1);
 
     SystemSettings.StartCount = 5;
     SystemSettings.HelpBlockMenuF = false;
@@ -275,5 +337,3 @@ TEST_F(MainWindowTest, StartUpMessageFileIsShownInTheLog)
 }
 
 } // namespace
-
-#include "WindowShellTest.moc"
