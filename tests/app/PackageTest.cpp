@@ -2,6 +2,7 @@
 // desktop's own validators, and the Debian package unpacked into a scratch root holds the
 // program, its help and its icons, and its binary runs a scheduled copy.
 
+#include "TaskSettings.h"
 #include "common/TestSupport.h"
 #include "platform/StandardFolders.h"
 #include "settings/DataRec.h"
@@ -55,29 +56,11 @@ TEST(Desktop, EntryAndMetainfoValidate)
         EXPECT_TRUE(run.output.trimmed().isEmpty()) << run.output.toStdString();
     }
     if (!appstream.isEmpty()) {
-        const ToolRun run = RunTool(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                            QStringLiteral("--explain"), metainfo});
+        const ToolRun run =
+            RunTool(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                QStringLiteral("--explain"), metainfo});
         EXPECT_EQ(run.code, 0) << run.output.toStdString();
     }
-}
-
-// One backup with a mirror, set up as the program itself would save it.
-void WriteMirrorBackup(const QString& target, const QString& mirror)
-{
-    DataRecList.clear();
-    NewDataRec(0, QStringLiteral("Work"));
-    TDataRec& rec = DataRecList[0];
-    rec.TagetDir = target;
-    rec.RevisionPath = target;
-    rec.SubFoldercopyF = true;
-    rec.MirroringF = true;
-    rec.MirrorDelF = true;
-    rec.MirrorPath = mirror;
-    SystemSettings = TSystemSettings{};
-    SystemSettings.SetupDoneF = true;
-    SystemSettings.StartVisible = false;
-    ASSERT_TRUE(SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080)));
-    DataRecList.clear();
 }
 
 QStringList FilesBelow(const QString& root)
@@ -104,7 +87,7 @@ TEST(Desktop, PackageInstallsIntoAScratchRootAndRunsTheTask)
     ASSERT_EQ(debs.size(), 1) << pack.output.toStdString();
 
     const ToolRun info = RunTool(QStringLiteral("dpkg-deb"),
-                             {QStringLiteral("-f"), out + debs[0], QStringLiteral("Depends")});
+                                 {QStringLiteral("-f"), out + debs[0], QStringLiteral("Depends")});
     EXPECT_TRUE(info.output.contains("libqt6widgets6")) << info.output.toStdString();
 
     const QString root = MakeTempDir(QStringLiteral("root"));
@@ -124,7 +107,7 @@ TEST(Desktop, PackageInstallsIntoAScratchRootAndRunsTheTask)
     const QString target = MakeTempDir(QStringLiteral("work"));
     const QString mirror = MakeTempDir(QStringLiteral("mirror"));
     WriteFile(target + u"a.dwg", "drawing a");
-    WriteMirrorBackup(target, mirror);
+    ASSERT_TRUE(WriteTaskSettings(target, mirror));
     QProcess velvane;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

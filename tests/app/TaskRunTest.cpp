@@ -1,6 +1,7 @@
 // The program run as a scheduled task, headless, from the outside: a settings folder with
 // one backup, "velvane /t", then the trees, the job log and the saved settings.
 
+#include "TaskSettings.h"
 #include "common/TestSupport.h"
 #include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
@@ -41,26 +42,7 @@ protected:
     // One backup with revision copy and mirror, and the settings that say it exists.
     void WriteSettings(bool withSync)
     {
-        DataRecList.clear();
-        NewDataRec(0, QStringLiteral("Work"));
-        TDataRec& rec = DataRecList[0];
-        rec.TagetDir = mTarget;
-        rec.RevisionPath = mTarget;
-        rec.SubFoldercopyF = true;
-        rec.MirroringF = true;
-        rec.MirrorDelF = true;
-        rec.MirrorPath = mMirror;
-        if (withSync) {
-            rec.subcopy1F = true;
-            rec.SubcopyPath1_1 = mTarget;
-            rec.SubcopyPath1_2 = mSync;
-            rec.SubFoldercopyop1 = true;
-        }
-        SystemSettings = TSystemSettings{};
-        SystemSettings.SetupDoneF = true;
-        SystemSettings.StartVisible = false;
-        ASSERT_TRUE(SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080)));
-        DataRecList.clear();
+        ASSERT_TRUE(WriteTaskSettings(mTarget, mMirror, withSync ? mSync : QString()));
     }
 
     // Runs "velvane /t" headless; it must end by itself. `fileSizeLimit` > 0 refuses every
