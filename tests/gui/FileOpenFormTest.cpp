@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -213,8 +214,10 @@ TEST_F(FileOpenFormTest, RestoreIsOfferedOnlyInsideTheBackUpsRevisionFolders)
 TEST_F(FileOpenFormTest, PasteAsksYesNoForOneAndYesNoAllForSeveral)
 {
     addBackUp(mDir, mDir);
-    WriteFile(mDir + u"from/a.txt", "new a");
-    WriteFile(mDir + u"from/b.txt", "new b");
+    // One time for both: the list shows newest first, so the questions come in name order.
+    const QDateTime written = QDateTime::currentDateTime();
+    WriteFile(mDir + u"from/a.txt", "new a", written);
+    WriteFile(mDir + u"from/b.txt", "new b", written);
     WriteFile(mDir + u"to/a.txt", "old a");
     WriteFile(mDir + u"to/b.txt", "old b");
     auto form = open(mDir + u"from/");
