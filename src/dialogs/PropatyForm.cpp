@@ -1,6 +1,7 @@
 #include "dialogs/PropatyForm.h"
 
 #include "engine/FileOps.h"
+#include "engine/FolderChoice.h"
 #include "engine/FolderQuestions.h"
 #include "gui/ImageList.h"
 #include "gui/PathBox.h"
@@ -37,14 +38,10 @@ bool IsDriveRoot(const QString& path)
 }
 
 // Names separated by "|", without empty names at either end or in between.
+// The binding table's shape of the one list-cleaning rule.
 QString CleanList(const QString& text)
 {
-    QString list = text;
-    while (list.contains(u"||"))
-        list.replace(QStringLiteral("||"), QStringLiteral("|"));
-    if (list.startsWith(u'|')) list.remove(0, 1);
-    if (list.endsWith(u'|')) list.chop(1);
-    return list;
+    return CleanFolderList(text);
 }
 
 QString Lower(const QString& text)
