@@ -40,7 +40,7 @@ TBackUpJobThread::TBackUpJobThread(TbackUpState State, bool AllF, bool allmodeF,
                                    const TJobConfig& config)
     : FState(State), FAllF(AllF), FallmodeF(allmodeF), FSycCopyParam(SycCopyParam),
       FDeleteFolderParam(FDParam), RecycleF(config.RecycleChk), YesToAllF(config.YesToAllF),
-      mHost(host), mConfig(config)
+      mHost(host), mConfig(config), mListings(config.ListingSettleMs)
 {}
 
 TBackUpJobThread::~TBackUpJobThread()

@@ -5,6 +5,7 @@
 // (RevisionCopy.cpp, RevisionCleanUp.cpp).
 
 #include "engine/JobHost.h"
+#include "engine/ListingCache.h"
 #include "settings/DataRec.h"
 
 #include <QStringList>
@@ -28,6 +29,9 @@ struct TJobConfig
     // How long EnsureFolder waits for a folder it created to become visible; longer counts
     // as a failure to create it.
     int FolderWaitMs = 10000;
+    // How long a folder must have stood unchanged for a pass to keep its listing for the
+    // next (ListingCache): folder times tick in steps up to this long on some drives.
+    int ListingSettleMs = 2000;
 };
 
 // Written by the worker while the job runs; final once the thread has finished.
@@ -67,6 +71,9 @@ public:
 
     JobHost& host() { return mHost; }
     const TJobConfig& config() const { return mConfig; }
+    // Listings one pass keeps for the next (see ListingCache); ListFolderReported takes
+    // from it first.
+    ListingCache& Listings() { return mListings; }
 
     // Job state.
     const TbackUpState FState;
@@ -117,8 +124,9 @@ public:
     // An unexpected failure inside a step: its box, and an error line in the log, since a
     // box raised on the worker thread reaches no one in a window.
     void ReportFault(const QString& code);
-    // Lists P; a folder that cannot be listed, and each name that is no valid text, is
-    // reported as an error. False when nothing could be listed.
+    // Lists P, or takes the listing a previous pass of this step kept; a folder that cannot
+    // be listed, and each name that is no valid text, is reported as an error. False when
+    // nothing could be listed.
     bool ListFolderReported(const QString& P, QList<FolderEntry>& entries);
     Answer AskOverwriteConfirm(const QString& text);
 
@@ -154,6 +162,7 @@ private:
     TJobCounters mCounters;
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
+    ListingCache mListings;
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +

@@ -26,36 +26,46 @@ int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src)
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
-// What the destination side holds, looked up by exact name (the file system is
-// case-sensitive, so two names differing in case are two files).
+// What one side of a folder pair holds, in listing order and looked up by exact name (the
+// file system is case-sensitive, so two names differing in case are two files).
 struct SideIndex
 {
-    ListStatus status = ListStatus::Failed;
-    QHash<QString, FolderEntry> entries;
+    ListStatus status = ListStatus::Failed; // names that are no valid text count as Ok
+    bool complete = false;                  // listed Ok: no entry left out
+    QList<FolderEntry> list;
+    QHash<QString, qsizetype> at;
     QStringList leftovers; // files a killed copy left under a temporary name
 
     const FolderEntry* find(const QString& name) const
     {
-        const auto it = entries.constFind(name);
-        return it == entries.constEnd() ? nullptr : &it.value();
+        const auto it = at.constFind(name);
+        return it == at.constEnd() ? nullptr : &list[it.value()];
     }
 };
+
+SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
+{
+    SideIndex index;
+    index.complete = status == ListStatus::Ok;
+    // Names that are not valid UTF-8 are left out on both sides alike: none can match.
+    index.status = status == ListStatus::InvalidName ? ListStatus::Ok : status;
+    index.list = std::move(list);
+    index.at.reserve(index.list.size());
+    for (qsizetype k = 0; k < index.list.size(); ++k) {
+        const FolderEntry& e = index.list[k];
+        if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
+        index.at.insert(e.name, k);
+    }
+    return index;
+}
 
 // `folder` is a path, or a destination folder opened without following links.
 template <class Folder>
 SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full)
 {
-    SideIndex index;
     QList<FolderEntry> list;
-    index.status = ListFolder(folder, list, nullptr, nullptr, detail);
-    // Names that are not valid UTF-8 are left out on both sides alike: none can match.
-    if (index.status == ListStatus::InvalidName) index.status = ListStatus::Ok;
-    index.entries.reserve(list.size());
-    for (FolderEntry& e : list) {
-        if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
-        index.entries.insert(e.name, std::move(e));
-    }
-    return index;
+    const ListStatus status = ListFolder(folder, list, nullptr, nullptr, detail);
+    return IndexOf(std::move(list), status);
 }
 
 // True when `folder` is `other` or holds it: a walk must neither enter nor delete it.
@@ -151,24 +161,34 @@ bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, 
     }
     mJob.PostStatusLine(u"   更新をﾁｪｯｸ... " + S, Vis::Status, false);
     QList<FolderEntry> sources;
+    FolderStamp stamp; // taken only where the listing may be kept
     if (!listed) {
+        if (run.o.keepListings) stamp = StampFolder(S);
         if (!mJob.ListFolderReported(S, sources)) return true;
         listed = &sources;
     }
-    return CopyEntries(run, S, *listed, err, v, D, dest);
+    return CopyEntries(run, {S, stamp, *listed}, err, v, D, dest);
 }
 
-bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,
-                              uint8_t& err, unsigned v, const QString& D, const DestFolder& folder)
+bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, unsigned v,
+                              const QString& D, const DestFolder& folder)
 {
     const TCopyChangedOptions& o = run.o;
-    const SideIndex dest = IndexFolder(folder);
+    const QString& S = source.folder;
+    const QList<FolderEntry>& sources = source.entries;
+    QList<FolderEntry> keptList;
+    FolderStamp stamp;
+    const bool kept = mJob.Listings().Take(D, keptList);
+    if (!kept && o.keepListings) stamp = StampFolder(D);
+    const SideIndex dest =
+        kept ? IndexOf(std::move(keptList), ListStatus::Ok) : IndexFolder(folder);
     if (dest.status != ListStatus::Ok) {
         // Without the destination's times every file would look missing; copy nothing.
         mJob.NoAccessError(D);
         err |= 1;
         return true;
     }
+    bool touched = false; // written into D: its listing is no longer the one above
     // A temporary name in the destination is a killed copy's leftover, unless the source
     // holds a file of that name: then it is the user's, copied here like any other.
     const bool ownTemps = o.sourceIsDestination;
@@ -176,7 +196,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<Folder
         const bool users = std::any_of(sources.begin(), sources.end(), [&](const FolderEntry& s) {
             return s.isFile && s.name == name;
         });
-        if (ownTemps || !users) RemoveFileIn(folder, name);
+        if (ownTemps || !users) touched |= RemoveFileIn(folder, name) == 0;
     }
     const auto copied = [&](const FolderEntry& e) {
         return !(ownTemps && IsCopyTempName(e.name)) &&
@@ -193,23 +213,40 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const QString& S, const QList<Folder
             const QString sub = S + e.name + u'/';
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
                 EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot)) {
+                const FolderEntry* d = dest.find(e.name);
+                touched |= !d || !d->isDir; // made there, or found not to be a folder
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
             ahead.Before(k);
-            if (!CopyOneFile(run, S, e, dest.find(e.name), err, D, folder)) return false;
+            const FolderEntry* dst = dest.find(e.name);
+            FolderEntry now;
+            // A kept listing is older than this pass: the destination is looked at again
+            // before it is replaced, so a change made there since is never overwritten.
+            if (kept && NeedsCopy(o, e, dst))
+                dst = StatIn(folder, e.name, now) == 0 ? &now : nullptr;
+            if (NeedsCopy(o, e, dst)) {
+                touched = true;
+                if (!CopyOneFile(run, S, e, err, D, folder)) return false;
+            }
         }
-        if (mJob.StopRequested()) break;
+        if (mJob.StopRequested()) return true;
+    }
+    // The first direction of a two-way sync leaves both listings of an untouched pair to the
+    // second, which would otherwise list the same two folders again.
+    if (touched) {
+        mJob.Listings().Forget(D);
+    } else if (o.keepListings) {
+        if (dest.complete) mJob.Listings().Keep(D, stamp, dest.list);
+        mJob.Listings().Keep(S, source.stamp, sources);
     }
     return true;
 }
 
-bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src,
-                              const FolderEntry* dst, uint8_t& err, const QString& D,
-                              const DestFolder& dest)
+bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
+                              const QString& D, const DestFolder& dest)
 {
     const TCopyChangedOptions& o = run.o;
-    if (!NeedsCopy(o, src, dst)) return true;
 
     const QString& n = src.name;
     mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " +
@@ -269,50 +306,76 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
     }
 }
 
-void TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
+// Both sides are listed in full, so that the copy pass after this one finds them kept;
+// where that leaves an entry out (one that cannot be looked at), deciding what to delete
+// goes back to names and kinds, which is all it needs. Answers whether C itself went.
+bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
 {
     const TDeleteOrphansOptions& o = run.o;
+    ListingCache& kept = mJob.Listings();
     const QString F = run.sourceRoot + RelativePath(C, run.destRoot);
-    int kept = 0;
+    int keptEntries = 0;
+    const FolderStamp sourceStamp = StampFolder(F);
+    SideIndex source = IndexFolder(F);
+    if (source.complete) kept.Keep(F, sourceStamp, source.list);
+    if (source.status == ListStatus::Ok && !source.complete)
+        source = IndexFolder(F, ListDetail::KindsOnly);
     QList<FolderEntry> entries;
-    // Deciding what to delete needs names and kinds only.
-    const SideIndex source = IndexFolder(F, ListDetail::KindsOnly);
-    const ListStatus listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
+    const FolderStamp stamp = StampFolder(C);
+    ListStatus listed = ListFolder(C, entries);
+    const bool complete = listed == ListStatus::Ok;
+    if (listed == ListStatus::InvalidName)
+        listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
         mJob.NoAccessError(C);
     } else if (source.status == ListStatus::Failed) {
         // A source that cannot be looked at keeps everything: nothing is deleted for it.
         mJob.NoAccessError(F);
-        kept = 1;
+        keptEntries = 1;
         entries.clear();
     }
+    bool changed = false;
     for (const FolderEntry& e : std::as_const(entries)) {
         const FolderEntry* s = source.find(e.name);
         if (e.isFile && !s && IsCopyTempName(e.name)) {
             // Ours, not the user's: a killed copy's leftover goes, a copy still being
             // written by another run stays.
-            if (IsLeftoverTempName(e.name))
+            if (IsLeftoverTempName(e.name)) {
                 RemoveFile(C + e.name);
-            else
-                ++kept;
+                changed = true;
+            } else {
+                ++keptEntries;
+            }
         } else if (e.isDir && !e.isLink) {
             const QString sub = C + e.name + u'/';
             if (o.recurse && !IsRevisionFolderName(e.name) &&
                 EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
                             Encloses(sub, run.sourceRoot))) {
-                if (s && s->isDir)
-                    DeleteIn(run, sub, v | 2);
-                else
+                if (s && s->isDir) {
+                    changed |= DeleteIn(run, sub, v | 2);
+                } else {
                     mJob.DeleteFolderLogged(sub);
+                    changed = true;
+                }
             }
         } else if ((s && !s->isDir) || !MatchesFileFilter(e.name, o.extensions, o.extMode)) {
-            ++kept;
+            ++keptEntries;
         } else {
             DeleteOneFile(C, e.name);
+            changed = true;
         }
-        if (mJob.StopRequested()) return;
+        if (mJob.StopRequested()) return false;
     }
-    if (kept == 0 && C != run.destRoot && SourceGone(source.status, F)) RemoveFolder(C);
+    if (keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F)) {
+        RemoveFolder(C);
+        return true;
+    }
+    // A listing of C kept by another way in (nested folders) is stale once C changed.
+    if (complete && !changed)
+        kept.Keep(C, stamp, std::move(entries));
+    else
+        kept.Forget(C);
+    return false;
 }
 
 void TMirrorCopy::DeleteOneFile(const QString& C, const QString& n)

@@ -3,6 +3,8 @@
 // delete what has no source any more (DeleteOrphans). The sync copy uses the same two
 // building blocks.
 
+#include "platform/FileSystem.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -10,8 +12,6 @@
 namespace velv {
 
 class TBackUpJobThread;
-struct FolderEntry;
-class DestFolder;
 
 // The arguments of one CopyChangedFiles run that stay the same for every folder it enters.
 struct TCopyChangedOptions
@@ -25,6 +25,9 @@ struct TCopyChangedOptions
     // The source is a destination too (a sync folder): a temporary file there is ours,
     // never copied.
     bool sourceIsDestination = false;
+    // Keeps the listings of each folder pair it leaves unchanged (ListingCache), for a pass
+    // in the other direction over the same two folders.
+    bool keepListings = false;
     QString destRoot;    // the folder the user chose that D lies in; empty: D itself
     QString label;       // "ﾐﾗｰ", "増分", "上書", "同期"
     QString firstLevel;  // first-level folder list
@@ -71,13 +74,20 @@ private:
     // `listed`, when given, is S's listing already made by the caller.
     bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v, const QString& D,
                          const QList<FolderEntry>* listed = nullptr);
-    bool CopyEntries(CopyRun& run, const QString& S, const QList<FolderEntry>& sources,
-                     uint8_t& err, unsigned v, const QString& D, const DestFolder& dest);
-    bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, const FolderEntry* dst,
-                     uint8_t& err, const QString& D, const DestFolder& dest);
+    // A source folder as listed, with the stamp it had before (all zero: not taken).
+    struct Listed
+    {
+        const QString& folder;
+        FolderStamp stamp;
+        const QList<FolderEntry>& entries;
+    };
+    bool CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, unsigned v, const QString& D,
+                     const DestFolder& dest);
+    bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
+                     const QString& D, const DestFolder& dest);
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
                      unsigned v, const QString& name, bool isDestination);
-    void DeleteIn(DeleteRun& run, const QString& C, unsigned v);
+    bool DeleteIn(DeleteRun& run, const QString& C, unsigned v);
     void DeleteOneFile(const QString& C, const QString& n);
     void RemoveFolder(const QString& C);
 

@@ -186,6 +186,8 @@ void TBackUpJobThread::WriteBackUpData(const QString& P, const QStringList& line
 
 bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& entries)
 {
+    // Only a listing without a fault is kept, so taking one reports nothing.
+    if (mListings.Take(P, entries)) return true;
     QStringList badNames;
     const ListStatus status = ListFolder(P, entries, &badNames);
     if (status == ListStatus::Missing || status == ListStatus::Failed) {

@@ -93,6 +93,20 @@ bool TRunSequence::RunOneBackup(int i)
         p.dRenamerejF = true;
         mJob.CleanRevisionFolders(p);
     }
+    RunMirrorAndWalk(i, r, rev, mir);
+    mJob.host().ProgressStep();
+    if (s1) RunSync(i, 1);
+    mJob.host().ProgressStep();
+    if (s2) RunSync(i, 2);
+    mJob.host().ProgressStep();
+    return any;
+}
+
+// The mirror's deletion pass, then the walk of the target tree with the revision copy and
+// the mirror's copy; the walk takes the listings the deletion pass kept.
+void TRunSequence::RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir)
+{
+    const ListingCache::Scope keep(mJob.Listings());
     if (mir && r.MirrorDelF && !mJob.StopRequested()) {
         mJob.PostStatusLine(r.MirrorPath + u" のﾐﾗｰﾘﾝｸﾞ削除をしています...", Vis::Always, false);
         TMirrorCopy(mJob).DeleteMirrorOrphans(i);
@@ -103,12 +117,6 @@ bool TRunSequence::RunOneBackup(int i)
         mJob.ScanTargetFolder(i, r.TagetDir, r.RejectPath, r.AllRejectPath, rev, mir,
                               r.FoldertaisyoF ? 1 : 0);
     }
-    mJob.host().ProgressStep();
-    if (s1) RunSync(i, 1);
-    mJob.host().ProgressStep();
-    if (s2) RunSync(i, 2);
-    mJob.host().ProgressStep();
-    return any;
 }
 
 void TRunSequence::RunSync(int i, int n)

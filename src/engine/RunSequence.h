@@ -5,6 +5,7 @@
 namespace velv {
 
 class TBackUpJobThread;
+struct TDataRec;
 
 class TRunSequence
 {
@@ -18,6 +19,7 @@ public:
 
 private:
     void RunMaintenance();
+    void RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir);
     void RunSync(int i, int n);
     // A backup counts as backed up only when its run could be trusted: see RunBackups.
     bool Succeeded(bool ran, int errorsBefore, int copiedBefore) const;

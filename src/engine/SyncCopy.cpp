@@ -110,6 +110,7 @@ void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned 
     }
     const QString T = name + u" の上書ｺﾋﾟｰ(" + QString::number(p.cOpcopyNo) + u')';
     mJob.PostStatusLine(T + u"をしています...", Vis::Always, false);
+    const ListingCache::Scope keep(mJob.Listings());
     TMirrorCopy copy(mJob);
     if (p.cDelFileF) {
         mJob.PostStatusLine(p.cPath2 + u" の親ﾌｫﾙﾀﾞに存在しないﾌｧｲﾙの削除を実行しています...",
@@ -140,10 +141,13 @@ void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned 
     TCopyChangedOptions o = CopyOptions(p);
     o.listMode = p.cUpdateListF ? 2 : 0;
     o.label = QStringLiteral("同期");
+    o.keepListings = true;
+    const ListingCache::Scope keep(mJob.Listings());
     TMirrorCopy copy(mJob);
     uint8_t e1 = 0, e2 = 0;
     if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath1, e1, v, o, p.cPath2);
     o.forward = false;
+    o.keepListings = false;
     if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath2, e2, v, o, p.cPath1);
     if (e1 == 2 || e2 == 2)
         mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);

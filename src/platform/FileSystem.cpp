@@ -658,6 +658,15 @@ int StatPath(const QString& path, FolderEntry& out)
     return 0;
 }
 
+FolderStamp StampFolder(const QString& folder)
+{
+    struct stat st;
+    if (::stat(NativePath(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 Existence ProbePath(const QString& path)
 {
     struct stat st;

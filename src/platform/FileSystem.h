@@ -50,6 +50,16 @@ ListStatus ListFolder(const QString& folder, QList<FolderEntry>& out,
 // lstat of one path; 0 or errno.
 int StatPath(const QString& path, FolderEntry& out);
 
+// What a folder's listing depends on: it changes when an entry is added, removed or renamed
+// there, and on other changes of the folder itself. All zero when it cannot be looked at.
+struct FolderStamp
+{
+    quint64 device = 0, inode = 0;
+    qint64 mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FolderStamp&) const = default;
+};
+FolderStamp StampFolder(const QString& folder);
+
 enum class Existence { Missing, Exists, Unknown };
 // Missing only for "no such file"; any other failure to look is Unknown, which a
 // deletion decision must treat as "exists".

@@ -33,6 +33,7 @@ JobOutcome RunJob(const JobSetup& setup)
     config.RecycleChk = setup.recycle;
     config.YesToAllF = setup.yesToAll;
     config.CurrentRecIndex = setup.current;
+    config.ListingSettleMs = setup.listingSettleMs;
     TBackUpJobThread job(setup.state, setup.all, setup.all, setup.sync, setup.clean, host, config);
     host.job = &job;
     gHost = &host;
@@ -52,6 +53,7 @@ JobOutcome RunJob(const JobSetup& setup)
     out.copied = job.counters().CopiedCount;
     out.deletedFiles = job.counters().DeletedFileCount;
     out.deletedFolders = job.counters().DeletedFolderCount;
+    out.listingsTaken = job.Listings().Handed();
     return out;
 }
 

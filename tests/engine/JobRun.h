@@ -27,6 +27,7 @@ struct JobSetup
     TDeleteFolderParam clean;
     QList<Answer> answers;                      // for the overwrite question, in order
     std::function<void(const QString&)> onLine; // sees every new line; may request stop
+    int listingSettleMs = 2000;                 // see TJobConfig::ListingSettleMs
 };
 
 struct JobOutcome
@@ -38,6 +39,7 @@ struct JobOutcome
     QStringList deleteAtEnd;
     int progressSteps = 0;
     int errors = 0, copied = 0, deletedFiles = 0, deletedFolders = 0;
+    int listingsTaken = 0; // listings one pass kept and a later one used
 
     bool has(const QString& line) const { return lines.contains(line); }
     int countContaining(const QString& part) const;
