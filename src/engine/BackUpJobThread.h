@@ -30,8 +30,8 @@ struct TJobConfig
     // as a failure to create it.
     int FolderWaitMs = 10000;
     // How long a folder must have stood unchanged for a pass to keep its listing for the
-    // next (ListingCache): folder times tick in steps up to this long on some drives.
-    int ListingSettleMs = 2000;
+    // next (ListingCache); below 0, as long as its drive needs.
+    int ListingSettleMs = -1;
 };
 
 // Written by the worker while the job runs; final once the thread has finished.

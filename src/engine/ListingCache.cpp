@@ -21,10 +21,18 @@ qint64 ListingCache::SizeOf(const QList<FolderEntry>& entries)
     return bytes;
 }
 
-bool ListingCache::Settled(const FolderStamp& stamp) const
+bool ListingCache::Settled(const QString& folder, const FolderStamp& stamp)
 {
+    if (stamp.inode == 0) return false;
+    qint64 settleNs = mSettleNs;
+    if (settleNs < 0) {
+        auto fine = mFineDevices.constFind(stamp.device);
+        if (fine == mFineDevices.constEnd())
+            fine = mFineDevices.insert(stamp.device, FineFolderTimes(folder));
+        settleNs = *fine ? qint64(50) * 1000000 : qint64(2000) * 1000000;
+    }
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    return stamp.inode != 0 && std::max(stamp.mtimeNs, stamp.ctimeNs) < now - mSettleNs;
+    return std::max(stamp.mtimeNs, stamp.ctimeNs) < now - settleNs;
 }
 
 void ListingCache::Keep(const QString& folder, const FolderStamp& stamp, QList<FolderEntry> entries)
@@ -32,7 +40,7 @@ void ListingCache::Keep(const QString& folder, const FolderStamp& stamp, QList<F
     if (mScopes == 0) return;
     Forget(folder);
     const qint64 bytes = SizeOf(entries);
-    if (mBytes + bytes > mBudget || !Settled(stamp)) return;
+    if (mBytes + bytes > mBudget || !Settled(folder, stamp)) return;
     mBytes += bytes;
     mFolders.insert(folder, {stamp, std::move(entries)});
 }

@@ -19,9 +19,9 @@ class ListingCache
 {
 public:
     // A folder changed less than `settleMs` before its stamp was taken is not kept: folder
-    // times tick in steps (the kernel's clock tick; 2 seconds on FAT drives), so a second
-    // change so soon could leave the stamp as it was.
-    explicit ListingCache(int settleMs = 2000, qint64 budgetBytes = qint64(32) << 20)
+    // times tick in steps, so a second change so soon could leave the stamp as it was.
+    // Below 0: as the drive needs (a few clock ticks, or 2 seconds on FAT and the like).
+    explicit ListingCache(int settleMs = -1, qint64 budgetBytes = qint64(32) << 20)
         : mSettleNs(qint64(settleMs) * 1000000), mBudget(budgetBytes)
     {}
 
@@ -56,9 +56,10 @@ private:
         QList<FolderEntry> entries;
     };
     static qint64 SizeOf(const QList<FolderEntry>& entries);
-    bool Settled(const FolderStamp& stamp) const;
+    bool Settled(const QString& folder, const FolderStamp& stamp);
 
     QHash<QString, Kept> mFolders;
+    QHash<quint64, bool> mFineDevices; // FineFolderTimes of each drive seen
     qint64 mBytes = 0;
     const qint64 mSettleNs;
     const qint64 mBudget;

@@ -59,6 +59,10 @@ struct FolderStamp
     bool operator==(const FolderStamp&) const = default;
 };
 FolderStamp StampFolder(const QString& folder);
+// Whether the file system holding `folder` keeps folder times to the kernel's clock tick or
+// finer (ext4, XFS, Btrfs, tmpfs, F2FS). FAT drives keep 2 seconds; network and other
+// file systems are taken as coarse.
+bool FineFolderTimes(const QString& folder);
 
 enum class Existence { Missing, Exists, Unknown };
 // Missing only for "no such file"; any other failure to look is Unknown, which a

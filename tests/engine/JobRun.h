@@ -27,7 +27,7 @@ struct JobSetup
     TDeleteFolderParam clean;
     QList<Answer> answers;                      // for the overwrite question, in order
     std::function<void(const QString&)> onLine; // sees every new line; may request stop
-    int listingSettleMs = 2000;                 // see TJobConfig::ListingSettleMs
+    int listingSettleMs = -1;                   // see TJobConfig::ListingSettleMs
 };
 
 struct JobOutcome

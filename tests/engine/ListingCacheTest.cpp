@@ -91,6 +91,23 @@ qsizetype FolderCount(const QString& root)
                              [](const TreeEntry& e) { return e.name.endsWith(u'/'); });
 }
 
+// On a drive whose folder times are fine, a folder settles after a few clock ticks.
+TEST(ListingCache, DriveDecidesHowLongAFolderMustSettle)
+{
+    const QString d = MakeTempDir(QStringLiteral("lc-drive"));
+    ScopedTmpfs tmpfs(d);
+    if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.error();
+    WriteFile(d + u"a.txt", "a");
+    ListingCache cache;
+    const ListingCache::Scope scope(cache);
+    QList<FolderEntry> out;
+    cache.Keep(d, StampFolder(d), Listed(d));
+    EXPECT_FALSE(cache.Take(d, out));
+    QThread::msleep(100);
+    cache.Keep(d, StampFolder(d), Listed(d));
+    EXPECT_TRUE(cache.Take(d, out));
+}
+
 void CopyTree(const QString& from, const QString& to)
 {
     QDir().mkpath(to);

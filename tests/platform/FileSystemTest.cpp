@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -344,6 +345,33 @@ TEST(IsMountPoint, ReadsTheMountTable)
     test::ScopedTmpfs tmpfs(dir);
     if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.error();
     EXPECT_TRUE(IsMountPoint(dir)); // the space in the name is escaped in the table
+}
+
+// A stamp changes with every entry added, removed or renamed, not with a file's content.
+TEST(StampFolder, FollowsTheFolderEntriesAndTheDrivesClock)
+{
+    const QString dir = MakeTempDir(QStringLiteral("stamp"));
+    WriteFile(dir + u"a.txt", "a");
+    const auto changesStamp = [&](const std::function<void()>& change) {
+        const FolderStamp before = StampFolder(dir);
+        change();
+        return StampFolder(dir) != before;
+    };
+    EXPECT_TRUE(changesStamp([&] { WriteFile(dir + u"b.txt", "b"); }));
+    EXPECT_TRUE(changesStamp([&] { QFile::rename(dir + u"b.txt", dir + u"c.txt"); }));
+    EXPECT_TRUE(changesStamp([&] { QFile::remove(dir + u"c.txt"); }));
+    EXPECT_FALSE(changesStamp([&] {
+        QFile f(dir + u"a.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("edited in place");
+    }));
+    EXPECT_EQ(StampFolder(dir + u"a.txt"), FolderStamp{});
+    EXPECT_EQ(StampFolder(dir + u"missing/"), FolderStamp{});
+
+    EXPECT_FALSE(FineFolderTimes(QStringLiteral("/proc/")));
+    test::ScopedTmpfs tmpfs(dir);
+    if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.error();
+    EXPECT_TRUE(FineFolderTimes(dir));
 }
 
 QString InfoFileText(const QString& name)
