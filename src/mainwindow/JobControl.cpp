@@ -23,6 +23,9 @@ namespace {
 // Past this many lines in the pane, progress lines overwrite each other.
 constexpr int kPaneLineLimit = 1000;
 constexpr int kRepaintMs = 1000;
+// While the worker keeps sending, what it sent is taken in batches this far apart: one
+// wake-up of this thread per status line cost more than the job's own work on a rescan.
+constexpr int kBatchMs = 15;
 
 TJobConfig ConfigFromSettings(int currentRecIndex)
 {
@@ -46,6 +49,10 @@ TJobControl::TJobControl(Services services, QObject* parent)
         Drain();
         if (mPane) mPane->viewport()->update();
     });
+    mBatchTimer = new QTimer(this);
+    mBatchTimer->setSingleShot(true);
+    mBatchTimer->setInterval(kBatchMs);
+    connect(mBatchTimer, &QTimer::timeout, this, &TJobControl::Drain);
 }
 
 TJobControl::~TJobControl()
@@ -244,10 +251,12 @@ void TJobControl::Drain()
     {
         QMutexLocker lock(&mQueueMutex);
         calls.swap(mQueue);
-        mDrainPosted = false;
+        mDrainPosted = !calls.isEmpty();
     }
     for (const Call& call : std::as_const(calls))
         Apply(call);
+    // More is likely to follow: the next drain comes by the timer, not by a call each.
+    if (!calls.isEmpty()) mBatchTimer->start();
 }
 
 void TJobControl::Apply(const Call& call)

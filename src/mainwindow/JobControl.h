@@ -119,6 +119,7 @@ private:
     TDEVeza* mPane = nullptr;
     QProgressBar* mProgress = nullptr;
     QTimer* repaintTimer = nullptr;
+    QTimer* mBatchTimer = nullptr;
     std::unique_ptr<TBackUpJobThread> mWorker;
     bool mRunning = false;
     int mOwnErrors = 0;
@@ -127,7 +128,7 @@ private:
 
     QMutex mQueueMutex;
     QList<Call> mQueue;
-    bool mDrainPosted = false;
+    bool mDrainPosted = false; // a drain is on its way: a posted call or mBatchTimer
 };
 
 } // namespace velv

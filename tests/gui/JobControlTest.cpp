@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -52,7 +53,8 @@ TEST(JobControlPane, LongPaneOverwritesProgressLinesButNeverAnErrorLine)
           New(QStringLiteral("Error:c.txt が使用中(001)")), New(QStringLiteral("増分 d.txt... ")),
           Append(QStringLiteral(" <OK>"))})
         jobs.StatusLine(line);
-    QCoreApplication::processEvents();
+    // Lines that follow others closely come with the next batch, a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.ParagraphCount() != before; }));
 
     EXPECT_EQ(pane.ParagraphCount(), before + 2);
     EXPECT_EQ(Paragraph(pane, 2), u"Error:c.txt が使用中(001)");
