@@ -219,15 +219,9 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
             ahead.Before(k);
-            const FolderEntry* dst = dest.find(e.name);
-            FolderEntry now;
-            // A kept listing is older than this pass: the destination is looked at again
-            // before it is replaced, so a change made there since is never overwritten.
-            if (kept && NeedsCopy(o, e, dst))
-                dst = StatIn(folder, e.name, now) == 0 ? &now : nullptr;
-            if (NeedsCopy(o, e, dst)) {
+            if (NeedsCopy(o, e, dest.find(e.name))) {
                 touched = true;
-                if (!CopyOneFile(run, S, e, err, D, folder)) return false;
+                if (!CopyIfStillNeeded(run, S, e, err, D, folder)) return false;
             }
         }
         if (mJob.StopRequested()) return true;
@@ -241,6 +235,18 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         mJob.Listings().Keep(S, source.stamp, sources);
     }
     return true;
+}
+
+// The listings may be older than this moment (kept from an earlier pass, or made before a
+// long walk below): whether to replace is decided again on both files as they are now, so
+// a change made since is never overwritten.
+bool TMirrorCopy::CopyIfStillNeeded(CopyRun& run, const QString& S, const FolderEntry& listed,
+                                    uint8_t& err, const QString& D, const DestFolder& dest)
+{
+    FolderEntry src = listed, now;
+    if (StatPath(S + listed.name, src) != 0 || !src.isFile) src = listed;
+    const FolderEntry* dst = StatIn(dest, listed.name, now) == 0 ? &now : nullptr;
+    return !NeedsCopy(run.o, src, dst) || CopyOneFile(run, S, src, err, D, dest);
 }
 
 bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,

@@ -83,6 +83,8 @@ private:
     };
     bool CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, unsigned v, const QString& D,
                      const DestFolder& dest);
+    bool CopyIfStillNeeded(CopyRun& run, const QString& S, const FolderEntry& listed, uint8_t& err,
+                           const QString& D, const DestFolder& dest);
     bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
                      const QString& D, const DestFolder& dest);
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,

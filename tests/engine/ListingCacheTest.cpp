@@ -208,36 +208,41 @@ TEST(KeptListings, TwoWaySyncRunsAsWithFreshListings)
 }
 
 // Between the first direction and the second, the user saves over a file of folder 1 in
-// place (the folder itself does not change) and deletes one of folder 2.
+// place and puts an older version back in place of a file of folder 2: neither folder
+// changes, so both listings of the first direction are taken.
 TEST(KeptListings, ChangesMadeBetweenTheTwoDirectionsAreRespected)
 {
     const QString p1 = MakeTempDir(QStringLiteral("klc1")),
                   p2 = MakeTempDir(QStringLiteral("klc2"));
     const QDateTime t = QDateTime::currentDateTime().addDays(-2);
-    for (const char* name : {"edited.txt", "deleted.txt"}) {
+    for (const char* name : {"edited.txt", "restored.txt"}) {
         WriteFile(p1 + QString::fromLatin1(name), "1", t);
         WriteFile(p2 + QString::fromLatin1(name), "2", t.addSecs(60)); // newer: goes to 1
     }
     SetRecords({SyncRecord(p1, p2)});
     LetFoldersSettle();
+    const auto writeInPlace = [](const QString& path, const QByteArray& content) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        f.write(content);
+    };
 
     const JobOutcome out = RunJob({.state = TbackUpState::stBackUP,
                                    .onLine =
                                        [&](const QString& line) {
                                            if (line != u"   更新をﾁｪｯｸ... " + p2) return;
-                                           QFile f(p1 + u"edited.txt");
-                                           ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-                                           f.write("users");
-                                           f.close();
+                                           writeInPlace(p1 + u"edited.txt", "users");
+                                           writeInPlace(p2 + u"restored.txt", "older");
+                                           SetMtime(p2 + u"restored.txt", 2 * 86400 + 600);
                                            QFile::remove(p2 + u"deleted.txt");
                                        },
                                    .listingSettleMs = kSettleMs});
 
     EXPECT_EQ(ReadFile(p1 + u"edited.txt"), "users") << out.dump().toStdString();
-    EXPECT_EQ(ReadFile(p1 + u"deleted.txt"), "1");
+    EXPECT_EQ(ReadFile(p1 + u"restored.txt"), "1");
     EXPECT_EQ(out.errors, 0);
     EXPECT_EQ(out.copied, 0);
-    EXPECT_EQ(out.listingsTaken, 1) << "folder 1's listing, kept; folder 2 changed";
+    EXPECT_EQ(out.listingsTaken, 2);
 }
 
 // The source folder goes while the deletion pass runs: the walk after it lists its parent
