@@ -42,7 +42,7 @@ void ListingCache::Keep(const QString& folder, const FolderStamp& stamp, QList<F
     const qint64 bytes = SizeOf(entries);
     if (mBytes + bytes > mBudget || !Settled(folder, stamp)) return;
     mBytes += bytes;
-    mFolders.insert(folder, {stamp, std::move(entries)});
+    mFolders.insert(folder, {stamp, std::move(entries), bytes});
 }
 
 bool ListingCache::Take(const QString& folder, QList<FolderEntry>& out)
@@ -51,7 +51,7 @@ bool ListingCache::Take(const QString& folder, QList<FolderEntry>& out)
     if (it == mFolders.end()) return false;
     Kept kept = std::move(it.value());
     mFolders.erase(it);
-    mBytes -= SizeOf(kept.entries);
+    mBytes -= kept.bytes;
     if (StampFolder(folder) != kept.stamp) return false;
     out = std::move(kept.entries);
     ++mHanded;
@@ -62,7 +62,7 @@ void ListingCache::Forget(const QString& folder)
 {
     const auto it = mFolders.find(folder);
     if (it == mFolders.end()) return;
-    mBytes -= SizeOf(it.value().entries);
+    mBytes -= it.value().bytes;
     mFolders.erase(it);
 }
 

@@ -54,6 +54,7 @@ private:
     {
         FolderStamp stamp;
         QList<FolderEntry> entries;
+        qint64 bytes = 0; // SizeOf(entries), counted in mBytes
     };
     static qint64 SizeOf(const QList<FolderEntry>& entries);
     bool Settled(const QString& folder, const FolderStamp& stamp);
