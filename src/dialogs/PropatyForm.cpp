@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "settings/ExtPresets.h"
+#include "settings/FolderPlaces.h"
 #include "ui_PropatyForm.h"
 
 #include <QKeyEvent>
@@ -21,6 +22,10 @@ namespace velv {
 namespace {
 
 const QString kCaptionSuffix = QStringLiteral(" のプロパティ");
+const QString kMovedFolderQuestion = QStringLiteral(
+    "このﾌｫﾙﾀﾞは前回のﾊﾞｯｸｱｯﾌﾟの時とは別のﾄﾞﾗｲﾌﾞにあります。\r"
+    "ﾌｫﾙﾀﾞをこのﾄﾞﾗｲﾌﾞに移した場合は「はい」を、ﾄﾞﾗｲﾌﾞやﾈｯﾄﾜｰｸが接続されていない場合は"
+    "「いいえ」を選んでください。\r\rこのﾄﾞﾗｲﾌﾞのﾌｫﾙﾀﾞを使いますか？");
 const QString kInvalidValue = QStringLiteral("不正な値です。");
 
 // A folder typed without its full path ("work", "~/work") would be resolved against
@@ -341,9 +346,28 @@ bool TpropatyForm::commitRecord()
     rec.filttext = sfilttext;
     if (!readListLength(rec)) return false;
 
+    confirmPlaces(DataRecList.at(mIndex), rec);
     DataRecList[mIndex] = rec;
     emit backUpNameCommitted(mIndex, rec.BackUpName);
     return true;
+}
+
+// A folder typed anew is remembered where it is at its next good run. A folder that now lies
+// on another drive than at its last good run is not connected for the copies; only the user
+// can say that it was moved there on purpose.
+void TpropatyForm::confirmPlaces(const TDataRec& before, const TDataRec& after)
+{
+    const QStringList old = FoldersOf(before);
+    QStringList typed, moved;
+    for (const QString& folder : FoldersOf(after)) {
+        if (!old.contains(folder, Qt::CaseInsensitive))
+            typed << folder;
+        else if (CheckFolderPlace(folder) == PlaceCheck::Moved &&
+                 AskYesNoSafe(folder + u'\r' + kMovedFolderQuestion) == Answer::Yes)
+            moved << folder;
+    }
+    ForgetFolderPlaces(typed);
+    RememberFolderPlaces(moved);
 }
 
 bool TpropatyForm::checkName(TDataRec& rec)

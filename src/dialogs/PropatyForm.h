@@ -134,6 +134,7 @@ private:
 
     bool commitRecord();
     bool checkName(TDataRec& rec);
+    void confirmPlaces(const TDataRec& before, const TDataRec& after);
     bool checkTarget(const TDataRec& rec);
     bool checkRevisionPath(const TDataRec& rec);
     bool checkMirror(const TDataRec& rec);

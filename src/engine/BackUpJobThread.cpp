@@ -6,7 +6,9 @@
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/MountTable.h"
 #include "platform/ReadAhead.h"
+#include "settings/FolderPlaces.h"
 
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -120,10 +122,10 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
 {
     const TDataRec r = GetDataRec(i);
     const QString& m = r.MirrorPath;
-    // An empty path would name the current folder: it is no mirror. A mirror on a mount
-    // folder with nothing mounted is not even created there.
-    const bool ok = !m.isEmpty() && CheckDriveReady(m, false) && MakeFolderPath(m) == 0 &&
-                    CanWriteFolder(m, false);
+    // A mirror whose drive or share is not connected is not even created on the disk beneath.
+    if (!m.isEmpty() && !DriveReady(m)) return false;
+    // An empty path would name the current folder: it is no mirror.
+    const bool ok = !m.isEmpty() && MakeFolderPath(m) == 0 && CanWriteFolder(m, false);
     if (ok) return true;
     PostStatusLine(u"Error:" + r.BackUpName + u"\r\n" +
                        u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)",
@@ -195,12 +197,56 @@ bool TBackUpJobThread::EnsureFolderBelow(const QString& root, const QString& d, 
 
 bool TBackUpJobThread::DriveReady(const QString& folder)
 {
-    if (CheckDriveReady(folder, false)) return true;
+    if (FolderConnected(folder)) return true;
+    NotConnectedError(folder);
+    return false;
+}
+
+void TBackUpJobThread::NotConnectedError(const QString& folder)
+{
     PostStatusLine(u"Error:" + folder + u"\r\n" +
                        u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
                    Vis::Error, true);
     AddError();
+    BackUpIncompleteF = true;
+}
+
+bool TBackUpJobThread::OnConnectedDevice(const QString& root, const DestFolder& folder)
+{
+    const auto seen = mConnectedDevices.constFind(root);
+    if (seen == mConnectedDevices.constEnd() || DeviceOfFd(folder.fd()) == *seen) return true;
+    NotConnectedError(root);
     return false;
+}
+
+bool TBackUpJobThread::FolderConnected(const QString& folder)
+{
+    if (!CheckDriveReady(folder, false)) return false;
+    const quint64 device = DeviceOfFolder(folder);
+    const auto seen = mConnectedDevices.constFind(folder);
+    // A folder that cannot be looked at now (a share whose server stopped) fails on its own
+    // with the error of each copy; only a folder found on another device has moved.
+    if (seen != mConnectedDevices.constEnd()) return device == 0 || device == *seen;
+    if (CheckFolderPlace(folder) == PlaceCheck::Moved) return false;
+    if (device != 0) mConnectedDevices.insert(folder, device);
+    return true;
+}
+
+Answer TBackUpJobThread::AskDeletionConfirm(const QString& text)
+{
+    const Answer answer = mHost.AskDeletionConfirm(text);
+    if (BoxesUnattended()) LogUnattendedAnswer(text, answer);
+    return answer;
+}
+
+void TBackUpJobThread::LogUnattendedAnswer(const QString& text, Answer answer)
+{
+    // Nobody saw the box of an unattended run: the job log is where its user learns what
+    // was answered for them.
+    PostStatusLine(u"無人の実行のため、次の問いに「" + AnswerText(answer) + u"」と答えました:",
+                   Vis::Always, true);
+    for (const QString& line : text.split(u'\r', Qt::SkipEmptyParts))
+        PostStatusLine(u"   " + line.trimmed(), Vis::Always, true);
 }
 
 void TBackUpJobThread::ReportFault(const QString& code)
@@ -213,15 +259,7 @@ void TBackUpJobThread::ReportFault(const QString& code)
 Answer TBackUpJobThread::AskOverwriteConfirm(const QString& text)
 {
     DialogResult = mHost.AskOverwriteConfirm(text);
-    // Nobody saw the box of an unattended run: the job log is where its user learns that a
-    // copy was declined.
-    if (BoxesUnattended()) {
-        PostStatusLine(u"無人の実行のため、次の問いに「" + AnswerText(DialogResult) +
-                           u"」と答えました:",
-                       Vis::Always, true);
-        for (const QString& line : text.split(u'\r', Qt::SkipEmptyParts))
-            PostStatusLine(u"   " + line.trimmed(), Vis::Always, true);
-    }
+    if (BoxesUnattended()) LogUnattendedAnswer(text, DialogResult);
     return DialogResult;
 }
 

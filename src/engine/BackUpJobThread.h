@@ -8,6 +8,7 @@
 #include "engine/ListingCache.h"
 #include "settings/DataRec.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
@@ -32,6 +33,9 @@ struct TJobConfig
     // How long a folder must have stood unchanged for a pass to keep its listing for the
     // next (ListingCache); below 0, as long as its drive needs.
     int ListingSettleMs = -1;
+    // A mirror deletion pass that would take more than half of the destination's files asks
+    // first when it would take at least this many.
+    int MassDeletionMinimum = 100;
 };
 
 // Written by the worker while the job runs; final once the thread has finished.
@@ -89,6 +93,9 @@ public:
     std::uint8_t DiskErr2 = 0;
     bool YesToAllF = false;
     bool CopyDoneF = false;
+    // Set when a folder of the current backup was not connected or a deletion was refused:
+    // the backup is then not marked done, and no place of its folders is remembered.
+    bool BackUpIncompleteF = false;
     Answer DialogResult = Answer::No;
     bool SyncResult = false;
 
@@ -118,9 +125,19 @@ public:
     // opened, and made where missing, without following a link below the root; a link
     // there is reported like a folder that cannot be made.
     bool EnsureFolderBelow(const QString& root, const QString& d, DestFolder& out);
-    // False, with an error line, when `folder` lies on a mount folder with nothing
-    // mounted: neither a copy nor a deletion may work against such a folder.
+    // False, with an error line, when `folder` is not connected: it lies on a mount folder
+    // with nothing mounted, or on another file system than at its last successful use, or
+    // on another than earlier in this job (its share went away). Neither a copy nor a
+    // deletion may work against such a folder.
     bool DriveReady(const QString& folder);
+    bool FolderConnected(const QString& folder);
+    // A folder opened below `root` (a DriveReady folder) lies on the device the root was
+    // found on: a share that went away between the check and the opening leaves the
+    // folder beneath it. False, with the error line of DriveReady, when it does not.
+    bool OnConnectedDevice(const QString& root, const DestFolder& folder);
+    // The deletion question (see JobHost::AskDeletionConfirm), written to the job log as
+    // well when nobody watches.
+    Answer AskDeletionConfirm(const QString& text);
     // An unexpected failure inside a step: its box, and an error line in the log, since a
     // box raised on the worker thread reaches no one in a window.
     void ReportFault(const QString& code);
@@ -154,6 +171,8 @@ private:
     // without following a link there; `D` receives its path.
     bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);
     void WriteBackUpData(const QString& P, const QStringList& lines);
+    void LogUnattendedAnswer(const QString& text, Answer answer);
+    void NotConnectedError(const QString& folder);
     void CleanFolder(const TDeleteFolderParam& p);
 
     JobHost& mHost;
@@ -163,6 +182,9 @@ private:
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
     ListingCache mListings;
+    // The device of each folder found connected in this job: a later look that finds it on
+    // another device finds a share that went away meanwhile.
+    QHash<QString, quint64> mConnectedDevices;
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +

@@ -28,6 +28,11 @@ TJobKinds JobHost::GetJobState(int recindex, TbackUpState state)
     return JobKindsFor(GetDataRec(recindex), state);
 }
 
+Answer JobHost::AskDeletionConfirm(const QString&)
+{
+    return Answer::No;
+}
+
 bool JobHost::CheckTagetpath_com(int recindex, QString& line)
 {
     return TagetPathCheck(recindex, line);

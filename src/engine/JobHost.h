@@ -87,6 +87,10 @@ public:
     // The one-way sync question with Yes, No and Yes to all (Answer::Yes, No, All); the host
     // sounds the question beep, as AskYesNoAll does.
     virtual Answer AskOverwriteConfirm(const QString& text) = 0;
+
+    // Yes or No, the default button No: a deletion pass that would empty or halve a copy
+    // asks before it deletes anything. A host nobody watches keeps this answer: No.
+    virtual Answer AskDeletionConfirm(const QString& text);
 };
 
 // The path checks as every host performs them; hosts that need no marshalling for them

@@ -45,7 +45,7 @@ void ListingCache::Keep(const QString& folder, const FolderStamp& stamp, QList<F
     mFolders.insert(folder, {stamp, std::move(entries), bytes});
 }
 
-bool ListingCache::Take(const QString& folder, QList<FolderEntry>& out)
+bool ListingCache::Take(const QString& folder, QList<FolderEntry>& out, FolderStamp* stamp)
 {
     const auto it = mFolders.find(folder);
     if (it == mFolders.end()) return false;
@@ -54,6 +54,7 @@ bool ListingCache::Take(const QString& folder, QList<FolderEntry>& out)
     mBytes -= kept.bytes;
     if (StampFolder(folder) != kept.stamp) return false;
     out = std::move(kept.entries);
+    if (stamp) *stamp = kept.stamp;
     ++mHanded;
     return true;
 }

@@ -29,8 +29,8 @@ public:
     // Scope is open, the budget allows and the folder has settled.
     void Keep(const QString& folder, const FolderStamp& stamp, QList<FolderEntry> entries);
     // Hands over the kept listing of `folder` and forgets it; false when there is none or
-    // the folder has changed since.
-    bool Take(const QString& folder, QList<FolderEntry>& out);
+    // the folder has changed since. `stamp`, when given, receives the stamp it was kept with.
+    bool Take(const QString& folder, QList<FolderEntry>& out, FolderStamp* stamp = nullptr);
     void Forget(const QString& folder);
     qint64 Bytes() const { return mBytes; }
     int Handed() const { return mHanded; } // listings handed over so far

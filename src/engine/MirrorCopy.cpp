@@ -68,6 +68,39 @@ SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full
     return IndexOf(std::move(list), status);
 }
 
+// What deleting the folder tree `folder` would take: its files and links, at every depth.
+qint64 CountTreeFiles(const QString& folder)
+{
+    QList<FolderEntry> list;
+    const ListStatus status = ListFolder(folder, list, nullptr, nullptr, ListDetail::KindsOnly);
+    if (status != ListStatus::Ok && status != ListStatus::InvalidName) return 0;
+    qint64 files = 0;
+    for (const FolderEntry& e : std::as_const(list))
+        files += e.isDir && !e.isLink ? CountTreeFiles(folder + e.name + u'/') : 1;
+    return files;
+}
+
+// The source folder F as the planning pass kept it, or listed now; kept again for the
+// passes after this one.
+SideIndex ListSource(ListingCache& kept, const QString& F)
+{
+    QList<FolderEntry> list;
+    FolderStamp stamp;
+    SideIndex source;
+    if (kept.Take(F, list, &stamp)) {
+        source = IndexOf(std::move(list), ListStatus::Ok);
+    } else {
+        stamp = StampFolder(F);
+        source = IndexFolder(F);
+    }
+    if (source.complete) kept.Keep(F, stamp, source.list);
+    // Where the full listing left an entry out (one that cannot be looked at), deciding
+    // what to delete goes back to names and kinds, which is all it needs.
+    if (source.status == ListStatus::Ok && !source.complete)
+        source = IndexFolder(F, ListDetail::KindsOnly);
+    return source;
+}
+
 // True when `folder` is `other` or holds it: a walk must neither enter nor delete it.
 bool Encloses(const QString& folder, const QString& other)
 {
@@ -139,6 +172,11 @@ struct TMirrorCopy::DeleteRun
     const TDeleteOrphansOptions& o;
     QString destRoot;
     QString sourceRoot;
+    // The planning pass: it deletes nothing and says nothing, it counts.
+    bool dry = false;
+    qint64 sourceFiles = 0; // in the source folders it looked at
+    qint64 destFiles = 0;   // in the destination, within the copy's filters
+    qint64 doomed = 0;      // of those, the ones the pass would delete
 };
 
 void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
@@ -286,15 +324,15 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
 
 bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLevel,
                               const QString& parent, unsigned v, const QString& name,
-                              bool isDestination)
+                              bool isDestination, bool quiet)
 {
-    if (!isDestination)
-        return MatchesFolderFilter(
-            firstLevel, deeperLevel, parent, v, name,
-            [this](const QString& line) { mJob.PostStatusLine(line, Vis::Warning, false); });
+    const auto warn = [this, quiet](const QString& line) {
+        if (!quiet) mJob.PostStatusLine(line, Vis::Warning, false);
+    };
+    if (!isDestination) return MatchesFolderFilter(firstLevel, deeperLevel, parent, v, name, warn);
     // The folder being copied into lies inside the walked tree: entering it would nest
     // the copy one level deeper on every run.
-    mJob.PostStatusLine(u"   ** 対象から除外 ** " + parent + name + u'/', Vis::Warning, false);
+    warn(u"   ** 対象から除外 ** " + parent + name + u'/');
     return false;
 }
 
@@ -304,7 +342,12 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
 {
     try {
         // An empty mount folder looks like a source without files: delete nothing then.
-        if (!mJob.DriveReady(sourceRoot)) return;
+        if (!mJob.DriveReady(sourceRoot) || !mJob.DriveReady(R)) return;
+        // What the pass would delete is known before anything goes: a source emptied by
+        // mistake, or one that shows only part of itself, must not cost the copy.
+        DeleteRun plan{i, options, R, sourceRoot, true};
+        DeleteIn(plan, C, v);
+        if (mJob.StopRequested() || !DeletionAgreed(plan, C)) return;
         DeleteRun run{i, options, R, sourceRoot};
         DeleteIn(run, C, v);
     } catch (const std::exception&) {
@@ -312,31 +355,55 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
     }
 }
 
-// Both sides are listed in full, so that the copy pass after this one finds them kept;
-// where that leaves an entry out (one that cannot be looked at), deciding what to delete
-// goes back to names and kinds, which is all it needs. Answers whether C itself went.
+bool TMirrorCopy::DeletionAgreed(const DeleteRun& plan, const QString& C)
+{
+    const bool emptied = plan.sourceFiles == 0 && plan.doomed > 0;
+    const bool mass =
+        plan.doomed >= mJob.config().MassDeletionMinimum && plan.doomed * 2 > plan.destFiles;
+    if (!emptied && !mass) return true;
+    const QString count = QString::number(plan.doomed);
+    const QString why = emptied ? QStringLiteral("ｺﾋﾟｰ元のﾌｫﾙﾀﾞにﾌｧｲﾙがひとつもありません。")
+                                : QStringLiteral("ｺﾋﾟｰ先のﾌｧｲﾙの半分以上が削除されます。");
+    const QString text = why + u'\r' + u"ｺﾋﾟｰ元: " + plan.sourceRoot + u'\r' + u"ｺﾋﾟｰ先: " + C +
+                         u"\r\r" + u"ｺﾋﾟｰ先の" + count + u"個のﾌｧｲﾙ(全" +
+                         QString::number(plan.destFiles) + u"個)を削除しますか？";
+    if (mJob.AskDeletionConfirm(text) == Answer::Yes) return true;
+    mJob.PostStatusLine(u"Error:" + C + u"\r\n" + u"の" + count +
+                            u"個のﾌｧｲﾙの削除を中止しました。ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認してください(023)",
+                        Vis::Error, true);
+    mJob.AddError();
+    mJob.BackUpIncompleteF = true;
+    return false;
+}
+
+// Both sides are listed in full, so that the copy pass after this one finds them kept.
+// Answers whether C itself went. The planning pass (run.dry) deletes nothing, says nothing
+// and counts what the real one would delete.
 bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
 {
     const TDeleteOrphansOptions& o = run.o;
     ListingCache& kept = mJob.Listings();
     const QString F = run.sourceRoot + RelativePath(C, run.destRoot);
     int keptEntries = 0;
-    const FolderStamp sourceStamp = StampFolder(F);
-    SideIndex source = IndexFolder(F);
-    if (source.complete) kept.Keep(F, sourceStamp, source.list);
-    if (source.status == ListStatus::Ok && !source.complete)
-        source = IndexFolder(F, ListDetail::KindsOnly);
+    const SideIndex source = ListSource(kept, F);
+    if (run.dry)
+        run.sourceFiles += std::count_if(source.list.begin(), source.list.end(),
+                                         [](const FolderEntry& e) { return e.isFile; });
     QList<FolderEntry> entries;
-    const FolderStamp stamp = StampFolder(C);
-    ListStatus listed = ListFolder(C, entries);
+    FolderStamp stamp;
+    ListStatus listed = ListStatus::Ok;
+    if (!kept.Take(C, entries, &stamp)) {
+        stamp = StampFolder(C);
+        listed = ListFolder(C, entries);
+    }
     const bool complete = listed == ListStatus::Ok;
     if (listed == ListStatus::InvalidName)
         listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
-        mJob.NoAccessError(C);
+        if (!run.dry) mJob.NoAccessError(C);
     } else if (source.status == ListStatus::Failed) {
         // A source that cannot be looked at keeps everything: nothing is deleted for it.
-        mJob.NoAccessError(F);
+        if (!run.dry) mJob.NoAccessError(F);
         keptEntries = 1;
         entries.clear();
     }
@@ -346,33 +413,35 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         if (e.isFile && !s && IsCopyTempName(e.name)) {
             // Ours, not the user's: a killed copy's leftover goes, a copy still being
             // written by another run stays.
-            if (IsLeftoverTempName(e.name)) {
+            if (!IsLeftoverTempName(e.name)) {
+                ++keptEntries;
+            } else if (!run.dry) {
                 RemoveFile(C + e.name);
                 changed = true;
-            } else {
-                ++keptEntries;
             }
         } else if (e.isDir && !e.isLink) {
             const QString sub = C + e.name + u'/';
             if (o.recurse && !IsRevisionFolderName(e.name) &&
                 EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
-                            Encloses(sub, run.sourceRoot))) {
-                if (s && s->isDir) {
+                            Encloses(sub, run.sourceRoot), run.dry)) {
+                if (s && s->isDir)
                     changed |= DeleteIn(run, sub, v | 2);
-                } else {
-                    mJob.DeleteFolderLogged(sub);
-                    changed = true;
-                }
+                else
+                    changed |= DeleteFolder(run, sub);
             }
         } else if ((s && !s->isDir) || !MatchesFileFilter(e.name, o.extensions, o.extMode)) {
             ++keptEntries;
+            run.destFiles += run.dry;
+        } else if (run.dry) {
+            ++run.destFiles;
+            ++run.doomed;
         } else {
             DeleteOneFile(C, e.name);
             changed = true;
         }
         if (mJob.StopRequested()) return false;
     }
-    if (keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F)) {
+    if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F)) {
         RemoveFolder(C);
         return true;
     }
@@ -381,6 +450,19 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         kept.Keep(C, stamp, std::move(entries));
     else
         kept.Forget(C);
+    return false;
+}
+
+// A folder of the copy whose source is gone: deleted with all it holds, or counted.
+bool TMirrorCopy::DeleteFolder(DeleteRun& run, const QString& sub)
+{
+    if (!run.dry) {
+        mJob.DeleteFolderLogged(sub);
+        return true;
+    }
+    const qint64 files = CountTreeFiles(sub);
+    run.destFiles += files;
+    run.doomed += files;
     return false;
 }
 
@@ -416,6 +498,12 @@ void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& 
     const TDataRec r = GetDataRec(i);
     // An empty mirror path would make every destination relative to the current folder.
     if (r.MirrorPath.isEmpty()) return;
+    // A share that went away during the walk leaves its empty mount folder behind: the
+    // rest of the copies would fill the disk beneath.
+    if (!mJob.DriveReady(r.MirrorPath)) {
+        mJob.DiskErr2 = 2;
+        return;
+    }
     mJob.CopyDoneF = false;
     const QString label = r.MirrorDelF ? QStringLiteral("ﾐﾗｰ") : QStringLiteral("増分");
     mJob.PostStatusLine(P + u" を" + label + u"ｺﾋﾟｰしています... ", Vis::Always, true);

@@ -88,8 +88,13 @@ private:
     bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
                      const QString& D, const DestFolder& dest);
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
-                     unsigned v, const QString& name, bool isDestination);
+                     unsigned v, const QString& name, bool isDestination, bool quiet = false);
     bool DeleteIn(DeleteRun& run, const QString& C, unsigned v);
+    bool DeleteFolder(DeleteRun& run, const QString& sub);
+    // Whether the deletions the planning pass counted may go: asked when the source holds
+    // no file at all, or when they take more than half of the destination's files.
+    bool DeletionAgreed(const DeleteRun& plan, const QString& C);
+
     void DeleteOneFile(const QString& C, const QString& n);
     void RemoveFolder(const QString& C);
 

@@ -260,6 +260,8 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
     DestFolder D;
     QString path;
     if (!OpenRevisionFolder(i, P, D, path)) return 1;
+    // Revisions kept beside the files follow the target into any drive mounted inside it.
+    if (r.RevisionPath != r.TagetDir && !OnConnectedDevice(r.RevisionPath, D)) return 2;
 
     std::uint8_t s = 0;
     for (const QString& n : files) {

@@ -3,6 +3,7 @@
 #include "engine/BackUpJobThread.h"
 #include "engine/MirrorCopy.h"
 #include "engine/SyncCopy.h"
+#include "settings/FolderPlaces.h"
 
 #include <algorithm>
 
@@ -49,7 +50,11 @@ void TRunSequence::RunBackups()
         const int errorsBefore = mJob.counters().ErrorCount.load();
         const int copiedBefore = mJob.counters().CopiedCount.load();
         const bool ran = RunOneBackup(i);
-        if (Succeeded(ran, errorsBefore, copiedBefore)) MarkBackUpDone(i);
+        if (!Succeeded(ran, errorsBefore, copiedBefore)) continue;
+        MarkBackUpDone(i);
+        // Where its folders are now is where they belong: a later run that finds one of
+        // them elsewhere finds a drive or share that is not connected.
+        RememberFolderPlaces(mUsedFolders);
     }
 }
 
@@ -59,16 +64,30 @@ void TRunSequence::RunBackups()
 // a success: everything was already up to date.
 bool TRunSequence::Succeeded(bool ran, int errorsBefore, int copiedBefore) const
 {
-    if (!ran || mTargetUnavailable) return false;
+    if (!ran || mTargetUnavailable || mJob.BackUpIncompleteF) return false;
     const bool failed = mJob.counters().ErrorCount.load() > errorsBefore;
     const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
     return !failed || copied;
+}
+
+QStringList TRunSequence::UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2)
+{
+    QStringList used;
+    if (rev || mir) used << r.TagetDir;
+    if (rev) used << r.RevisionPath;
+    if (mir) used << r.MirrorPath;
+    if (s1) used << r.SubcopyPath1_1 << r.SubcopyPath1_2;
+    if (s2) used << r.SubcopyPath2_1 << r.SubcopyPath2_2;
+    used.removeAll(QString());
+    used.removeDuplicates();
+    return used;
 }
 
 bool TRunSequence::RunOneBackup(int i)
 {
     const TDataRec r = GetDataRec(i);
     mJob.DiskErr1 = mJob.DiskErr2 = 0;
+    mJob.BackUpIncompleteF = false;
     const TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
     const bool wantRev = k.revisioncopyF && r.RevisionCopyF;
     const bool wantMir = k.MirrorCopyF && r.MirroringF;
@@ -79,6 +98,7 @@ bool TRunSequence::RunOneBackup(int i)
     mTargetUnavailable = !targetOk;
     const bool s1 = k.SycCopy1F && r.subcopy1F;
     const bool s2 = k.SycCopy2F && r.subcopy2F;
+    mUsedFolders = UsedFolders(r, rev, mir, s1, s2);
 
     mJob.PostStatusLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
     const bool any = rev || mir || s1 || s2;

@@ -2,6 +2,8 @@
 // The body of a job: which backups it walks, which copy kinds run for each, and the fixed
 // order of their steps.
 
+#include <QStringList>
+
 namespace velv {
 
 class TBackUpJobThread;
@@ -23,10 +25,14 @@ private:
     void RunSync(int i, int n);
     // A backup counts as backed up only when its run could be trusted: see RunBackups.
     bool Succeeded(bool ran, int errorsBefore, int copiedBefore) const;
+    // The folders a run of `r` with these copy kinds works in.
+    static QStringList UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2);
 
     // Set by RunOneBackup: a copy kind that walks the target was selected, but the target
     // folder was missing or its medium was not mounted.
     bool mTargetUnavailable = false;
+    // The folders of the backup being run, remembered where they are once it succeeded.
+    QStringList mUsedFolders;
 
     TBackUpJobThread& mJob;
 };

@@ -25,6 +25,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request)
     case Buttons::YesNo:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        if (request.defaultNo) box.setDefaultButton(QMessageBox::No);
         break;
     case Buttons::YesNoAll:
         box.setIcon(QMessageBox::Question);

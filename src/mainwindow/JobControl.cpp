@@ -34,6 +34,7 @@ TJobConfig ConfigFromSettings(int currentRecIndex)
                     SystemSettings.printlev4};
     config.RecycleChk = SystemSettings.RecycleChk;
     config.CurrentRecIndex = currentRecIndex;
+    config.MassDeletionMinimum = SystemSettings.MassDeletionMinimum;
     return config;
 }
 
@@ -301,13 +302,23 @@ void TJobControl::ProgressStep()
 
 Answer TJobControl::AskOverwriteConfirm(const QString& text)
 {
+    return AskOnGuiThread([&text] { return AskYesNoAll(text); });
+}
+
+Answer TJobControl::AskDeletionConfirm(const QString& text)
+{
+    return AskOnGuiThread([&text] { return AskYesNoSafe(text); });
+}
+
+Answer TJobControl::AskOnGuiThread(const std::function<Answer()>& ask)
+{
     Answer answer = Answer::No;
     // Everything the worker sent before the question is shown first.
     QMetaObject::invokeMethod(
         this,
-        [this, &text, &answer] {
+        [this, &ask, &answer] {
             Drain();
-            answer = AskYesNoAll(text);
+            answer = ask();
         },
         Qt::BlockingQueuedConnection);
     return answer;

@@ -83,6 +83,7 @@ public:
     void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath) override;
     void ProgressStep() override;
     Answer AskOverwriteConfirm(const QString& text) override;
+    Answer AskDeletionConfirm(const QString& text) override;
 
 signals:
     void jobStarted();
@@ -108,6 +109,8 @@ private:
 
     void Post(Call call);
     void Drain();
+    // Runs a question on this object's thread, after what the worker sent before it.
+    Answer AskOnGuiThread(const std::function<Answer()>& ask);
     void Apply(const Call& call);
     void WorkerFinished();
     bool PaneIsLong();

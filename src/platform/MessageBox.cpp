@@ -85,6 +85,12 @@ Answer AskYesNo(const QString& text, bool beep)
     return Ask({text, Buttons::YesNo});
 }
 
+Answer AskYesNoSafe(const QString& text)
+{
+    MessageBeep(BeepKind::Question);
+    return Ask({text, Buttons::YesNo, true});
+}
+
 Answer AskYesNoAll(const QString& text, bool beep)
 {
     if (beep) MessageBeep(BeepKind::Question);

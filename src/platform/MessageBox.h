@@ -18,6 +18,8 @@ struct MessageRequest
 {
     QString text;
     Buttons buttons = Buttons::Ok;
+    // Enter answers No: for questions whose Yes cannot be undone.
+    bool defaultNo = false;
 };
 
 using MessageResponder = std::function<Answer(const MessageRequest&)>;
@@ -40,6 +42,8 @@ void InfoBox(const QString& text);
 // The question beep sounds first unless `beep` is false.
 Answer AskYesNo(const QString& text, bool beep = true);
 Answer AskYesNoAll(const QString& text, bool beep = true);
+// A Yes/No question whose default button is No.
+Answer AskYesNoSafe(const QString& text);
 Answer AskOkCancel(const QString& text, BeepKind beep = BeepKind::Asterisk);
 
 } // namespace velv

@@ -89,6 +89,9 @@ void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
     s.StartVisible = ini.readBool(kSystem, QStringLiteral("StartVisible"), s.StartVisible);
     s.AppOpenAutoExecF =
         ini.readBool(kSystem, QStringLiteral("AppOpenAutoExecF"), s.AppOpenAutoExecF);
+    s.MassDeletionMinimum = std::max(
+        kMassDeletionMinimum,
+        ini.readInteger(kSystem, QStringLiteral("MassDeletionMinimum"), kMassDeletionMinimum));
 }
 
 void ReadDialogSections(const IniFile& ini, TSystemSettings& s)

@@ -24,6 +24,7 @@ inline constexpr int kMaxWindowCoordinate = 16777215;
 // larger than any screen, yet a window of it still fits in memory. A damaged value of two
 // thousand million pixels would otherwise ask for a window image of tens of gigabytes.
 inline constexpr int kMaxStoredExtent = 16384;
+inline constexpr int kMassDeletionMinimum = 100;
 
 struct TSystemSettings
 {
@@ -57,6 +58,10 @@ struct TSystemSettings
     bool TrayModeF = false;        // "TrayModeF"
     bool StartVisible = true;      // "StartVisible"
     bool AppOpenAutoExecF = false; // "AppOpenAutoExecF"
+    // "MassDeletionMinimum": a mirror deletion pass taking more than half of the copy asks
+    // first from this many files on. Set by hand in the file, never written; it can only
+    // raise the default.
+    int MassDeletionMinimum = kMassDeletionMinimum;
 
     // Section "Mentenance".
     QString FDELDay = QStringLiteral("14"); // "FDELDay"

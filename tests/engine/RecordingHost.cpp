@@ -31,6 +31,11 @@ Answer RecordingHost::AskOverwriteConfirm(const QString& text)
     return answers.isEmpty() ? fallback : answers.takeFirst();
 }
 
+Answer RecordingHost::AskDeletionConfirm(const QString& text)
+{
+    return AskOverwriteConfirm(text);
+}
+
 QStringList RecordingHost::View() const
 {
     QStringList view;

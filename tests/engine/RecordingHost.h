@@ -16,7 +16,7 @@ class RecordingHost : public JobHost
 {
 public:
     // Script.
-    QList<Answer> answers;        // for AskOverwriteConfirm, in order
+    QList<Answer> answers;        // for AskOverwriteConfirm and AskDeletionConfirm, in order
     Answer fallback = Answer::No; // once they are used up
     // Sees every line as it arrives, on the worker's thread; may stop the job.
     std::function<void(const TStatusLine&)> onLine;
@@ -39,6 +39,7 @@ public:
     void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath) override;
     void ProgressStep() override;
     Answer AskOverwriteConfirm(const QString& text) override;
+    Answer AskDeletionConfirm(const QString& text) override;
 
     // The log view's lines: appended text joined to its line, hidden lines included.
     QStringList View() const;

@@ -14,6 +14,8 @@
 #include "textview/JUStrings.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
@@ -83,6 +85,37 @@ TEST_F(MainWindowJobsTest, AllModeBackUpHeaderAndProgressMaximum)
     EXPECT_TRUE(Action(*form, u"BackUpAction")->isEnabled());
     EXPECT_FALSE(Action(*form, u"FindErrAction")->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(SettingsDir + u"log/VelvLog1.txt"));
+}
+
+// A mirror whose target was emptied asks the watching user before it deletes anything; the
+// question defaults to No, and No keeps the whole copy.
+TEST_F(MainWindowJobsTest, EmptiedTargetAsksBeforeTheMirrorDeletes)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        DataRecList.clear();
+        AddBackUp(QStringLiteral("A"));
+        TDataRec& rec = DataRecList[0];
+        rec.RevisionCopyF = false;
+        rec.MirroringF = rec.MirrorDelF = true;
+        rec.MirrorPath = MakeTempDir(QStringLiteral("m"));
+        WriteFile(rec.MirrorPath + u"a.dwg", "a");
+        WriteFile(rec.MirrorPath + u"b.dwg", "b");
+        QFile::remove(rec.TagetDir + u"a.dwg");
+        const QString mirror = rec.MirrorPath;
+        auto form = Open();
+        ScopedResponder responder({answer});
+        Action(*form, u"BackUpAction")->trigger();
+        WaitForJobEnd(*form);
+
+        ASSERT_EQ(responder.requests().size(), 1) << PaneLines(*form).join(u'\n').toStdString();
+        const MessageRequest& asked = responder.requests().first();
+        EXPECT_EQ(asked.buttons, Buttons::YesNo);
+        EXPECT_TRUE(asked.defaultNo);
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("ｺﾋﾟｰ先の2個のﾌｧｲﾙ(全2個)を削除しますか？")))
+            << asked.text.toStdString();
+        EXPECT_EQ(QDir(mirror).entryList(QDir::Files).size(), answer == Answer::Yes ? 0 : 2);
+        EXPECT_EQ(form->ErrorCount() > 0, answer == Answer::No);
+    }
 }
 
 TEST_F(MainWindowJobsTest, EscStopsTheJob)

@@ -2,14 +2,17 @@
 #include "common/TestSupport.h"
 #include "dialogs/FolderSelectForm.h"
 #include "dialogs/PropatyForm.h"
+#include "platform/IniFile.h"
 #include "platform/Shell.h"
 #include "platform/StandardFolders.h"
 #include "settings/DialogValues.h"
+#include "settings/FolderPlaces.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -248,6 +251,42 @@ TEST_F(PropertyDialogTest, TextsAreStoredCleaned)
 }
 
 // ---- the commit's checks --------------------------------------------------------------
+
+// A folder found on another drive than at its last good run is asked about once (default
+// No): Yes takes the drive it is on now. A folder typed anew loses whatever was remembered
+// for it, so its next good run remembers it.
+TEST_F(PropertyDialogTest, FolderOnAnotherDriveIsConfirmedAndATypedOneStartsAfresh)
+{
+    const auto rememberElsewhere = [](const QString& folder) {
+        ASSERT_TRUE(RememberFolderPlaces({folder}));
+        IniFile ini(FolderPlacesPath());
+        ASSERT_TRUE(ini.load());
+        for (int n = 1; ini.hasKey(u"Folder" + QString::number(n), QStringLiteral("Path")); ++n)
+            ini.writeString(u"Folder" + QString::number(n), QStringLiteral("Source"),
+                            QStringLiteral("nas:/cad"));
+        ASSERT_TRUE(ini.save());
+    };
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        QFile::remove(FolderPlacesPath());
+        const int index = addBackUp(QStringLiteral("A"));
+        const QString target = DataRecList.at(index).TagetDir;
+        const QString revisions = MakeTempDir(QStringLiteral("r"));
+        rememberElsewhere(target);
+        rememberElsewhere(revisions);
+        auto d = open(index);
+        Type(box(*d, "RevisionPathBox"), revisions);
+        ScopedResponder responder({answer});
+        click(*d, "OKB");
+
+        ASSERT_EQ(responder.requests().size(), 1);
+        EXPECT_TRUE(responder.requests().first().defaultNo);
+        EXPECT_TRUE(responder.requests().first().text.startsWith(target + u'\r'));
+        EXPECT_EQ(CheckFolderPlace(target),
+                  answer == Answer::Yes ? PlaceCheck::Same : PlaceCheck::Moved);
+        EXPECT_TRUE(RememberedPlace(revisions).isEmpty());
+        DataRecList.clear();
+    }
+}
 
 TEST_F(PropertyDialogTest, NameTakenByAnotherBackUpInAnyCaseIsRefused)
 {

@@ -1,0 +1,158 @@
+#include "settings/FolderPlaces.h"
+
+#include "platform/IniFile.h"
+#include "platform/StandardFolders.h"
+
+#include <QMutex>
+
+namespace velv {
+
+namespace {
+
+// The worker records places after a run while the property dialog may forget some.
+QMutex gPlacesMutex;
+
+constexpr char16_t kPrefix[] = u"Folder";
+
+QString SectionName(int n)
+{
+    return QString::fromUtf16(kPrefix) + QString::number(n);
+}
+
+// The section of `folder`, or an empty name.
+QString FindSection(const IniFile& ini, const QString& folder)
+{
+    for (int n = 1;; ++n) {
+        const QString section = SectionName(n);
+        const QString path = ini.readString(section, QStringLiteral("Path"), {});
+        if (path.isEmpty()) return {};
+        if (path.compare(folder, Qt::CaseInsensitive) == 0) return section;
+    }
+}
+
+// Sections stay numbered without a gap, so a reader stops at the first missing one.
+void Renumber(IniFile& ini, QList<QPair<QString, MountPlace>> places)
+{
+    for (int n = 1; ini.hasKey(SectionName(n), QStringLiteral("Path")); ++n)
+        ini.eraseSection(SectionName(n));
+    for (int n = 0; n < places.size(); ++n) {
+        const QString section = SectionName(n + 1);
+        const MountPlace& p = places[n].second;
+        ini.writeString(section, QStringLiteral("Path"), places[n].first);
+        ini.writeString(section, QStringLiteral("MountPoint"), p.mountPoint);
+        ini.writeString(section, QStringLiteral("Source"), p.source);
+        ini.writeString(section, QStringLiteral("Type"), p.type);
+    }
+}
+
+QList<QPair<QString, MountPlace>> ReadPlaces(const IniFile& ini)
+{
+    QList<QPair<QString, MountPlace>> places;
+    for (int n = 1;; ++n) {
+        const QString section = SectionName(n);
+        const QString path = ini.readString(section, QStringLiteral("Path"), {});
+        if (path.isEmpty()) break;
+        places.append({path,
+                       {ini.readString(section, QStringLiteral("MountPoint"), {}),
+                        ini.readString(section, QStringLiteral("Source"), {}),
+                        ini.readString(section, QStringLiteral("Type"), {})}});
+    }
+    return places;
+}
+
+// A value is one line of the file: a path or mount field with a line break is not kept.
+bool Storable(const QString& folder, const MountPlace& place)
+{
+    const auto oneLine = [](const QString& s) { return !s.contains(u'\n') && !s.contains(u'\r'); };
+    return !folder.isEmpty() && !place.isEmpty() && oneLine(folder) && oneLine(place.mountPoint) &&
+           oneLine(place.source) && oneLine(place.type);
+}
+
+// Applies `change` to the stored places and saves them when anything changed.
+template <class Change> bool Update(Change change)
+{
+    QMutexLocker lock(&gPlacesMutex);
+    IniFile ini(FolderPlacesPath());
+    if (!ini.load()) return false;
+    QList<QPair<QString, MountPlace>> places = ReadPlaces(ini);
+    const QList<QPair<QString, MountPlace>> before = places;
+    change(places);
+    if (places == before) return true;
+    Renumber(ini, places);
+    return ini.save();
+}
+
+qsizetype IndexOf(const QList<QPair<QString, MountPlace>>& places, const QString& folder)
+{
+    for (qsizetype k = 0; k < places.size(); ++k)
+        if (places[k].first.compare(folder, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+} // namespace
+
+QString FolderPlacesPath()
+{
+    return SettingsDir + u"Velv_places.ini";
+}
+
+MountPlace RememberedPlace(const QString& folder)
+{
+    QMutexLocker lock(&gPlacesMutex);
+    IniFile ini(FolderPlacesPath());
+    if (folder.isEmpty() || !ini.load()) return {};
+    const QString section = FindSection(ini, folder);
+    if (section.isEmpty()) return {};
+    return {ini.readString(section, QStringLiteral("MountPoint"), {}),
+            ini.readString(section, QStringLiteral("Source"), {}),
+            ini.readString(section, QStringLiteral("Type"), {})};
+}
+
+PlaceCheck CheckFolderPlace(const QString& folder)
+{
+    const MountPlace remembered = RememberedPlace(folder);
+    if (remembered.isEmpty()) return PlaceCheck::Unknown;
+    const MountPlace now = MountPlaceOf(folder);
+    if (now.isEmpty()) return PlaceCheck::Unknown;
+    return now == remembered ? PlaceCheck::Same : PlaceCheck::Moved;
+}
+
+bool RememberFolderPlaces(const QStringList& folders)
+{
+    QList<QPair<QString, MountPlace>> found;
+    for (const QString& folder : folders) {
+        const MountPlace place = MountPlaceOf(folder);
+        if (Storable(folder, place)) found.append({folder, place});
+    }
+    return Update([&](QList<QPair<QString, MountPlace>>& places) {
+        for (const auto& f : std::as_const(found)) {
+            const qsizetype k = IndexOf(places, f.first);
+            if (k < 0)
+                places.append(f);
+            else
+                places[k].second = f.second;
+        }
+    });
+}
+
+QStringList FoldersOf(const TDataRec& rec)
+{
+    QStringList folders{rec.TagetDir,       rec.RevisionPath,   rec.MirrorPath,
+                        rec.SubcopyPath1_1, rec.SubcopyPath1_2, rec.SubcopyPath2_1,
+                        rec.SubcopyPath2_2};
+    folders.removeAll(QString());
+    folders.removeDuplicates();
+    return folders;
+}
+
+bool ForgetFolderPlaces(const QStringList& folders)
+{
+    return Update([&](QList<QPair<QString, MountPlace>>& places) {
+        for (const QString& folder : folders) {
+            const qsizetype k = IndexOf(places, folder);
+            if (k >= 0) places.removeAt(k);
+        }
+    });
+}
+
+} // namespace velv

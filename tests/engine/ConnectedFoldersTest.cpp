@@ -1,0 +1,264 @@
+// A folder a backup uses is only worked against while it is where it was: a share or drive
+// that is no longer mounted leaves its empty mount folder on the disk beneath, which a
+// mirror would take for a target without files, and into which the copies would go. And a
+// target emptied by mistake is a question, not an instruction to empty the copy.
+
+#include "EngineTrees.h"
+#include "JobRun.h"
+#include "common/TestSupport.h"
+#include "platform/IniFile.h"
+#include "settings/FolderPlaces.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace velv::test {
+namespace {
+
+const QString kNotConnected = u"\r\n記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"_s;
+
+QDateTime DaysAgo(int days)
+{
+    return QDateTime::currentDateTime().addDays(-days);
+}
+
+// A backup with a revision copy into `revisions` and a deleting mirror into `mirror`.
+TDataRec BothRecord(const QString& target, const QString& mirror, const QString& revisions)
+{
+    TDataRec rec = MirrorRecord(target, mirror, true);
+    rec.RevisionCopyF = true;
+    rec.RevisionPath = revisions;
+    rec.SubFoldercopyF = true;
+    return rec;
+}
+
+// Says that `folder` was last used on another file system than the one it is on now, as the
+// record of a share mounted there would after the share went away.
+void RememberElsewhere(const QString& folder)
+{
+    ASSERT_TRUE(RememberFolderPlaces({folder}));
+    IniFile ini(FolderPlacesPath());
+    ASSERT_TRUE(ini.load());
+    for (int n = 1; ini.hasKey(u"Folder"_s + QString::number(n), u"Path"_s); ++n) {
+        const QString section = u"Folder"_s + QString::number(n);
+        if (ini.readString(section, u"Path"_s, {}) == folder)
+            ini.writeString(section, u"Source"_s, u"nas:/cad"_s);
+    }
+    ASSERT_TRUE(ini.save());
+    ASSERT_EQ(CheckFolderPlace(folder), PlaceCheck::Moved);
+}
+
+struct MovedCase
+{
+    const char* name;
+    int moved; // 0 the target, 1 the mirror, 2 the revision folder
+};
+
+void PrintTo(const MovedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MovedFolder : public ::testing::TestWithParam<MovedCase>
+{
+};
+
+// After one good run every folder is remembered; once one of them lies on another file
+// system, nothing is copied into it or deleted against it and the backup is not done.
+TEST_P(MovedFolder, IsNotConnectedAndNothingIsCopiedOrDeleted)
+{
+    const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s), r = MakeTempDir(u"r"_s);
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    WriteFile(t + u"b.txt", "b", DaysAgo(2));
+    SetRecords({BothRecord(t, m, r)});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    const QString done = GetDataRec(0).LastBackUp;
+    ASSERT_FALSE(done.isEmpty());
+    for (const QString& f : {t, m, r})
+        EXPECT_EQ(CheckFolderPlace(f), PlaceCheck::Same) << f.toStdString();
+    DataRecList[0].LastBackUp.clear();
+
+    const QString moved = QStringList{t, m, r}.at(GetParam().moved);
+    RememberElsewhere(moved);
+    QFile::remove(t + u"b.txt");
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+    const JobOutcome out = RunJob({});
+
+    EXPECT_TRUE(out.logged.contains(u"Error:" + moved + kNotConnected)) << out.dump().toStdString();
+    if (moved == r) {
+        EXPECT_EQ(EntryNames(r).size(), 1) << "no revision folder is added";
+        EXPECT_EQ(ReadFile(m + u"a.txt"), "a2") << "the mirror, still connected, goes on";
+    } else {
+        EXPECT_EQ(out.deletedFiles, 0);
+        EXPECT_TRUE(QFileInfo::exists(m + u"b.txt"));
+        EXPECT_EQ(ReadFile(m + u"a.txt"), "a");
+    }
+    EXPECT_TRUE(GetDataRec(0).LastBackUp.isEmpty()) << "the backup must not be marked done";
+    EXPECT_EQ(CheckFolderPlace(moved), PlaceCheck::Moved) << "the old place is kept";
+
+    ASSERT_TRUE(ForgetFolderPlaces({moved})); // the user moved it on purpose
+    const JobOutcome again = RunJob({});
+    EXPECT_EQ(again.errors, 0) << again.dump().toStdString();
+    EXPECT_EQ(CheckFolderPlace(moved), PlaceCheck::Same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MovedFolder,
+                         ::testing::Values(MovedCase{"target", 0}, MovedCase{"mirror", 1},
+                                           MovedCase{"revisions", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DeletionCase
+{
+    const char* name;
+    int files;   // in the target and, after the first run, in the mirror
+    int removed; // from the target before the second run
+    bool asked;  // the deletion pass asks first
+};
+
+void PrintTo(const DeletionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MirrorDeletion : public ::testing::TestWithParam<DeletionCase>
+{
+};
+
+// Files spread over two folders, so a question counts the whole destination.
+void FillTarget(const QString& t, int files)
+{
+    for (int k = 0; k < files; ++k)
+        WriteFile(t + (k % 2 ? u"sub/"_s : QString()) + u"f" + QString::number(k) + u".txt", "x",
+                  DaysAgo(3));
+}
+
+void RemoveFromTarget(const QString& t, int removed)
+{
+    for (int k = 0; k < removed; ++k)
+        QFile::remove(t + (k % 2 ? u"sub/"_s : QString()) + u"f" + QString::number(k) + u".txt");
+}
+
+TEST_P(MirrorDeletion, AsksBeforeEmptyingOrHalvingTheCopy)
+{
+    const DeletionCase& c = GetParam();
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
+        FillTarget(t, c.files);
+        TDataRec rec = MirrorRecord(t, m, true);
+        rec.SubFoldercopyF = true;
+        SetRecords({rec});
+        ASSERT_EQ(RunJob({}).copied, c.files);
+        RemoveFromTarget(t, c.removed);
+        DataRecList[0].LastBackUp.clear();
+
+        const JobOutcome out = RunJob({.answers = {answer}});
+
+        const bool deleted = !c.asked || answer == Answer::Yes;
+        EXPECT_EQ(out.questions.size(), c.asked ? 1 : 0) << out.dump().toStdString();
+        EXPECT_EQ(out.deletedFiles, deleted ? c.removed : 0);
+        EXPECT_EQ(out.errors, deleted ? 0 : 1);
+        EXPECT_EQ(GetDataRec(0).LastBackUp.isEmpty(), !deleted);
+        if (c.asked) {
+            EXPECT_TRUE(out.questions.value(0).contains(u"ｺﾋﾟｰ先の" + QString::number(c.removed) +
+                                                        u"個のﾌｧｲﾙ(全" + QString::number(c.files) +
+                                                        u"個)を削除しますか？"))
+                << out.questions.value(0).toStdString();
+        }
+        if (!deleted) EXPECT_EQ(out.countContaining(u"個のﾌｧｲﾙの削除を中止しました。"_s), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MirrorDeletion,
+                         ::testing::Values(DeletionCase{"emptied_target", 6, 6, true},
+                                           DeletionCase{"more_than_half_of_many", 150, 120, true},
+                                           DeletionCase{"more_than_half_of_few", 60, 50, false},
+                                           DeletionCase{"less_than_half", 300, 120, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Real mounts: a tmpfs stands for the share. Root only.
+class Mounted : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mShare = MakeTempDir(u"share"_s);
+        if (!MountTmpfs(mShare, u"size=8m"_s)) GTEST_SKIP() << "needs root to mount a tmpfs";
+        mMounted = true;
+    }
+    void TearDown() override
+    {
+        if (mMounted) Unmount(mShare);
+    }
+    // Ends the mount as a share that went away does: the path now names the folder beneath.
+    void Drop()
+    {
+        QProcess::execute(u"umount"_s, {u"-l"_s, mShare});
+        mMounted = false;
+    }
+    void Remount()
+    {
+        ASSERT_TRUE(MountTmpfs(mShare, u"size=8m"_s));
+        mMounted = true;
+    }
+    QString mShare;
+    bool mMounted = false;
+};
+
+// The share was the target: once it is gone, its empty mount folder deletes nothing.
+TEST_F(Mounted, TargetGoneDeletesNothingFromTheMirror)
+{
+    const QString m = MakeTempDir(u"m"_s);
+    WriteFile(mShare + u"a.txt", "a", DaysAgo(2));
+    SetRecords({MirrorRecord(mShare, m, true)});
+    ASSERT_EQ(RunJob({}).copied, 1);
+    Drop();
+
+    const JobOutcome out = RunJob({.answers = {Answer::Yes}});
+
+    EXPECT_TRUE(out.logged.contains(u"Error:" + mShare + kNotConnected))
+        << out.dump().toStdString();
+    EXPECT_TRUE(out.questions.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(m + u"a.txt"));
+    EXPECT_EQ(out.deletedFiles, 0);
+}
+
+// The share holds the mirror and the revisions and goes away in the middle of the walk:
+// nothing lands in the bare mount folder, and the records of the folders not yet copied
+// stay as they were, so the next run after the share is back makes their revisions.
+TEST_F(Mounted, ShareGoneDuringTheWalkGetsNothingAndIsCaughtUpLater)
+{
+    const QString t = MakeTempDir(u"t"_s);
+    for (const QString& f : {u"a/x.txt"_s, u"b/y.txt"_s, u"z.txt"_s})
+        WriteFile(t + f, "v1", DaysAgo(2));
+    SetRecords({BothRecord(t, mShare + u"mirror/", mShare + u"revs/")});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    for (const QString& f : {u"a/x.txt"_s, u"b/y.txt"_s, u"z.txt"_s})
+        WriteFile(t + f, "v2", DaysAgo(1));
+
+    int revisionFolders = 0;
+    const JobOutcome out = RunJob({.onLine = [&](const QString& line) {
+        if (line.endsWith(u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰを実行しています... ") && ++revisionFolders == 2) Drop();
+    }});
+
+    EXPECT_TRUE(out.logged.contains(u"Error:" + mShare + u"revs/" + kNotConnected))
+        << out.dump().toStdString();
+    EXPECT_TRUE(EntryNames(mShare).isEmpty())
+        << "the bare mount folder got " << EntryNames(mShare).join(u' ').toStdString();
+    EXPECT_GE(out.errors, 1);
+
+    Remount();
+    const JobOutcome later = RunJob({});
+    EXPECT_EQ(later.errors, 0) << later.dump().toStdString();
+    int revisions = 0;
+    for (const QString& sub : {u""_s, u"a/"_s, u"b/"_s})
+        revisions += EntryNames(mShare + u"revs/" + sub).filter(u"BackUp "_s).size();
+    EXPECT_EQ(revisions, 2) << "the two folders missed while the share was gone";
+}
+
+} // namespace
+} // namespace velv::test
