@@ -125,7 +125,7 @@ void PrintTo(const DeletionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class MirrorDeletion : public ::testing::TestWithParam<DeletionCase>
+class EmptyingDeletion : public ::testing::TestWithParam<DeletionCase>
 {
 };
 
@@ -143,7 +143,7 @@ void RemoveFromTarget(const QString& t, int removed)
         QFile::remove(t + (k % 2 ? u"sub/"_s : QString()) + u"f" + QString::number(k) + u".txt");
 }
 
-TEST_P(MirrorDeletion, AsksBeforeEmptyingOrHalvingTheCopy)
+TEST_P(EmptyingDeletion, AsksBeforeEmptyingOrHalvingTheCopy)
 {
     const DeletionCase& c = GetParam();
     for (const Answer answer : {Answer::No, Answer::Yes}) {
@@ -169,11 +169,13 @@ TEST_P(MirrorDeletion, AsksBeforeEmptyingOrHalvingTheCopy)
                                                         u"個)を削除しますか？"))
                 << out.questions.value(0).toStdString();
         }
-        if (!deleted) EXPECT_EQ(out.countContaining(u"個のﾌｧｲﾙの削除を中止しました。"_s), 1);
+        if (!deleted) {
+            EXPECT_EQ(out.countContaining(u"個のﾌｧｲﾙの削除を中止しました。"_s), 1);
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, MirrorDeletion,
+INSTANTIATE_TEST_SUITE_P(Counts, EmptyingDeletion,
                          ::testing::Values(DeletionCase{"emptied_target", 6, 6, true},
                                            DeletionCase{"more_than_half_of_many", 150, 120, true},
                                            DeletionCase{"more_than_half_of_few", 60, 50, false},

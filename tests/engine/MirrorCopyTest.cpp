@@ -116,6 +116,7 @@ TEST(MirrorDeletion, GoesToTrashOnlyWithRecycleChk)
         SCOPED_TRACE(recycle);
         QDir(TrashFiles()).removeRecursively();
         const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+        WriteFile(t + u"kept.txt", "k"); // a target without files would be asked about first
         WriteFile(m + u"orphan.txt", "old");
         WriteFile(m + u"gone/z.txt", "old");
         SetRecords({MirrorRecord(t, m, true)});

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 using namespace velv;
 using namespace velv::test;
@@ -109,6 +110,21 @@ TEST_F(SystemSettingsTest, StartCounterCountsOnUnlessDocumentsMoved)
         EXPECT_EQ(SavedInteger(u"OpenC"), moved ? 1 : 58);
         EXPECT_EQ(SavedIni().readString(u"System"_qs, u"MyDocumentdir"_qs, {}), DocumentsDir);
     }
+}
+
+// The mass-deletion question's minimum is set by hand, can only be raised, and is never
+// written into a file that did not have it.
+TEST_F(SystemSettingsTest, MassDeletionMinimumIsReadAndOnlyRaises)
+{
+    for (const auto& [text, expected] : {std::pair{"500", 500}, {"10", 100}, {"x", 100}}) {
+        WriteFile(SettingsIniPath, QByteArray("[System]\nMassDeletionMinimum=") + text + "\n");
+        ASSERT_TRUE(LoadSystemSettings());
+        EXPECT_EQ(SystemSettings.MassDeletionMinimum, expected) << text;
+    }
+    QFile::remove(SettingsIniPath);
+    ASSERT_TRUE(LoadSystemSettings());
+    ASSERT_TRUE(SaveSystemSettings(QRect(0, 0, 700, 560), mScreen));
+    EXPECT_FALSE(SavedIni().hasKey(u"System"_qs, u"MassDeletionMinimum"_qs));
 }
 
 TEST_F(SystemSettingsTest, Config1BitsMapToTheirFlags)
