@@ -274,6 +274,7 @@ TEST_F(PropertyDialogTest, FolderOnAnotherDriveIsConfirmedAndATypedOneStartsAfre
         rememberElsewhere(target);
         rememberElsewhere(revisions);
         auto d = open(index);
+        click(*d, "OtherCopychk");
         Type(box(*d, "RevisionPathBox"), revisions);
         ScopedResponder responder({answer});
         click(*d, "OKB");
