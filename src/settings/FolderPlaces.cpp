@@ -73,6 +73,7 @@ template <class Change> bool Update(Change change)
 {
     QMutexLocker lock(&gPlacesMutex);
     IniFile ini(FolderPlacesPath());
+    if (ini.path().isEmpty()) return true;
     if (!ini.load()) return false;
     QList<QPair<QString, MountPlace>> places = ReadPlaces(ini);
     const QList<QPair<QString, MountPlace>> before = places;
@@ -93,14 +94,16 @@ qsizetype IndexOf(const QList<QPair<QString, MountPlace>>& places, const QString
 
 QString FolderPlacesPath()
 {
-    return SettingsDir + u"Velv_places.ini";
+    // Without a settings folder (a front end that keeps no settings) nothing is remembered,
+    // and nothing is written beside whatever the current folder is.
+    return SettingsDir.isEmpty() ? QString() : SettingsDir + u"Velv_places.ini";
 }
 
 MountPlace RememberedPlace(const QString& folder)
 {
     QMutexLocker lock(&gPlacesMutex);
     IniFile ini(FolderPlacesPath());
-    if (folder.isEmpty() || !ini.load()) return {};
+    if (folder.isEmpty() || ini.path().isEmpty() || !ini.load()) return {};
     const QString section = FindSection(ini, folder);
     if (section.isEmpty()) return {};
     return {ini.readString(section, QStringLiteral("MountPoint"), {}),

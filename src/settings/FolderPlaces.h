@@ -20,6 +20,7 @@ enum class PlaceCheck {
     Moved, // on another file system than at its last successful use
 };
 
+// Empty while no settings folder is set.
 QString FolderPlacesPath();
 
 PlaceCheck CheckFolderPlace(const QString& folder);

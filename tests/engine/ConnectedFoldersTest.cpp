@@ -7,6 +7,7 @@
 #include "JobRun.h"
 #include "common/TestSupport.h"
 #include "platform/IniFile.h"
+#include "platform/StandardFolders.h"
 #include "settings/FolderPlaces.h"
 
 #include <QDir>
@@ -64,7 +65,18 @@ void PrintTo(const MovedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class MovedFolder : public ::testing::TestWithParam<MovedCase>
+// The places are kept in the settings folder, which the program resolves at start.
+class WithSettingsFolder
+{
+protected:
+    WithSettingsFolder() : mSaved(SettingsDir) { SettingsDir = MakeTempDir(u"settings"_s); }
+    ~WithSettingsFolder() { SettingsDir = mSaved; }
+
+private:
+    QString mSaved;
+};
+
+class MovedFolder : public ::testing::TestWithParam<MovedCase>, private WithSettingsFolder
 {
 };
 
@@ -183,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, EmptyingDeletion,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Real mounts: a tmpfs stands for the share. Root only.
-class Mounted : public ::testing::Test
+class Mounted : public ::testing::Test, private WithSettingsFolder
 {
 protected:
     void SetUp() override
