@@ -66,6 +66,10 @@ public:
     TJobCounters& counters() { return mCounters; }
     // The logged lines of the job, in order.
     const QStringList& JobLogList() const { return mJobLogList; }
+    // The error lines of the folders a backup needed and could not use (a missing or
+    // unmounted target, an unusable mirror or sync folder), in order: what such a backup was
+    // asked to copy was not copied at all.
+    const QStringList& UnusableFolderLines() const { return mUnusableFolderLines; }
     // Marker files to delete when the job ends.
     QStringList& JobEndDeleteList() { return mJobEndDeleteList; }
 
@@ -155,6 +159,8 @@ private:
     bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);
     void WriteBackUpData(const QString& P, const QStringList& lines);
     void CleanFolder(const TDeleteFolderParam& p);
+    // Posts (logged) and keeps the error line of a folder that cannot be used.
+    void UnusableFolder(const QString& line);
 
     JobHost& mHost;
     const TJobConfig mConfig;
@@ -162,6 +168,7 @@ private:
     TJobCounters mCounters;
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
+    QStringList mUnusableFolderLines;
     ListingCache mListings;
 };
 

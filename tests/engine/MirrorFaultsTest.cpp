@@ -149,8 +149,8 @@ TEST(MirrorFaults, MirrorOnAnUnmountedMountFolderIsUnusable)
     QDir(mount).removeRecursively();
 
     EXPECT_FALSE(made) << "nothing may be created on the disk beneath the mount folder";
-    EXPECT_TRUE(
-        out.has(QStringLiteral("Error:B\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)")))
+    EXPECT_TRUE(out.has(u"Error:B\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) " +
+                        rec.MirrorPath))
         << out.dump().toStdString();
     EXPECT_EQ(out.errors, 1);
 }
