@@ -37,12 +37,29 @@ void ChooseHeadlessPlatform(bool taskMode)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+void PrintError(const QString& line)
+{
+    std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+}
+
 // A scheduled run that copies nothing says why and fails, so that the timer or cron job that
 // started it shows the failure instead of a backup that silently stopped.
 int TaskNotRun(const QString& reason)
 {
-    const QString text = u"ｽｹｼﾞｭｰﾙされたﾀｽｸを実行できませんでした: " + reason + u'\n';
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    PrintError(u"ｽｹｼﾞｭｰﾙされたﾀｽｸを実行できませんでした: " + reason);
+    return 2;
+}
+
+// A backup whose target or destination could not be used copied nothing of what it was
+// asked to, also when the other backups of the run did their part: the run fails.
+int TaskOutcome(QStringList failures)
+{
+    if (failures.isEmpty()) return 0;
+    failures.removeDuplicates(); // both copy kinds of a backup report a missing target
+    for (QString& line : failures)
+        PrintError(line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    PrintError(u"ｽｹｼﾞｭｰﾙされたﾀｽｸで実行できなかったﾊﾞｯｸｱｯﾌﾟがあります。ﾛｸﾞ: " + SettingsDir +
+               u"log/VelvLog1.txt");
     return 2;
 }
 
@@ -55,6 +72,7 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
 {
     // The first step of creating the window: the system settings, the backup list and the
     // file lists. A backup list that cannot be read ends the program without saving.
+    const bool startedAsTask = TaskModeF; // a close in resident mode clears the flag
     const bool loaded = LoadSystemSettings();
     for (const QString& notice : TakeSettingsNotices())
         InfoBox(notice);
@@ -83,7 +101,8 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
         // The purpose of "/t" is an unattended copy: it runs for a hidden window too.
         if (TaskModeF) QTimer::singleShot(0, &form, &TVelvMainForm::StartHiddenTask);
     }
-    return app.exec();
+    const int status = app.exec();
+    return status == 0 && startedAsTask ? TaskOutcome(form.TaskFailures()) : status;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "ui_SystempropatyForm.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 
@@ -52,7 +53,7 @@ TSystempropatyForm::TSystempropatyForm(const TSystemSettings& settings, int acti
     connect(ui->TrayModechk, &QCheckBox::toggled, ui->SOpenchk, &QCheckBox::setEnabled);
     connect(ui->ScheduleDailyRadio, &QRadioButton::toggled, ui->ScheduleTimeEdit,
             &QWidget::setEnabled);
-    setSchedule({});
+    setSchedule({}, QCoreApplication::applicationFilePath());
     connect(ui->OKB, &QPushButton::clicked, this, &TSystempropatyForm::OKBClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->HelpB, &QPushButton::clicked, this, [this] { emit helpRequested(helpContext()); });
@@ -96,8 +97,9 @@ void TSystempropatyForm::saveStartEnd(TSystemSettings& s) const
     s.StartVisible = ui->SOpenchk->isChecked() || !ui->TrayModechk->isChecked();
 }
 
-void TSystempropatyForm::setSchedule(const ScheduleState& state)
+void TSystempropatyForm::setSchedule(const ScheduleState& state, const QString& program)
 {
+    mProgram = program;
     const TaskSchedule& s = state.schedule;
     ui->ScheduleOffRadio->setChecked(s.kind == ScheduleKind::Off);
     ui->ScheduleDailyRadio->setChecked(s.kind == ScheduleKind::Daily);
@@ -141,8 +143,21 @@ void TSystempropatyForm::saveApplication(TSystemSettings& s) const
 
 // ---- buttons --------------------------------------------------------------------------
 
+// A schedule that could never start the program is not handed out as if it were set: the
+// user sees why while the dialog is still open, and chooses again.
+bool TSystempropatyForm::scheduleCanWork()
+{
+    if (schedule().kind == ScheduleKind::Off) return true;
+    const QString problem = ScheduleProgramProblem(mProgram);
+    if (problem.isEmpty()) return true;
+    ui->PageControl1->setCurrentIndex(StartEndPage);
+    InfoBox(problem);
+    return false;
+}
+
 void TSystempropatyForm::OKBClick()
 {
+    if (!scheduleCanWork()) return;
     TSystemSettings s = mSettings;
     saveGeneral(s);
     saveStartEnd(s);

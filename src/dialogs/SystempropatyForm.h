@@ -29,8 +29,9 @@ public:
     // What OK made of the settings handed in; the values as loaded until then.
     const TSystemSettings& settings() const { return mSettings; }
     // The scheduled task lives outside the settings files (a systemd timer or a crontab
-    // line): the owner reads it in and applies what OK hands out.
-    void setSchedule(const ScheduleState& state);
+    // line): the owner reads it in and applies what OK hands out. `program` is what the
+    // schedule starts; OK refuses a schedule that could not start it.
+    void setSchedule(const ScheduleState& state, const QString& program);
     TaskSchedule schedule() const;
     int helpContext() const;
 
@@ -48,11 +49,13 @@ private:
     void loadApplication();
     void saveApplication(TSystemSettings& s) const;
     void OKBClick();
+    bool scheduleCanWork();
     void chooseFolder(QLineEdit* box, const QString& error);
 
     std::unique_ptr<Ui::TSystempropatyForm> ui;
     TSystemSettings mSettings;
     int mActiveColorIndex;
+    QString mProgram;
     QList<CheckBinding<TSystemSettings>> mGeneral;
     QList<CheckBinding<TSystemSettings>> mStartEnd;
     QList<CheckBinding<TSystemSettings>> mApplication;

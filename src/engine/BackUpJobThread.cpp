@@ -105,12 +105,19 @@ int TBackUpJobThread::ReportCopyError(int error)
     return ClassifyCopyError(error);
 }
 
+void TBackUpJobThread::UnusableFolder(const QString& line)
+{
+    // The job log is the only trace an unattended run leaves of a backup that never ran.
+    PostStatusLine(line, Vis::Error, true);
+    mUnusableFolderLines.append(line);
+}
+
 bool TBackUpJobThread::CheckTargetPath(int i)
 {
     QString line;
     if (!mHost.CheckTagetpath_com(i, line)) {
         AddError();
-        PostStatusLine(line, Vis::Error, false);
+        UnusableFolder(line);
         return false;
     }
     // An empty mount folder would be walked as a target without files and the run
@@ -127,9 +134,8 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
     // An empty path would name the current folder: it is no mirror.
     const bool ok = !m.isEmpty() && MakeFolderPath(m) == 0 && CanWriteFolder(m, false);
     if (ok) return true;
-    PostStatusLine(u"Error:" + r.BackUpName + u"\r\n" +
-                       u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)",
-                   Vis::Error, true);
+    UnusableFolder(u"Error:" + r.BackUpName + u"\r\n" +
+                   u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) " + m);
     AddError();
     return false;
 }
@@ -144,7 +150,7 @@ bool TBackUpJobThread::CheckSyncPaths(const QString& p1, const QString& p2)
     if (a && b) return true;
     // One line, holding the message of the last failing check.
     const QString& line = !b && !line2.isEmpty() ? line2 : line1;
-    if (!line.isEmpty()) PostStatusLine(line, Vis::Error, false);
+    if (!line.isEmpty()) UnusableFolder(line);
     return false;
 }
 
@@ -204,9 +210,8 @@ bool TBackUpJobThread::DriveReady(const QString& folder)
 
 void TBackUpJobThread::NotConnectedError(const QString& folder)
 {
-    PostStatusLine(u"Error:" + folder + u"\r\n" +
-                       u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。",
-                   Vis::Error, true);
+    UnusableFolder(u"Error:" + folder + u"\r\n" +
+                   u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。");
     AddError();
     BackUpIncompleteF = true;
 }

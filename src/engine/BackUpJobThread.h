@@ -70,6 +70,10 @@ public:
     TJobCounters& counters() { return mCounters; }
     // The logged lines of the job, in order.
     const QStringList& JobLogList() const { return mJobLogList; }
+    // The error lines of the folders a backup needed and could not use (a missing or
+    // unmounted target, an unusable mirror or sync folder), in order: what such a backup was
+    // asked to copy was not copied at all.
+    const QStringList& UnusableFolderLines() const { return mUnusableFolderLines; }
     // Marker files to delete when the job ends.
     QStringList& JobEndDeleteList() { return mJobEndDeleteList; }
 
@@ -112,6 +116,9 @@ public:
     void AddError() { mCounters.ErrorCount.fetch_add(1, std::memory_order_relaxed); }
     // The error line of a path that cannot be read or listed, logged and counted.
     void NoAccessError(const QString& path);
+    // Posts (logged) and keeps the error line of a folder that cannot be used (see
+    // UnusableFolderLines): also a deletion pass refused because its source looked emptied.
+    void UnusableFolder(const QString& line);
     // A failed write reported as the "(code:" line through the direct output; answers the
     // error class (2 full or denied, else 1).
     int ReportCopyError(int error);
@@ -181,6 +188,7 @@ private:
     TJobCounters mCounters;
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
+    QStringList mUnusableFolderLines;
     ListingCache mListings;
     // The device of each folder found connected in this job: a later look that finds it on
     // another device finds a share that went away meanwhile.

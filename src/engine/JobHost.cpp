@@ -48,7 +48,7 @@ bool TagetPathCheck(int recindex, QString& line)
     const TDataRec r = GetDataRec(recindex);
     // An empty path would name the current folder: it is no target.
     if (!r.TagetDir.isEmpty() && FolderExists(r.TagetDir)) return true;
-    line = u"Error:" + r.BackUpName + u"の対象ﾌｫﾙﾀﾞが見つかりません(022)";
+    line = u"Error:" + r.BackUpName + u"の対象ﾌｫﾙﾀﾞが見つかりません(022) " + r.TagetDir;
     return false;
 }
 

@@ -75,6 +75,7 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     Counts = {};
     mOwnErrors = 0;
     JobLogList.clear();
+    UnusableFolders.clear();
     mLastParagraph.clear();
     if (mPane) mPane->Clear();
     const bool task = state == TbackUpState::stTask;
@@ -112,6 +113,7 @@ void TJobControl::WorkerFinished()
     Counts = {c.ErrorCount.load() + mOwnErrors, c.CopiedCount.load(), c.DeletedFileCount.load(),
               c.DeletedFolderCount.load()};
     JobLogList += mWorker->JobLogList();
+    UnusableFolders = mWorker->UnusableFolderLines();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
     mRunning = false;

@@ -63,6 +63,8 @@ public:
     bool StopF = false;
     JobCounts Counts;
     QStringList JobLogList;
+    // The error lines of the folders the last job could not use (see TBackUpJobThread).
+    QStringList UnusableFolders;
 
     // Main-thread output: shown when `shown`, always logged.
     void StatusDraw(const QString& line, bool shown = true);

@@ -139,6 +139,9 @@ public:
     // Job state lives in job control; the window only reads it.
     bool JobRunningF() const;
     int ErrorCount() const;
+    // The error lines of the folders the scheduled-task copies could not use: a backup the
+    // task was to copy that did not run.
+    const QStringList& TaskFailures() const { return mTaskFailures; }
     bool ActionsEnabledF = false;
 
 signals:
@@ -224,6 +227,7 @@ private:
     std::function<void()> mAfterJob;
     bool mMenteJob = false;
     bool mEndInfoOpen = false;
+    QStringList mTaskFailures;
 };
 
 } // namespace velv

@@ -177,6 +177,7 @@ void TVelvMainForm::JobDone()
         return;
     }
     if (const auto afterJob = std::exchange(mAfterJob, nullptr)) afterJob();
+    if (TaskModeF) mTaskFailures += mJobs->UnusableFolders;
     JobEndCom(true, std::exchange(mMenteJob, false), true);
     if (ErrorCount() == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
     updateFileList(CurrentRecIndex, sorttype);

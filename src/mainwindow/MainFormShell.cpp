@@ -67,7 +67,7 @@ void TVelvMainForm::SystemPropertyAction()
         TSystempropatyForm dialog(SystemSettings, CurrentRecIndex, this);
         connect(&dialog, &TSystempropatyForm::helpRequested, this, &velv::ShowHelp);
         const ScheduleState schedule = ReadSchedule(ActiveSchedulerTools());
-        dialog.setSchedule(schedule);
+        dialog.setSchedule(schedule, QCoreApplication::applicationFilePath());
         if (dialog.exec() != QDialog::Accepted) return false;
         const bool trayModeBefore = SystemSettings.TrayModeF;
         ApplySystemSettings(dialog.settings());

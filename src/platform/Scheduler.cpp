@@ -3,10 +3,12 @@
 #include "platform/FileSystem.h"
 #include "platform/StandardFolders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace velv {
 
@@ -58,11 +60,10 @@ bool UserSystemdRuns(const SchedulerTools& tools)
         .ok;
 }
 
-// systemd splits ExecStart at blanks and expands "%" specifiers: quote and escape.
-QString SystemdQuoted(QString text)
+// systemd splits ExecStart at blanks. Only a path that passed ScheduleProgramProblem comes
+// here: nothing inside the quotes needs an escape.
+QString SystemdQuoted(const QString& text)
 {
-    text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    text.replace(u'%', QStringLiteral("%%"));
     return u'"' + text + u'"';
 }
 
@@ -78,11 +79,10 @@ QString DesktopExecQuoted(const QString& text)
     return u'"' + quoted + u'"';
 }
 
-// cron hands the line to /bin/sh and treats "%" as a line end.
-QString ShellQuoted(QString text)
+// cron hands the line to /bin/sh; as for SystemdQuoted, the path holds no quote and no "%"
+// (a line end to cron).
+QString ShellQuoted(const QString& text)
 {
-    text.replace(u'\'', QStringLiteral("'\\''"));
-    text.replace(u'%', QStringLiteral("\\%"));
     return u'\'' + text + u'\'';
 }
 
@@ -202,9 +202,31 @@ ScheduleState ReadSchedule(const SchedulerTools& tools)
     return {};
 }
 
+QString ScheduleProgramProblem(const QString& program)
+{
+    const QString head = QStringLiteral("ｽｹｼﾞｭｰﾙを設定できませんでした。\r");
+    // systemd takes only a normalized absolute path as the program of ExecStart.
+    if (!program.startsWith(u'/') || QDir::cleanPath(program) != program)
+        return head + u"ﾌﾟﾛｸﾞﾗﾑのﾊﾟｽが正しい絶対ﾊﾟｽではありません:\r" + program;
+    // Quotes and backslashes in the program's name make systemd refuse the unit; "%" and "$"
+    // would be read as specifiers, variables or cron's line ends. None can be escaped in
+    // both places alike.
+    const auto unsafe = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"\"'\\%$").contains(c);
+    };
+    if (std::any_of(program.begin(), program.end(), unsafe))
+        return head + u"ﾌﾟﾛｸﾞﾗﾑのﾊﾟｽに使えない文字 (\" ' \\ % $ 改行など) があります。\r" +
+               u"ﾌｫﾙﾀﾞ名を変えてから設定してください:\r" + program;
+    return {};
+}
+
 bool ApplySchedule(const TaskSchedule& schedule, const QString& program, QString& error,
                    const SchedulerTools& tools)
 {
+    if (schedule.kind != ScheduleKind::Off) {
+        error = ScheduleProgramProblem(program);
+        if (!error.isEmpty()) return false; // nothing written, nothing enabled
+    }
     if (!UserSystemdRuns(tools)) {
         if (ApplyCron(schedule, program, tools)) return true;
         error = QStringLiteral(

@@ -43,6 +43,10 @@ struct ScheduleState
 inline constexpr char16_t kTaskUnitName[] = u"velvane-task";
 inline constexpr char16_t kCronMarker[] = u"# velvane-task";
 
+// Empty when `program` can stand as it is in a unit's ExecStart and in a crontab line (an
+// absolute path; blanks are fine); otherwise the message for the user that says why not.
+QString ScheduleProgramProblem(const QString& program);
+
 QString SystemdUserDir(); // $XDG_CONFIG_HOME/systemd/user/
 QString ServiceUnitText(const QString& program);
 QString TimerUnitText(const TaskSchedule& schedule);
@@ -52,8 +56,9 @@ QString CronLine(const TaskSchedule& schedule, const QString& program);
 ScheduleState ReadSchedule(const SchedulerTools& tools = {});
 
 // Writes (or removes, for Off) the schedule. Prefers the user's systemd; falls back to
-// crontab. On failure `error` holds a short Japanese message for the user and what was set
-// before stays as it was as far as the tools allow.
+// crontab. A program ScheduleProgramProblem refuses is refused before anything is written.
+// On failure `error` holds a short Japanese message for the user and what was set before
+// stays as it was as far as the tools allow.
 bool ApplySchedule(const TaskSchedule& schedule, const QString& program, QString& error,
                    const SchedulerTools& tools = {});
 

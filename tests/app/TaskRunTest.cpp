@@ -102,17 +102,63 @@ TEST_F(TaskRunTest, CopiesLogsSavesAndEnds)
     EXPECT_TRUE(QFileInfo::exists(SettingsIniPath));
     ASSERT_TRUE(LoadSystemSettings());
     EXPECT_FALSE(DataRecList.at(0).LastBackUp.isEmpty());
+    EXPECT_EQ(mExitCode, 0) << mStderr.toStdString();
 }
 
-TEST_F(TaskRunTest, MissingTargetIsAnErrorAndTheRunStillEnds)
+// A backup whose target or destination cannot be used did not run, even when the other
+// backup of the same task did: the exit status, the job log and standard error say so, with
+// the folder.
+TEST_F(TaskRunTest, BackupWhoseFolderCannotBeUsedFailsTheRun)
 {
-    WriteSettings(false);
-    QDir(mTarget).removeRecursively();
-    RunTask();
-    // Revision copy and mirror both report the missing target.
-    const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
-    EXPECT_TRUE(log.contains(u"\r\n2件のエラーが発生しました。\r\n")) << log.toStdString();
-    EXPECT_TRUE(QDir(mMirror).isEmpty());
+    const QString file = MakeTempDir(QStringLiteral("plain")) + u"file";
+    WriteFile(file, "a plain file where a folder should be");
+    const QString blocked = file + u"/folder/";
+    const QString unused = MakeTempDir(QStringLiteral("unused-mirror"));
+    struct Case
+    {
+        const char* name;
+        TaskBackup failing;
+        QString line; // in the log; on standard error with its line break as a blank
+        int errors;
+    };
+    const QList<Case> cases = {
+        // Revision copy and mirror both report the missing target.
+        {"deleted target",
+         {mTarget + u"gone/", unused, {}},
+         u"Error:Workの対象ﾌｫﾙﾀﾞが見つかりません(022) " + mTarget + u"gone/",
+         2},
+        {"unusable mirror",
+         {mTarget, blocked, {}},
+         u"Error:Work\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) " + blocked,
+         1},
+        {"unusable sync folder",
+         {mTarget, mMirror, blocked},
+         u"Error:" + blocked + u"が見つからないか、書き込みができません(021)",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString otherTarget = MakeTempDir(QStringLiteral("other"));
+        const QString otherMirror = MakeTempDir(QStringLiteral("other-mirror"));
+        WriteFile(otherTarget + u"c.dwg", "drawing c");
+        ASSERT_TRUE(WriteTaskSettings({c.failing, {otherTarget, otherMirror, {}}}));
+
+        RunTask();
+
+        EXPECT_NE(mExitCode, 0);
+        const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
+        EXPECT_TRUE(log.contains(u"\r\n" + c.line + u"\r\n")) << log.toStdString();
+        EXPECT_TRUE(
+            log.contains(u"\r\n" + QString::number(c.errors) + u"件のエラーが発生しました。"))
+            << log.toStdString();
+        const QString err = StderrText();
+        EXPECT_TRUE(err.contains(
+            QString(c.line).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + u'\n'))
+            << err.toStdString();
+        EXPECT_EQ(err.count(u"Error:"), 1) << "the line of a backup is said once";
+        EXPECT_EQ(ReadFile(otherMirror + u"c.dwg"), QByteArray("drawing c"));
+    }
+    EXPECT_TRUE(QDir(unused).isEmpty()) << "the missing target copied nothing";
 }
 
 // Offscreen nobody can press Stop: the copy starts at once and the program ends as soon as
@@ -177,6 +223,9 @@ TEST_F(TaskRunTest, TargetOnAnUnmountedMediumIsAnErrorNotABackup)
     EXPECT_TRUE(log.contains(u"Error:" + mTarget + u"\r\n記録媒体が接続されていないか"))
         << log.toStdString();
     EXPECT_FALSE(log.contains(u"\r\n0件のエラーが発生しました。"));
+    EXPECT_NE(mExitCode, 0);
+    EXPECT_TRUE(StderrText().contains(u"Error:" + mTarget + u" 記録媒体が接続されていないか"))
+        << mStderr.toStdString();
     EXPECT_TRUE(QDir(mMirror).isEmpty());
     EXPECT_EQ(QDir(mTarget).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("a.dwg")});

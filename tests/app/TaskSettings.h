@@ -1,32 +1,41 @@
 #pragma once
-// The settings folder of a scheduled run as the program itself saves it: one backup with a
+// The settings folder of a scheduled run as the program itself saves it: backups with a
 // revision copy and a mirror, optionally a sync copy, set up and saved.
 
 #include "settings/DataRec.h"
 #include "settings/SystemSettings.h"
 
+#include <QList>
 #include <QRect>
 
 namespace velv::test {
 
-// Empty `sync`: no sync copy. Answers whether the settings were saved.
-inline bool WriteTaskSettings(const QString& target, const QString& mirror,
-                              const QString& sync = {})
+// Empty `sync`: no sync copy.
+struct TaskBackup
+{
+    QString target, mirror, sync;
+};
+
+// The backups in order, named "Work", "Work_(2)", … Answers whether the settings were saved.
+inline bool WriteTaskSettings(const QList<TaskBackup>& backups)
 {
     DataRecList.clear();
-    NewDataRec(0, QStringLiteral("Work"));
-    TDataRec& rec = DataRecList[0];
-    rec.TagetDir = target;
-    rec.RevisionPath = target;
-    rec.SubFoldercopyF = true;
-    rec.MirroringF = true;
-    rec.MirrorDelF = true;
-    rec.MirrorPath = mirror;
-    if (!sync.isEmpty()) {
-        rec.subcopy1F = true;
-        rec.SubcopyPath1_1 = target;
-        rec.SubcopyPath1_2 = sync;
-        rec.SubFoldercopyop1 = true;
+    for (const TaskBackup& b : backups) {
+        const int index = DataRecList.count();
+        NewDataRec(index, QStringLiteral("Work"));
+        TDataRec& rec = DataRecList[index];
+        rec.TagetDir = b.target;
+        rec.RevisionPath = b.target;
+        rec.SubFoldercopyF = true;
+        rec.MirroringF = true;
+        rec.MirrorDelF = true;
+        rec.MirrorPath = b.mirror;
+        if (!b.sync.isEmpty()) {
+            rec.subcopy1F = true;
+            rec.SubcopyPath1_1 = b.target;
+            rec.SubcopyPath1_2 = b.sync;
+            rec.SubFoldercopyop1 = true;
+        }
     }
     SystemSettings = TSystemSettings{};
     SystemSettings.SetupDoneF = true;
@@ -34,6 +43,12 @@ inline bool WriteTaskSettings(const QString& target, const QString& mirror,
     const bool saved = SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080));
     DataRecList.clear();
     return saved;
+}
+
+inline bool WriteTaskSettings(const QString& target, const QString& mirror,
+                              const QString& sync = {})
+{
+    return WriteTaskSettings(QList<TaskBackup>{{target, mirror, sync}});
 }
 
 } // namespace velv::test

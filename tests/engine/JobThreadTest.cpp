@@ -79,12 +79,17 @@ TEST(JobChecks, TargetAndMirrorPaths)
     EXPECT_EQ(EntryNames(r.MirrorPath), QStringList()); // the write test leaves nothing
     EXPECT_FALSE(job.CheckMirrorPath(1));
 
-    const QString missing = u"Error:図面の対象ﾌｫﾙﾀﾞが見つかりません(022)"_s;
-    const QString mirror = u"Error:図面\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009)"_s;
+    // Both lines name the folder and reach the job log: the log is all that an unattended
+    // run leaves of a backup that did not run.
+    const QString missing = u"Error:図面の対象ﾌｫﾙﾀﾞが見つかりません(022) "_s + r.TagetDir;
+    const QString mirror = u"Error:図面\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) "_s +
+                           blocked.MirrorPath;
     EXPECT_EQ(host.View(), QStringList({missing, mirror}));
     EXPECT_EQ(host.lines[0].Level, Vis::Error);
-    EXPECT_FALSE(host.lines[0].Logged);
+    EXPECT_TRUE(host.lines[0].Logged);
     EXPECT_TRUE(host.lines[1].Logged);
+    EXPECT_EQ(job.JobLogList(), QStringList({missing, mirror}));
+    EXPECT_EQ(job.UnusableFolderLines(), QStringList({missing, mirror}));
     EXPECT_EQ(job.counters().ErrorCount, 2);
 }
 
@@ -111,7 +116,9 @@ TEST(JobChecks, SyncPathsPostOneLineForTheLastFailure)
         RecordingHost host;
         TBackUpJobThread job = MakeJob(host);
         EXPECT_EQ(job.CheckSyncPaths(c.p1, c.p2), c.ok) << c.p1.toStdString();
-        EXPECT_EQ(host.View(), c.line.isEmpty() ? QStringList() : QStringList({c.line}));
+        const QStringList lines = c.line.isEmpty() ? QStringList() : QStringList({c.line});
+        EXPECT_EQ(host.View(), lines);
+        EXPECT_EQ(job.UnusableFolderLines(), lines);
         EXPECT_EQ(job.counters().ErrorCount, c.errors) << c.p1.toStdString();
     }
     EXPECT_TRUE(QFileInfo(root + u"made").isDir());

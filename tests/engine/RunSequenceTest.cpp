@@ -144,7 +144,8 @@ TEST(RunOneBackup, MissingTargetIsReportedOnceForEachKindThatNeedsIt)
 
     const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
 
-    const QString line = u"Error:" + rec.BackUpName + u"の対象ﾌｫﾙﾀﾞが見つかりません(022)";
+    const QString line =
+        u"Error:" + rec.BackUpName + u"の対象ﾌｫﾙﾀﾞが見つかりません(022) " + rec.TagetDir;
     EXPECT_EQ(out.lines.count(line), 2) << out.dump().toStdString();
     EXPECT_EQ(out.errors, 2);
     EXPECT_FALSE(QFileInfo::exists(root + u"mirror/")); // the mirror check never ran

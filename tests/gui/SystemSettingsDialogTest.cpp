@@ -15,6 +15,7 @@
 using namespace velv;
 using velv::test::Child;
 using velv::test::MakeTempDir;
+using velv::test::ScopedResponder;
 using velv::test::WriteFile;
 
 namespace {
@@ -181,6 +182,34 @@ TEST(SystemSettingsDialog, SolidWorksFolderIsKeptOnlyWhereTheProgramIs)
         if (!c.typed.isNull()) path->setText(c.typed);
         EXPECT_EQ(d.ok().SolidWorksDir, c.result) << c.what;
     }
+}
+
+// A schedule that could not start the program is refused while the dialog is still open,
+// with the reason; the user can then switch it off. A path with blanks can be scheduled.
+TEST(SystemSettingsDialog, ScheduleThatCannotStartTheProgramIsRefusedOnOk)
+{
+    ScopedResponder responder;
+    Dialog d(TSystemSettings{});
+    const QString quoted = QStringLiteral("/opt/a \"b\"/velvane");
+    d.form.setSchedule({}, quoted);
+    d.click("ScheduleDailyRadio");
+    d.click("OKB");
+    EXPECT_TRUE(d.form.isVisible());
+    EXPECT_NE(d.form.result(), QDialog::Accepted);
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(responder.texts()[0].startsWith(u"ｽｹｼﾞｭｰﾙを設定できませんでした。"));
+    EXPECT_TRUE(responder.texts()[0].contains(quoted));
+    EXPECT_EQ(Child<QTabWidget>(&d.form, "PageControl1")->currentIndex(), 1);
+    d.click("ScheduleOffRadio");
+    d.ok();
+    EXPECT_EQ(d.form.schedule().kind, ScheduleKind::Off);
+
+    Dialog blanks(TSystemSettings{});
+    blanks.form.setSchedule({}, QStringLiteral("/opt/my tools/velvane"));
+    blanks.click("ScheduleLoginRadio");
+    blanks.ok();
+    EXPECT_EQ(blanks.form.schedule().kind, ScheduleKind::AtLogin);
+    EXPECT_EQ(responder.texts().size(), 1);
 }
 
 TEST(SystemSettingsDialog, PagesHelpAndHiddenApplicationGroup)

@@ -55,12 +55,17 @@ TEST_F(SchedulerTest, DailyTimerIsWrittenEnabledReadBackAndRemoved)
     EXPECT_EQ(ReadSchedule(mTools).schedule.kind, ScheduleKind::Off);
 }
 
+// A program in a folder with blanks and Japanese letters, as users name them, still gives a
+// service systemd runs.
 TEST_F(SchedulerTest, UnitsPassSystemdsOwnCheck)
 {
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed";
     const QString dir = MakeTempDir(QStringLiteral("units"));
-    WriteFile(dir + u"velvane-task.service", ServiceUnitText(QStringLiteral("/bin/true")).toUtf8());
+    const QString program = MakeTempDir(QStringLiteral("my tools 図面")) + u"velvane";
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), program));
+    ASSERT_EQ(ScheduleProgramProblem(program), QString());
+    WriteFile(dir + u"velvane-task.service", ServiceUnitText(program).toUtf8());
     for (const TaskSchedule& s : {TaskSchedule{ScheduleKind::Daily, QTime(23, 5)},
                                   TaskSchedule{ScheduleKind::AtLogin, {}}}) {
         WriteFile(dir + u"velvane-task.timer", TimerUnitText(s).toUtf8());
@@ -90,6 +95,38 @@ TEST_F(SchedulerTest, WithoutUserSystemdOneMarkedCrontabLineIsKept)
     ASSERT_TRUE(ApplySchedule({}, mProgram, error, mTools));
     EXPECT_EQ(ReadFile(mCron), "0 1 * * * backup-photos\n") << "the user's own lines stay";
     EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.timer"));
+}
+
+// Before, a program path holding a quote gave a service systemd rejects, and the timer was
+// enabled all the same. Such a path is refused before any file or tool is touched, for
+// either tool; a schedule can still be switched off.
+TEST_F(SchedulerTest, ProgramPathThatCannotBeScheduledIsRefusedBeforeAnythingIsWritten)
+{
+    const QStringList refused = {
+        u"/opt/a \"b\"/velvane"_qs, u"/opt/a'b/velvane"_qs,
+        u"/opt/a\\b/velvane"_qs,    u"/opt/100%/velvane"_qs,
+        u"/opt/$HOME/velvane"_qs,   u"/opt/a\nb/velvane"_qs,
+        u"/opt/a\tb/velvane"_qs,    u"velvane"_qs,
+        u"/opt/../velvane"_qs,
+    };
+    for (const bool session : {false, true}) {
+        if (session) mFake.startSession();
+        for (const QString& program : refused) {
+            QString error;
+            EXPECT_FALSE(ApplySchedule({ScheduleKind::Daily, QTime(7, 30)}, program, error, mTools))
+                << program.toStdString();
+            EXPECT_TRUE(error.startsWith(u"ｽｹｼﾞｭｰﾙを設定できませんでした。\r"))
+                << error.toStdString();
+            EXPECT_TRUE(error.endsWith(u'\r' + program)) << error.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.service"));
+    EXPECT_FALSE(QFile::exists(SystemdUserDir() + u"velvane-task.timer"));
+    EXPECT_FALSE(QFile::exists(mCron));
+    EXPECT_EQ(mFake.calls(), QStringList()) << "systemctl was not even asked";
+
+    QString error;
+    EXPECT_TRUE(ApplySchedule({}, refused[0], error, mTools)) << error.toStdString();
 }
 
 TEST_F(SchedulerTest, NeitherSystemdNorCrontabIsReported)
