@@ -6,6 +6,7 @@
 
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
+#include "platform/TimeGrain.h"
 #include "settings/DataRec.h"
 
 #include <QStringList>
@@ -74,6 +75,8 @@ public:
     // Listings one pass keeps for the next (see ListingCache); ListFolderReported takes
     // from it first.
     ListingCache& Listings() { return mListings; }
+    // How finely the file systems of the job's folders keep times, found once per job.
+    TimeGrainCache& TimeGrains() { return mTimeGrains; }
 
     // Job state.
     const TbackUpState FState;
@@ -163,6 +166,7 @@ private:
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
     ListingCache mListings;
+    TimeGrainCache mTimeGrains;
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +
