@@ -6,6 +6,7 @@
 
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
+#include "platform/TimeGrain.h"
 #include "settings/DataRec.h"
 
 #include <QHash>
@@ -82,6 +83,8 @@ public:
     // Listings one pass keeps for the next (see ListingCache); ListFolderReported takes
     // from it first.
     ListingCache& Listings() { return mListings; }
+    // How finely the file systems of the job's folders keep times, found once per job.
+    TimeGrainCache& TimeGrains() { return mTimeGrains; }
 
     // Job state.
     const TbackUpState FState;
@@ -193,6 +196,7 @@ private:
     // The device of each folder found connected in this job: a later look that finds it on
     // another device finds a share that went away meanwhile.
     QHash<QString, quint64> mConnectedDevices;
+    TimeGrainCache mTimeGrains;
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +

@@ -4,6 +4,7 @@
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
+#include "platform/TimeGrain.h"
 
 #include <QHash>
 #include <algorithm>
@@ -12,19 +13,6 @@
 namespace velv {
 
 namespace {
-
-// FAT and exFAT drives keep times to 2 seconds or to whole seconds, so a copy made there
-// reads back older than its source and would be copied again on every run. Two files of
-// one size whose times lie less than 2 seconds apart, one of them in whole seconds, count
-// as the same.
-int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src)
-{
-    constexpr qint64 kSecond = 1000000000;
-    const qint64 d = dst.mtimeNs - src.mtimeNs;
-    const bool coarse = dst.mtimeNs % kSecond == 0 || src.mtimeNs % kSecond == 0;
-    if (d != 0 && coarse && dst.size == src.size && d > -2 * kSecond && d < 2 * kSecond) return 0;
-    return d < 0 ? -1 : d > 0 ? 1 : 0;
-}
 
 // What one side of a folder pair holds, in listing order and looked up by exact name (the
 // file system is case-sensitive, so two names differing in case are two files).
@@ -120,9 +108,12 @@ bool SourceGone(ListStatus listed, const QString& F)
 // Whether `src` is copied over `dst` (none: nothing of that name at the destination).
 // Only a regular file is a copy: a link standing at the name (whatever its time) is
 // replaced by the copy, its target left alone.
-bool NeedsCopy(const TCopyChangedOptions& o, const FolderEntry& src, const FolderEntry* dst)
+bool NeedsCopy(const TCopyChangedOptions& o, TimeGrain grain, const FolderEntry& src,
+               const FolderEntry* dst)
 {
-    const int c = dst && dst->isFile ? CompareCopyTimes(*dst, src) : -1;
+    if (!dst || !dst->isFile) return true;
+    const int c = CompareCopyTimes(*dst, src, grain);
+    if (o.copyIfDiffers) return c != 0 || dst->size != src.size;
     return c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer);
 }
 
@@ -164,6 +155,7 @@ struct TMirrorCopy::CopyRun
     QString destRoot;
     QString tagetDir;
     QString userRoot; // no link below it is followed
+    TimeGrain grain = TimeGrain::Exact;
 };
 
 struct TMirrorCopy::DeleteRun
@@ -183,8 +175,11 @@ void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsign
                                    const TCopyChangedOptions& options, const QString& D,
                                    const QList<FolderEntry>* listed)
 {
-    CopyRun run{i, options, D, GetDataRec(i).TagetDir,
-                options.destRoot.isEmpty() ? D : options.destRoot};
+    const QString userRoot = options.destRoot.isEmpty() ? D : options.destRoot;
+    TimeGrainCache& grains = mJob.TimeGrains();
+    const TimeGrain grain = Coarser(
+        grains.Of(options.sourceRoot.isEmpty() ? S : options.sourceRoot), grains.Of(userRoot));
+    CopyRun run{i, options, D, GetDataRec(i).TagetDir, userRoot, grain};
     CopyFolderFiles(run, S, err, v, D, listed);
 }
 
@@ -239,7 +234,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
     const auto copied = [&](const FolderEntry& e) {
         return !(ownTemps && IsCopyTempName(e.name)) &&
                MatchesFileFilter(e.name, o.extensions, o.extMode) &&
-               NeedsCopy(o, e, dest.find(e.name));
+               NeedsCopy(o, run.grain, e, dest.find(e.name));
     };
     ContentAhead ahead(S, sources, copied);
     for (qsizetype k = 0; k < sources.size(); ++k) {
@@ -257,7 +252,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
             ahead.Before(k);
-            if (NeedsCopy(o, e, dest.find(e.name))) {
+            if (NeedsCopy(o, run.grain, e, dest.find(e.name))) {
                 touched = true;
                 if (!CopyIfStillNeeded(run, S, e, err, D, folder)) return false;
             }
@@ -284,7 +279,7 @@ bool TMirrorCopy::CopyIfStillNeeded(CopyRun& run, const QString& S, const Folder
     FolderEntry src = listed, now;
     if (StatPath(S + listed.name, src) != 0 || !src.isFile) src = listed;
     const FolderEntry* dst = StatIn(dest, listed.name, now) == 0 ? &now : nullptr;
-    return !NeedsCopy(run.o, src, dst) || CopyOneFile(run, S, src, err, D, dest);
+    return !NeedsCopy(run.o, run.grain, src, dst) || CopyOneFile(run, S, src, err, D, dest);
 }
 
 bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
@@ -508,10 +503,14 @@ void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& 
     mJob.PostStatusLine(P + u" を" + label + u"ｺﾋﾟｰしています... ", Vis::Always, true);
     TCopyChangedOptions o;
     o.listMode = r.AddcopyUpdateF ? 1 : 0;
+    // The mirror is the program's own: a copy there that differs from its source in any
+    // way (a file given an older time, as unpacking does) is out of date.
+    o.copyIfDiffers = r.MirrorDelF;
     o.extMode = r.ExttaisyoF;
     o.label = label;
     o.extensions = r.CopyExt;
     o.destRoot = r.MirrorPath;
+    o.sourceRoot = r.TagetDir;
     CopyChangedFiles(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir),
                      &listed);
     if (mJob.DiskErr2 == 2)

@@ -20,7 +20,10 @@ struct TCopyChangedOptions
     bool keepNewer = false;   // never replace a destination newer than its source
     bool forward = true;      // per-file line "n -> D" or "n <- S"
     bool copyIfNewer = false; // also copy over a newer destination
-    bool extMode = true;      // the extension list names what is taken
+    // Copy whenever size or time differ, in either direction (the mirror, whose copies no
+    // one else writes).
+    bool copyIfDiffers = false;
+    bool extMode = true; // the extension list names what is taken
     bool recurse = false;
     // The source is a destination too (a sync folder): a temporary file there is ours,
     // never copied.
@@ -29,6 +32,7 @@ struct TCopyChangedOptions
     // in the other direction over the same two folders.
     bool keepListings = false;
     QString destRoot;    // the folder the user chose that D lies in; empty: D itself
+    QString sourceRoot;  // the same for S
     QString label;       // "ﾐﾗｰ", "増分", "上書", "同期"
     QString firstLevel;  // first-level folder list
     QString deeperLevel; // deeper-level excluded names

@@ -139,7 +139,8 @@ int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName)
     return EEXIST;
 }
 
-int CopyByReadWrite(int in, int out)
+// Up to the end of `in`; `copied` counts the bytes that arrived in `out`.
+int CopyByReadWrite(int in, int out, qint64& copied)
 {
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -151,32 +152,39 @@ int CopyByReadWrite(int in, int out)
         if (got == 0) return 0;
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return put < 0 ? errno : EIO;
             done += put;
         }
+        copied += got;
     }
 }
 
 // A reflink where the file system shares blocks, else an in-kernel copy, else a plain
-// read/write loop (copy_file_range is refused across some file systems).
-int CopyContent(int in, int out)
+// read/write loop (copy_file_range is refused across some file systems). `copied` receives
+// the size of what arrived in `out`.
+int CopyContent(int in, int out, qint64& copied)
 {
-    if (::ioctl(out, FICLONE, in) == 0) return 0;
+    copied = 0;
+    if (::ioctl(out, FICLONE, in) == 0) {
+        struct stat st;
+        if (::fstat(out, &st) != 0) return errno;
+        copied = qint64(st.st_size);
+        return 0;
+    }
     bool first = true;
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
         if (n > 0) {
             first = false;
+            copied += n;
             continue;
         }
         if (n == 0) return 0;
         if (errno == EINTR) continue;
         const bool unsupported =
             errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-        if (first && unsupported) return CopyByReadWrite(in, out);
+        if (first && unsupported) return CopyByReadWrite(in, out, copied);
         return errno;
     }
 }
@@ -235,7 +243,29 @@ bool SameVersion(const struct stat& a, const struct stat& b)
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-int CopyOnce(const QString& source, int dirFd, const QByteArray& name)
+// A copy counts only when it holds the file as it was at the open. A network source that
+// dies mid-read ends its reads early without an error, and one that can no longer be looked
+// at afterwards is not known to have stayed the file that was opened.
+int CheckWholeCopy(int in, const struct stat& atOpen, qint64 copied)
+{
+    struct stat after;
+    if (::fstat(in, &after) != 0) return errno;
+    if (!SameVersion(atOpen, after)) return EAGAIN;
+    return copied == qint64(atOpen.st_size) ? 0 : EIO;
+}
+
+constexpr unsigned long kFuseMagic = 0x65735546;
+
+bool OnFuse(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == kFuseMagic;
+}
+
+// `restamp`: the folder is on FUSE, where a driver may give a renamed file the current time
+// (fusefat does); the time is set once more under the final name, or every copy there would
+// look changed to the next run. A failure there costs at most that one more copy.
+int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool restamp)
 {
     Fd in;
     struct stat st;
@@ -243,21 +273,23 @@ int CopyOnce(const QString& source, int dirFd, const QByteArray& name)
     Fd out;
     QByteArray tempName;
     if (const int err = CreateTemp(dirFd, S_IRUSR | S_IWUSR, out, tempName)) return err;
-    int err = CopyContent(in.get(), out.get());
-    struct stat after;
-    if (!err && ::fstat(in.get(), &after) == 0 && !SameVersion(st, after)) err = EAGAIN;
+    qint64 copied = 0;
+    int err = CopyContent(in.get(), out.get(), copied);
+    if (!err) err = CheckWholeCopy(in.get(), st, copied);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!err && ::futimens(out.get(), times) != 0) err = errno;
     if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0 && !NoModeBits(errno)) err = errno;
-    return FinishTemp(err, out, dirFd, tempName, name);
+    err = FinishTemp(err, out, dirFd, tempName, name);
+    if (!err && restamp) ::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW);
+    return err;
 }
 
 // A file written to while it is copied gives a copy that never existed as a whole: it is
 // tried once more, then the old copy stays and the caller reports the file (EAGAIN).
-int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name)
+int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name, bool onFuse)
 {
-    const int err = CopyOnce(source, dirFd, name);
-    return err == EAGAIN ? CopyOnce(source, dirFd, name) : err;
+    const int err = CopyOnce(source, dirFd, name, onFuse);
+    return err == EAGAIN ? CopyOnce(source, dirFd, name, onFuse) : err;
 }
 
 // The folder of a path the user (or the settings) named: links are followed there.
@@ -496,6 +528,7 @@ DestFolder& DestFolder::operator=(DestFolder&& other) noexcept
 {
     if (this != &other) {
         reset(other.mFd);
+        mOnFuse = other.mOnFuse;
         other.mFd = -1;
     }
     return *this;
@@ -505,6 +538,13 @@ void DestFolder::reset(int fd)
 {
     if (mFd >= 0) ::close(mFd);
     mFd = fd;
+    mOnFuse = -1;
+}
+
+bool DestFolder::onFuse() const
+{
+    if (mOnFuse < 0) mOnFuse = OnFuse(mFd) ? 1 : 0;
+    return mOnFuse == 1;
 }
 
 namespace {
@@ -608,7 +648,7 @@ int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out
 
 int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name)
 {
-    return CopyIntoFolder(source, folder.fd(), NativePath(name));
+    return CopyIntoFolder(source, folder.fd(), NativePath(name), folder.onFuse());
 }
 
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes)
@@ -702,7 +742,7 @@ int CopyFileReplacing(const QString& source, const QString& destination)
     Fd dir;
     QByteArray name;
     if (const int err = OpenFolderOfPath(NativePath(destination), dir, name)) return err;
-    return CopyIntoFolder(source, dir.get(), name);
+    return CopyIntoFolder(source, dir.get(), name, OnFuse(dir.get()));
 }
 
 int WriteFileReplacing(const QString& path, const QByteArray& bytes)

@@ -78,7 +78,9 @@ QString WithoutTrailingSlash(QString path);
 // to a temporary file beside `destination`, then renames it over `destination`. On
 // failure the temporary file is removed and an existing destination is left as it was.
 // Neither a link at `source` nor one at `destination` is followed. A source that changes
-// during the copy (size or time) is copied once more, then answers EAGAIN.
+// during the copy (size or time) is copied once more, then answers EAGAIN. A copy that got
+// fewer or more bytes than the source's size at the open (a network source that ended
+// early) answers EIO; a source that cannot be looked at after the copy, that failure.
 int CopyFileReplacing(const QString& source, const QString& destination);
 
 // Asks the disk for the content of the file `path` (a link is not followed) without
@@ -103,18 +105,24 @@ class DestFolder
 public:
     DestFolder() = default;
     ~DestFolder();
-    DestFolder(DestFolder&& other) noexcept : mFd(other.mFd) { other.mFd = -1; }
+    DestFolder(DestFolder&& other) noexcept : mFd(other.mFd), mOnFuse(other.mOnFuse)
+    {
+        other.mFd = -1;
+    }
     DestFolder& operator=(DestFolder&& other) noexcept;
     DestFolder(const DestFolder&) = delete;
     DestFolder& operator=(const DestFolder&) = delete;
     bool isOpen() const { return mFd >= 0; }
     int fd() const { return mFd; }
+    // The folder lies on a FUSE file system (asked once per folder).
+    bool onFuse() const;
 
 private:
     friend int OpenFolderBelow(const QString&, const QString&, DestFolder&, bool, bool*);
     friend int OpenSubFolder(const DestFolder&, const QString&, DestFolder&, bool, bool*);
     void reset(int fd);
     int mFd = -1;
+    mutable signed char mOnFuse = -1; // not asked yet
 };
 
 // Opens `root` + `relative` ("a/b/", or empty for the root itself). The root may be a

@@ -114,6 +114,10 @@ TEST_F(TaskRunTest, BackupWhoseFolderCannotBeUsedFailsTheRun)
     WriteFile(file, "a plain file where a folder should be");
     const QString blocked = file + u"/folder/";
     const QString unused = MakeTempDir(QStringLiteral("unused-mirror"));
+    const QString emptied = MakeTempDir(QStringLiteral("emptied"));
+    const QString kept = MakeTempDir(QStringLiteral("kept-mirror"));
+    WriteFile(kept + u"a.dwg", "drawing a");
+    WriteFile(kept + u"sub/b.dwg", "drawing b");
     struct Case
     {
         const char* name;
@@ -134,6 +138,12 @@ TEST_F(TaskRunTest, BackupWhoseFolderCannotBeUsedFailsTheRun)
         {"unusable sync folder",
          {mTarget, mMirror, blocked},
          u"Error:" + blocked + u"が見つからないか、書き込みができません(021)",
+         1},
+        // Nobody can be asked whether an emptied target should empty the mirror: it does not.
+        {"emptied target",
+         {emptied, kept, {}},
+         u"Error:" + kept +
+             u"\r\nの2個のﾌｧｲﾙの削除を中止しました。ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認してください(023)",
          1},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,11 @@
 #include "common/TestSupport.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -107,6 +110,54 @@ ScopedTmpfs::ScopedTmpfs(const QString& folder, const QByteArray& options, bool 
 ScopedTmpfs::~ScopedTmpfs()
 {
     if (mMounted) ::umount2(mFolder.constData(), MNT_DETACH);
+}
+
+namespace {
+
+bool RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+ScopedFatImage::ScopedFatImage(const QString& folder) : mFolder(folder)
+{
+    const QString image = WithoutTrailingSlash(folder) + QStringLiteral(".img");
+    QDir().mkpath(folder);
+    if (::geteuid() != 0) {
+        mError = "mounting a FAT image needs root";
+    } else if (!RunTool(QStringLiteral("truncate"),
+                        {QStringLiteral("-s"), QStringLiteral("16M"), image}) ||
+               !RunTool(QStringLiteral("mkfs.vfat"), {image})) {
+        mError = "cannot make a FAT image (mkfs.vfat missing?)";
+    } else {
+        mMounted = RunTool(QStringLiteral("fusefat"),
+                           {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder});
+        if (!mMounted) mError = "fusefat cannot mount the image (no FUSE, or not installed)";
+    }
+}
+
+ScopedFatImage::~ScopedFatImage()
+{
+    if (mMounted && !RunTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), mFolder}))
+        ::umount2(QFile::encodeName(mFolder).constData(), MNT_DETACH);
+}
+
+QString ReadLessFile()
+{
+    for (const char* path : {"/sys/kernel/mm/transparent_hugepage/enabled",
+                             "/sys/kernel/mm/transparent_hugepage/defrag", "/sys/kernel/mm/ksm/run",
+                             "/sys/kernel/profiling"}) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const qint64 size = file.size();
+        const qint64 read = file.readAll().size();
+        if (read > 0 && read < size) return file.fileName();
+    }
+    return {};
 }
 
 ScopedFakeOpener::ScopedFakeOpener(int exitCode) : mOldPath(qgetenv("PATH"))

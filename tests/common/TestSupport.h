@@ -73,6 +73,31 @@ private:
     std::string mError;
 };
 
+// A FAT drive image (mkfs.vfat), mounted on `folder` through fusefat for its lifetime: a
+// destination whose file system keeps times to 2 seconds. Needs root, FUSE and the tools; a
+// test checks mounted() and skips with error() otherwise.
+class ScopedFatImage
+{
+public:
+    explicit ScopedFatImage(const QString& folder);
+    ~ScopedFatImage();
+    ScopedFatImage(const ScopedFatImage&) = delete;
+    ScopedFatImage& operator=(const ScopedFatImage&) = delete;
+
+    bool mounted() const { return mMounted; }
+    std::string error() const { return mError; }
+
+private:
+    QString mFolder;
+    bool mMounted = false;
+    std::string mError;
+};
+
+// A regular file whose reads end before its size, as a network source that dies during a
+// copy: a sysfs attribute (4096 bytes by its size, a line of text when read). Empty when this
+// machine offers none.
+QString ReadLessFile();
+
 // Puts a stand-in "xdg-open" first on PATH for its lifetime: it appends each argument it
 // gets as one line to log() and ends with `exitCode` (xdg-open: 3 = no application found).
 class ScopedFakeOpener

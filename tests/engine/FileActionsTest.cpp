@@ -221,6 +221,25 @@ TEST_F(PasteFixture, AFailedCopyLeavesTheOldFileWhole)
     EXPECT_EQ(Names(dst), QStringList{u"big.bin"_qs}); // no temporary file left behind
 }
 
+// A source whose reads end before its size (a share that went away mid-copy) fails like a
+// full disk: said, and the file it was to replace stays as it was.
+TEST_F(PasteFixture, ASourceThatReadsShortLeavesTheOldFileWhole)
+{
+    const QString source = test::ReadLessFile();
+    if (source.isEmpty()) GTEST_SKIP() << "no sysfs file that reads shorter than its size";
+    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+    WriteFile(dst + name, "old content");
+    ScopedResponder responder({Answer::Yes});
+    const PasteOutcome out = Paste({source});
+    EXPECT_EQ(out.failed, 1);
+    EXPECT_EQ(out.copied, 0);
+    EXPECT_EQ(
+        responder.texts().last(),
+        name + u"\rのｺﾋﾟｰに失敗しました。ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。");
+    EXPECT_EQ(ReadFile(dst + name), "old content");
+    EXPECT_EQ(Names(dst), QStringList{name});
+}
+
 TEST(OpenFile, OpensThroughTheDesktopAndListsWhatOpened)
 {
     const QString dir = MakeTempDir(u"open"_qs);

@@ -30,13 +30,14 @@ struct MirrorCase
 };
 
 const MirrorCase kMirrorCases[] = {
-    {"same.txt", "dest", "dest"},         // equal times never copy
-    {"older.txt", "target", "target"},    // out of date: copied
-    {"newer.txt", "dest", "dest"},        // newer destination left alone
-    {"new.txt", "target", "target"},      // missing: copied
-    {"orphan.txt", "dest", nullptr},      // no source: the mirror deletes it
-    {"orphan.log", "dest", "dest"},       // outside the extension rule: kept
-    {"gone/deep/z.txt", "dest", nullptr}, // folder without source: removed whole
+    {"same.txt", "destin", "destin"},            // equal times and sizes never copy
+    {"older.txt", "target", "target"},           // out of date: copied
+    {"newer.txt", "dest", "target"},             // newer destination: only the mirror replaces it
+    {"resized.txt", "dest cut short", "target"}, // same time, other size: the same
+    {"new.txt", "target", "target"},             // missing: copied
+    {"orphan.txt", "dest", nullptr},             // no source: the mirror deletes it
+    {"orphan.log", "dest", "dest"},              // outside the extension rule: kept
+    {"gone/deep/z.txt", "dest", nullptr},        // folder without source: removed whole
     {"gone/", "", nullptr},
     {"sub/y.txt", "target", "target"},
     {"sub/orphan2.txt", "dest", nullptr},
@@ -48,11 +49,13 @@ void MakeMirrorFixture(const QString& t, const QString& m)
 {
     const QDateTime base = QDateTime::currentDateTime().addDays(-3);
     WriteFile(t + u"same.txt", "target", base);
-    WriteFile(m + u"same.txt", "dest", base);
+    WriteFile(m + u"same.txt", "destin", base);
     WriteFile(t + u"older.txt", "target", base.addSecs(60));
     WriteFile(m + u"older.txt", "dest", base);
     WriteFile(t + u"newer.txt", "target", base);
     WriteFile(m + u"newer.txt", "dest", base.addSecs(60));
+    WriteFile(t + u"resized.txt", "target", base);
+    WriteFile(m + u"resized.txt", "dest cut short", base);
     WriteFile(t + u"new.txt", "target", base);
     WriteFile(m + u"orphan.txt", "dest", base);
     WriteFile(m + u"orphan.log", "dest", base);
@@ -94,7 +97,7 @@ TEST_P(MirrorKinds, DestinationAfterOneRun)
     const QString label = mirror ? QStringLiteral("ﾐﾗｰ") : QStringLiteral("増分");
     EXPECT_TRUE(out.has(QStringLiteral("   [%1ｺﾋﾟｰ] older.txt -> %2 <OK>").arg(label, m)))
         << out.dump().toStdString();
-    EXPECT_EQ(out.copied, 4);
+    EXPECT_EQ(out.copied, mirror ? 6 : 4);
     EXPECT_EQ(out.errors, 0);
     EXPECT_EQ(out.deletedFiles, mirror ? 3 : 0);   // orphan.txt, sub/orphan2.txt, gone/deep/z.txt
     EXPECT_EQ(out.deletedFolders, mirror ? 1 : 0); // gone/ as one folder deletion
@@ -131,9 +134,10 @@ TEST(MirrorDeletion, GoesToTrashOnlyWithRecycleChk)
     }
 }
 
-// A FAT or exFAT drive keeps times to 2 seconds or whole seconds: its copies must not look
-// out of date on every run, while a real change on a precise file system still copies.
-TEST(MirrorWalk, CoarseDestinationTimesWithinTwoSecondsAreTheSame)
+// The temporary folders keep fine times: there a destination time that happens to be a
+// whole second is no sign of a coarse drive, and an edit made within 2 seconds of the copy
+// is copied.
+TEST(MirrorWalk, FineDestinationGetsNoTwoSecondAllowance)
 {
     const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
     struct Case
@@ -141,24 +145,22 @@ TEST(MirrorWalk, CoarseDestinationTimesWithinTwoSecondsAreTheSame)
         const char* name;
         int srcAgo;
         long srcNs;
-        int dstAgo;
-        long dstNs;
-        const char* dstContent;
         bool copied;
     };
+    // Each destination copy is "same", 101 seconds old to the whole second.
     const Case cases[] = {
-        {"rounded.txt", 100, 700000000, 101, 0, "same", false}, // 1.7 s older, whole second
-        {"resized.txt", 100, 700000000, 101, 0, "other size", true},
-        {"older.txt", 100, 700000000, 104, 0, "same", true},   // 3.3 s older
-        {"precise.txt", 100, 700000000, 101, 5, "same", true}, // an edit on a precise disk
+        {"unchanged.txt", 101, 0, false},
+        {"edit03.txt", 101, 300000000, true}, // edited 0.3 s after the copy, same size
+        {"edit12.txt", 100, 200000000, true}, // 1.2 s after
+        {"older.txt", 104, 0, true},          // the mirror copies an older source too
     };
     for (const Case& c : cases) {
         WriteFile(t + QString::fromUtf8(c.name), "same");
         SetMtime(t + QString::fromUtf8(c.name), c.srcAgo, c.srcNs);
-        WriteFile(m + QString::fromUtf8(c.name), c.dstContent);
-        SetMtime(m + QString::fromUtf8(c.name), c.dstAgo, c.dstNs);
+        WriteFile(m + QString::fromUtf8(c.name), "same");
+        SetMtime(m + QString::fromUtf8(c.name), 101, 0);
     }
-    SetRecords({MirrorRecord(t, m, false)});
+    SetRecords({MirrorRecord(t, m, true)});
 
     const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
 
@@ -167,6 +169,32 @@ TEST(MirrorWalk, CoarseDestinationTimesWithinTwoSecondsAreTheSame)
                   c.copied ? 1 : 0)
             << c.name << "\n"
             << out.dump().toStdString();
+}
+
+// A FAT drive keeps times to 2 seconds: its copies must not look out of date on every run,
+// while an edit 2 seconds later or a change of size still copies.
+TEST(MirrorWalk, FatDestinationKeepsTheTwoSecondAllowance)
+{
+    const QString t = MakeTempDir(QStringLiteral("t")), root = MakeTempDir(QStringLiteral("d"));
+    ScopedFatImage fat(root + u"fat/");
+    if (!fat.mounted()) GTEST_SKIP() << fat.error();
+    const QString m = root + u"fat/m/";
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        WriteFile(t + QString::fromUtf8(name), "same");
+        SetMtime(t + QString::fromUtf8(name), 100, 700000000);
+    }
+    SetRecords({MirrorRecord(t, m, true)});
+    ASSERT_EQ(RunJob({.state = TbackUpState::stBackUP}).copied, 3);
+
+    const JobOutcome again = RunJob({.state = TbackUpState::stBackUP});
+    EXPECT_EQ(again.copied, 0) << again.dump().toStdString();
+
+    SetMtime(t + u"b.txt", 97, 700000000);
+    WriteFile(t + u"c.txt", "longer");
+    SetMtime(t + u"c.txt", 100, 700000000);
+    const JobOutcome changed = RunJob({.state = TbackUpState::stBackUP});
+    EXPECT_EQ(changed.copied, 2) << changed.dump().toStdString();
+    EXPECT_EQ(ReadFile(m + u"c.txt"), "longer");
 }
 
 TEST(MirrorWalk, MirrorInsideItsTargetIsNotNested)

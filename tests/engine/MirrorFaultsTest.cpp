@@ -70,6 +70,34 @@ TEST(MirrorFaults, OrdinaryFailureBeforeAFullDiskGivesNoAbortLine)
     EXPECT_EQ(out.errors, 2);
 }
 
+// A source whose reads end before its size (a share that died mid-copy; here the files of a
+// sysfs folder) is no copy: the mirror keeps its old copy, names the file in an error line
+// and counts it, and leaves nothing under a real name for a later run to take as done.
+TEST(MirrorFaults, SourceThatReadsShortKeepsTheOldCopyAndIsAnError)
+{
+    const QString source = ReadLessFile();
+    if (source.isEmpty()) GTEST_SKIP() << "no sysfs file that reads shorter than its size";
+    const qsizetype slash = source.lastIndexOf(u'/');
+    const QString t = source.left(slash + 1), name = source.mid(slash + 1);
+    const QString m = MakeTempDir(QStringLiteral("m"));
+    WriteFile(m + name, "old copy", QDateTime::currentDateTime().addDays(-400));
+    TDataRec rec = MirrorRecord(t, m, true);
+    rec.SubFoldercopyF = false;
+    SetRecords({rec});
+
+    for (int run = 0; run < 2; ++run) {
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+        EXPECT_TRUE(out.has(u"Error:" + source + u" が\r\n" + m + u" に書込できません(002)"))
+            << out.dump().toStdString();
+        EXPECT_EQ(out.copied, 0);
+        EXPECT_GT(out.errors, 0);
+        EXPECT_EQ(out.errors, out.countContaining(QStringLiteral("(002)")));
+    }
+    EXPECT_EQ(ReadFile(m + name), "old copy");
+    EXPECT_EQ(QDir(m).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{name});
+}
+
 TEST(MirrorFaults, UndeletableFileAndFolderAreReportedAndTheRestGoesOn)
 {
     const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));

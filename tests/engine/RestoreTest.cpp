@@ -133,6 +133,28 @@ TEST(RestoreFiles, AnInterruptedCopyLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(rec.TagetDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"big.bin"_qs});
 }
 
+// A saved copy whose reads end before its size (a revision folder on a share that went
+// away; here a sysfs folder behind the revision folder's name) is not restored over the
+// user's file.
+TEST(RestoreFiles, ASavedCopyThatReadsShortIsAFailure)
+{
+    const QString readLess = test::ReadLessFile();
+    if (readLess.isEmpty()) GTEST_SKIP() << "no sysfs file that reads shorter than its size";
+    const qsizetype slash = readLess.lastIndexOf(u'/');
+    const QString dir = MakeTempDir(u"readless"_qs), name = readLess.mid(slash + 1);
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/");
+    QDir().mkpath(dir + u"r");
+    ASSERT_TRUE(QFile::link(readLess.left(slash), dir + u"r/BackUp 2024_05_01"));
+    WriteFile(rec.TagetDir + name, "the user's file");
+
+    const QString saved = dir + u"r/BackUp 2024_05_01/" + name;
+    const RestoreOutcome outcome = RestoreFiles({saved}, rec);
+    EXPECT_EQ(outcome.failed, QStringList{saved});
+    EXPECT_TRUE(outcome.restored.isEmpty());
+    EXPECT_EQ(ReadFile(rec.TagetDir + name), "the user's file");
+    EXPECT_EQ(QDir(rec.TagetDir).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
 TEST(ListFileVersions, EveryRevisionCopyNewestFirstFromEitherSide)
 {
     const QString dir = MakeTempDir(u"versions"_qs);

@@ -1,6 +1,7 @@
 // Sync copy: two-way newer-wins, the baton marker and its one-way runs, the folder checks.
 
 #include "JobRun.h"
+#include "TreeTools.h"
 #include "common/TestSupport.h"
 #include "engine/SyncMarker.h"
 
@@ -64,6 +65,23 @@ TEST(SyncTwoWay, NewerWinsInBothDirectionsAndNothingIsDeleted)
     const JobOutcome again = RunJob({.state = TbackUpState::stBackUP});
     EXPECT_EQ(again.copied, 0);
     EXPECT_TRUE(again.has(QStringLiteral("B1 の同期ｺﾋﾟｰ(1)にｺﾋﾟｰするﾌｧｲﾙはありませんでした。")));
+}
+
+// Both folders keep fine times: an edit made within 2 seconds of a copy whose time is a
+// whole second is newer, and goes across.
+TEST(SyncTwoWay, AnEditWithinTwoSecondsOfAWholeSecondCopyIsNewer)
+{
+    const QString p1 = MakeTempDir(QStringLiteral("p1")), p2 = MakeTempDir(QStringLiteral("p2"));
+    WriteFile(p1 + u"a.txt", "copy");
+    SetMtime(p1 + u"a.txt", 100, 0);
+    WriteFile(p2 + u"a.txt", "edit");
+    SetMtime(p2 + u"a.txt", 100, 300000000);
+    SetRecords({SyncRecord(p1, p2)});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    EXPECT_EQ(ReadFile(p1 + u"a.txt"), "edit") << out.dump().toStdString();
+    EXPECT_EQ(out.copied, 1);
 }
 
 struct MarkerCase

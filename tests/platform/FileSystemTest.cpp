@@ -186,32 +186,60 @@ TEST(CopyFileReplacing, FailureLeavesTheDestinationAndNoTemporaryFile)
     EXPECT_EQ(AllNames(dir + u"sub"), QStringList{u"x"_qs});
 }
 
-// A drawing still being saved while it is copied: the copy is never a mix of versions.
-TEST(CopyFileReplacing, SourceWrittenDuringTheCopyKeepsTheOldDestination)
+// A drawing still being saved while it is copied, whether it grows or is cut short and
+// written again: the copy is never a mix of versions.
+TEST(CopyFileReplacing, SourceChangedDuringTheCopyKeepsTheOldDestination)
 {
-    const QString dir = MakeTempDir(QStringLiteral("growing"));
-    WriteFile(dir + u"src.dwg", QByteArray(32 * 1024 * 1024, 's'));
-    WriteFile(dir + u"dst.dwg", "old");
-    std::atomic<bool> copying{true}, started{false};
-    std::thread writer([&] {
-        QFile file(dir + u"src.dwg");
-        const bool open = file.open(QIODevice::Append);
-        started = true;
-        while (open && copying) {
-            file.write("+");
-            file.flush();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    while (!started)
-        std::this_thread::yield();
-    const int err = CopyFileReplacing(dir + u"src.dwg", dir + u"dst.dwg");
-    copying = false;
-    writer.join();
+    constexpr int kSize = 32 * 1024 * 1024;
+    const std::pair<const char*, std::function<void(int fd, int step)>> changes[] = {
+        {"grows", [](int fd, int) { std::ignore = ::write(fd, "+", 1); }},
+        {"cut short",
+         [](int fd, int step) { std::ignore = ::ftruncate(fd, step % 2 ? kSize / 2 : kSize); }},
+    };
+    for (const auto& [kind, change] : changes) {
+        SCOPED_TRACE(kind);
+        const QString dir = MakeTempDir(QStringLiteral("changing"));
+        WriteFile(dir + u"src.dwg", QByteArray(kSize, 's'));
+        WriteFile(dir + u"dst.dwg", "old");
+        std::atomic<bool> copying{true}, started{false};
+        std::thread writer([&] {
+            const int fd = ::open(QFile::encodeName(dir + u"src.dwg").constData(),
+                                  O_WRONLY | O_APPEND | O_CLOEXEC);
+            started = true;
+            for (int step = 0; fd >= 0 && copying; ++step) {
+                change(fd, step);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        while (!started)
+            std::this_thread::yield();
+        const int err = CopyFileReplacing(dir + u"src.dwg", dir + u"dst.dwg");
+        copying = false;
+        writer.join();
 
-    EXPECT_EQ(err, EAGAIN);
-    EXPECT_EQ(ReadFile(dir + u"dst.dwg"), "old");
-    EXPECT_EQ(AllNames(dir), (QStringList{u"dst.dwg"_qs, u"src.dwg"_qs}));
+        EXPECT_EQ(err, EAGAIN);
+        EXPECT_EQ(ReadFile(dir + u"dst.dwg"), "old");
+        EXPECT_EQ(AllNames(dir), (QStringList{u"dst.dwg"_qs, u"src.dwg"_qs}));
+    }
+}
+
+// A source whose reads end before its size (a network share that died mid-copy; here a
+// sysfs file, which reads as a short line) gives no copy: the old one stays, untouched.
+TEST(CopyFileReplacing, SourceThatReadsLessThanItsSizeIsNoCopy)
+{
+    const QString source = test::ReadLessFile();
+    if (source.isEmpty()) GTEST_SKIP() << "no sysfs file that reads shorter than its size";
+    const QString dir = MakeTempDir(QStringLiteral("readless"));
+    WriteFile(dir + u"dst", "old copy");
+    SetMtimeNs(dir + u"dst", 1600000000000000000);
+
+    EXPECT_EQ(CopyFileReplacing(source, dir + u"dst"), EIO);
+    EXPECT_EQ(ReadFile(dir + u"dst"), "old copy");
+    FolderEntry e;
+    ASSERT_EQ(StatPath(dir + u"dst", e), 0);
+    EXPECT_EQ(e.mtimeNs, 1600000000000000000);
+    EXPECT_EQ(AllNames(dir), QStringList{u"dst"_qs});
 }
 
 // The folder the user chose may be a link; below it nothing is followed, whether the kernel
