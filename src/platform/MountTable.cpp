@@ -97,6 +97,13 @@ QList<MountEntry> ParseMountInfo(const QByteArray& text)
     return mounts;
 }
 
+QList<MountEntry> ReadMountTable()
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return ParseMountInfo(file.readAll());
+}
+
 MountPlace FindMountPlace(const QList<MountEntry>& mounts, quint64 device, const QString& realPath)
 {
     const MountEntry* best = nullptr;

@@ -27,6 +27,9 @@ struct MountEntry
 // The lines of a mountinfo text, in order; malformed lines are left out.
 QList<MountEntry> ParseMountInfo(const QByteArray& text);
 
+// This process's mount table now; empty when it cannot be read.
+QList<MountEntry> ReadMountTable();
+
 // The mount holding `realPath` (a path without links, no trailing "/"): the deepest mount
 // point above it on `device`, else the deepest above it at all (a subvolume reports a
 // device of its own). Empty when none does.

@@ -1,10 +1,10 @@
 #include "platform/TimeGrain.h"
 
-#include <QFile>
+#include "platform/MountTable.h"
+
 #include <QList>
 #include <initializer_list>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace velv {
 
@@ -30,26 +30,18 @@ int Sign(qint64 d)
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
-// The type of the mount whose device is `major`:`minor`, from the mount table; empty when
-// no mount names it (Btrfs subvolumes give their files a device of their own).
-QString MountTypeOf(unsigned major, unsigned minor)
+// The type of the mount of `device`; empty when no mount names it (Btrfs subvolumes give
+// their files a device of their own).
+QString MountTypeOf(quint64 device)
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly)) return {};
-    const QByteArray device = QByteArray::number(major) + ':' + QByteArray::number(minor);
-    // Fields: id parent major:minor root mount-point options [optional...] - type source ...
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3 || fields.at(2) != device) continue;
-        const qsizetype dash = fields.indexOf("-");
-        if (dash > 0 && dash + 1 < fields.size()) return QString::fromUtf8(fields.at(dash + 1));
-    }
+    for (const MountEntry& e : ReadMountTable())
+        if (e.device == device) return e.place.type;
     return {};
 }
 
 TimeGrain GrainOfDevice(const QString& folder, dev_t device)
 {
-    const QString type = MountTypeOf(::major(device), ::minor(device));
+    const QString type = MountTypeOf(device);
     if (!type.isEmpty()) return TimeGrainOfType(type);
     return FineFolderTimes(folder) ? TimeGrain::Exact : TimeGrain::WholeSeconds;
 }
