@@ -4,6 +4,7 @@
 // copy kind shares. The revision copy and the clean-up of revision folders are members too
 // (RevisionCopy.cpp, RevisionCleanUp.cpp).
 
+#include "engine/CaseTwins.h"
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "settings/DataRec.h"
@@ -74,6 +75,8 @@ public:
     // Listings one pass keeps for the next (see ListingCache); ListFolderReported takes
     // from it first.
     ListingCache& Listings() { return mListings; }
+    // Which destination folders of this job take names differing only in case for one.
+    CaseFoldingCache& CaseFolding() { return mCaseFolding; }
 
     // Job state.
     const TbackUpState FState;
@@ -163,6 +166,7 @@ private:
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
     ListingCache mListings;
+    CaseFoldingCache mCaseFolding;
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +

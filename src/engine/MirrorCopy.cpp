@@ -1,6 +1,7 @@
 #include "engine/MirrorCopy.h"
 
 #include "engine/BackUpJobThread.h"
+#include "engine/CaseTwins.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
@@ -27,23 +28,27 @@ int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src)
 }
 
 // What one side of a folder pair holds, in listing order and looked up by exact name (the
-// file system is case-sensitive, so two names differing in case are two files).
+// file system is case-sensitive, so two names differing in case are two files). A
+// destination that folds case is also looked up without regard to case: a name held
+// there in another case is the same file.
 struct SideIndex
 {
     ListStatus status = ListStatus::Failed; // names that are no valid text count as Ok
     bool complete = false;                  // listed Ok: no entry left out
     QList<FolderEntry> list;
     QHash<QString, qsizetype> at;
-    QStringList leftovers; // files a killed copy left under a temporary name
+    QHash<QString, qsizetype> folded; // filled only where case is folded
+    QStringList leftovers;            // files a killed copy left under a temporary name
 
     const FolderEntry* find(const QString& name) const
     {
-        const auto it = at.constFind(name);
-        return it == at.constEnd() ? nullptr : &list[it.value()];
+        qsizetype k = at.value(name, -1);
+        if (k < 0 && !folded.isEmpty()) k = folded.value(name.toCaseFolded(), -1);
+        return k < 0 ? nullptr : &list[k];
     }
 };
 
-SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
+SideIndex IndexOf(QList<FolderEntry> list, ListStatus status, bool foldsCase = false)
 {
     SideIndex index;
     index.complete = status == ListStatus::Ok;
@@ -55,17 +60,19 @@ SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
         const FolderEntry& e = index.list[k];
         if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
         index.at.insert(e.name, k);
+        if (foldsCase) index.folded.insert(e.name.toCaseFolded(), k);
     }
     return index;
 }
 
 // `folder` is a path, or a destination folder opened without following links.
 template <class Folder>
-SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full)
+SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full,
+                      bool foldsCase = false)
 {
     QList<FolderEntry> list;
     const ListStatus status = ListFolder(folder, list, nullptr, nullptr, detail);
-    return IndexOf(std::move(list), status);
+    return IndexOf(std::move(list), status, foldsCase);
 }
 
 // True when `folder` is `other` or holds it: a walk must neither enter nor delete it.
@@ -180,8 +187,9 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
     FolderStamp stamp;
     const bool kept = mJob.Listings().Take(D, keptList);
     if (!kept && o.keepListings) stamp = StampFolder(D);
-    const SideIndex dest =
-        kept ? IndexOf(std::move(keptList), ListStatus::Ok) : IndexFolder(folder);
+    const bool foldsCase = mJob.CaseFolding().Folds(run.userRoot);
+    const SideIndex dest = kept ? IndexOf(std::move(keptList), ListStatus::Ok, foldsCase)
+                                : IndexFolder(folder, ListDetail::Full, foldsCase);
     if (dest.status != ListStatus::Ok) {
         // Without the destination's times every file would look missing; copy nothing.
         mJob.NoAccessError(D);
@@ -204,6 +212,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
                NeedsCopy(o, e, dest.find(e.name));
     };
     ContentAhead ahead(S, sources, copied);
+    CaseTwins twins(foldsCase);
     for (qsizetype k = 0; k < sources.size(); ++k) {
         const FolderEntry& e = sources[k];
         if (ownTemps && e.isFile && IsCopyTempName(e.name)) {
@@ -212,12 +221,14 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         } else if (e.isDir) {
             const QString sub = S + e.name + u'/';
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
-                EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot)) {
+                EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot) &&
+                !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
                 const FolderEntry* d = dest.find(e.name);
                 touched |= !d || !d->isDir; // made there, or found not to be a folder
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
-        } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
+        } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode) &&
+                   !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
             ahead.Before(k);
             if (NeedsCopy(o, e, dest.find(e.name))) {
                 touched = true;

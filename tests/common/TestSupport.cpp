@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -107,6 +108,45 @@ ScopedTmpfs::ScopedTmpfs(const QString& folder, const QByteArray& options, bool 
 ScopedTmpfs::~ScopedTmpfs()
 {
     if (mMounted) ::umount2(mFolder.constData(), MNT_DETACH);
+}
+
+namespace {
+
+// Output is dropped: fusefat reports the layout of every image it mounts.
+bool RunQuietly(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+ScopedFatImage::ScopedFatImage(const QString& folder) : mFolder(folder)
+{
+    if (::geteuid() != 0) {
+        mError = "mounting a FAT image needs root";
+        return;
+    }
+    const QString image = MakeTempDir(QStringLiteral("fat-image")) + QStringLiteral("fat.img");
+    QDir().mkpath(folder);
+    if (!RunQuietly(QStringLiteral("truncate"),
+                    {QStringLiteral("-s"), QStringLiteral("16M"), image}) ||
+        !RunQuietly(QStringLiteral("mkfs.vfat"), {image})) {
+        mError = "cannot make a FAT image (mkfs.vfat missing?)";
+        return;
+    }
+    mMounted = RunQuietly(QStringLiteral("fusefat"),
+                          {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder});
+    if (!mMounted) mError = "fusefat cannot mount the image (no FUSE, or not installed)";
+}
+
+ScopedFatImage::~ScopedFatImage()
+{
+    if (mMounted && !RunQuietly(QStringLiteral("fusermount"), {QStringLiteral("-u"), mFolder}))
+        ::umount2(QFile::encodeName(mFolder).constData(), MNT_DETACH);
 }
 
 ScopedFakeOpener::ScopedFakeOpener(int exitCode) : mOldPath(qgetenv("PATH"))

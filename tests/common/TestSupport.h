@@ -73,6 +73,26 @@ private:
     std::string mError;
 };
 
+// A small FAT image mounted through fusefat on `folder` for its lifetime: a real
+// destination that takes names differing only in case for one. Needs root and FUSE; a
+// test checks mounted() and skips with error() otherwise.
+class ScopedFatImage
+{
+public:
+    explicit ScopedFatImage(const QString& folder);
+    ~ScopedFatImage();
+    ScopedFatImage(const ScopedFatImage&) = delete;
+    ScopedFatImage& operator=(const ScopedFatImage&) = delete;
+
+    bool mounted() const { return mMounted; }
+    std::string error() const { return mError; }
+
+private:
+    QString mFolder;
+    bool mMounted = false;
+    std::string mError;
+};
+
 // Puts a stand-in "xdg-open" first on PATH for its lifetime: it appends each argument it
 // gets as one line to log() and ends with `exitCode` (xdg-open: 3 = no application found).
 class ScopedFakeOpener
