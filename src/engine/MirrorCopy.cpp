@@ -28,27 +28,23 @@ int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src)
 }
 
 // What one side of a folder pair holds, in listing order and looked up by exact name (the
-// file system is case-sensitive, so two names differing in case are two files). A
-// destination that folds case is also looked up without regard to case: a name held
-// there in another case is the same file.
+// file system is case-sensitive, so two names differing in case are two files).
 struct SideIndex
 {
     ListStatus status = ListStatus::Failed; // names that are no valid text count as Ok
     bool complete = false;                  // listed Ok: no entry left out
     QList<FolderEntry> list;
     QHash<QString, qsizetype> at;
-    QHash<QString, qsizetype> folded; // filled only where case is folded
-    QStringList leftovers;            // files a killed copy left under a temporary name
+    QStringList leftovers; // files a killed copy left under a temporary name
 
     const FolderEntry* find(const QString& name) const
     {
-        qsizetype k = at.value(name, -1);
-        if (k < 0 && !folded.isEmpty()) k = folded.value(name.toCaseFolded(), -1);
-        return k < 0 ? nullptr : &list[k];
+        const auto it = at.constFind(name);
+        return it == at.constEnd() ? nullptr : &list[it.value()];
     }
 };
 
-SideIndex IndexOf(QList<FolderEntry> list, ListStatus status, bool foldsCase = false)
+SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
 {
     SideIndex index;
     index.complete = status == ListStatus::Ok;
@@ -60,19 +56,17 @@ SideIndex IndexOf(QList<FolderEntry> list, ListStatus status, bool foldsCase = f
         const FolderEntry& e = index.list[k];
         if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
         index.at.insert(e.name, k);
-        if (foldsCase) index.folded.insert(e.name.toCaseFolded(), k);
     }
     return index;
 }
 
 // `folder` is a path, or a destination folder opened without following links.
 template <class Folder>
-SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full,
-                      bool foldsCase = false)
+SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full)
 {
     QList<FolderEntry> list;
     const ListStatus status = ListFolder(folder, list, nullptr, nullptr, detail);
-    return IndexOf(std::move(list), status, foldsCase);
+    return IndexOf(std::move(list), status);
 }
 
 // True when `folder` is `other` or holds it: a walk must neither enter nor delete it.
@@ -183,13 +177,14 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
     const TCopyChangedOptions& o = run.o;
     const QString& S = source.folder;
     const QList<FolderEntry>& sources = source.entries;
+    // Asked before D is stamped and listed: in an empty folder the probe writes a file.
+    CaseTwins twins(mJob.CaseFolding().Folds(run.userRoot));
     QList<FolderEntry> keptList;
     FolderStamp stamp;
     const bool kept = mJob.Listings().Take(D, keptList);
     if (!kept && o.keepListings) stamp = StampFolder(D);
-    const bool foldsCase = mJob.CaseFolding().Folds(run.userRoot);
-    const SideIndex dest = kept ? IndexOf(std::move(keptList), ListStatus::Ok, foldsCase)
-                                : IndexFolder(folder, ListDetail::Full, foldsCase);
+    const SideIndex dest =
+        kept ? IndexOf(std::move(keptList), ListStatus::Ok) : IndexFolder(folder);
     if (dest.status != ListStatus::Ok) {
         // Without the destination's times every file would look missing; copy nothing.
         mJob.NoAccessError(D);
@@ -212,7 +207,6 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
                NeedsCopy(o, e, dest.find(e.name));
     };
     ContentAhead ahead(S, sources, copied);
-    CaseTwins twins(foldsCase);
     for (qsizetype k = 0; k < sources.size(); ++k) {
         const FolderEntry& e = sources[k];
         if (ownTemps && e.isFile && IsCopyTempName(e.name)) {
