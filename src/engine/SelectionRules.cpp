@@ -49,8 +49,7 @@ bool IsStateTempName(QStringView name)
 
 bool MatchesFileFilter(const QString& name, const QString& extensions, bool taken)
 {
-    if (name == kBackUpDataName || name == kSynchroDataName || IsStateTempName(name))
-        return false;
+    if (name == kBackUpDataName || name == kSynchroDataName || IsStateTempName(name)) return false;
     const bool officeLock = name.startsWith(u"~$");
     const bool found = ListHoldsExtension(extensions, name);
     if (!officeLock && found == taken) return true;
