@@ -4,6 +4,7 @@
 // copy kind shares. The revision copy and the clean-up of revision folders are members too
 // (RevisionCopy.cpp, RevisionCleanUp.cpp).
 
+#include "engine/CaseTwins.h"
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "platform/TimeGrain.h"
@@ -85,6 +86,8 @@ public:
     ListingCache& Listings() { return mListings; }
     // How finely the file systems of the job's folders keep times, found once per job.
     TimeGrainCache& TimeGrains() { return mTimeGrains; }
+    // Which destination folders of this job take names differing only in case for one.
+    CaseFoldingCache& CaseFolding() { return mCaseFolding; }
 
     // Job state.
     const TbackUpState FState;
@@ -197,6 +200,7 @@ private:
     // another device finds a share that went away meanwhile.
     QHash<QString, quint64> mConnectedDevices;
     TimeGrainCache mTimeGrains;
+    CaseFoldingCache mCaseFolding;
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +

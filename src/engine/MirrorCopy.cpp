@@ -1,6 +1,7 @@
 #include "engine/MirrorCopy.h"
 
 #include "engine/BackUpJobThread.h"
+#include "engine/CaseTwins.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
@@ -209,6 +210,8 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
     const TCopyChangedOptions& o = run.o;
     const QString& S = source.folder;
     const QList<FolderEntry>& sources = source.entries;
+    // Asked before D is stamped and listed: in an empty folder the probe writes a file.
+    CaseTwins twins(mJob.CaseFolding().Folds(run.userRoot));
     QList<FolderEntry> keptList;
     FolderStamp stamp;
     const bool kept = mJob.Listings().Take(D, keptList);
@@ -245,12 +248,14 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         } else if (e.isDir) {
             const QString sub = S + e.name + u'/';
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
-                EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot)) {
+                EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot) &&
+                !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
                 const FolderEntry* d = dest.find(e.name);
                 touched |= !d || !d->isDir; // made there, or found not to be a folder
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
-        } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode)) {
+        } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode) &&
+                   !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
             ahead.Before(k);
             if (NeedsCopy(o, run.grain, e, dest.find(e.name))) {
                 touched = true;

@@ -4,11 +4,13 @@
 
 #include "engine/BackUpData.h"
 #include "engine/BackUpJobThread.h"
+#include "engine/CaseTwins.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSet>
 #include <exception>
 
@@ -47,6 +49,47 @@ QString RevisionFolderName(const DestFolder& parent, bool& incomplete)
     }
     incomplete = false;
     return name;
+}
+
+// Temporary files in a revision folder are all ours: those that no copy writes any more go.
+// Answers whether any is left, that is, a copy still writes into the folder.
+bool RemoveLeftoverTemps(const DestFolder& folder, qint64 nowNs)
+{
+    QList<FolderEntry> entries;
+    ListFolder(folder, entries);
+    bool left = false;
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (!e.isFile || !IsCopyTempName(e.name)) continue;
+        if (IsLeftoverTempName(e.name) || IsStaleTemp(e, nowNs))
+            RemoveFileIn(folder, e.name);
+        else
+            left = true;
+    }
+    return left;
+}
+
+// Only today's revision folder is ever filled again. Any other one that a copy left cut
+// off (on a share, maybe another computer's copy) keeps what it got, loses its leftovers,
+// and then its marker, which would otherwise stay in it for good.
+void TidyCutOffRevisions(const DestFolder& parent, const QString& current, qint64 nowNs)
+{
+    QList<FolderEntry> entries;
+    const ListStatus listed = ListFolder(parent, entries, nullptr, nullptr, ListDetail::KindsOnly);
+    if (listed == ListStatus::Missing || listed == ListStatus::Failed) return;
+    const QString marker = QString::fromUtf16(kIncompleteMarker);
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (!e.isDir || e.name == current || !IsRevisionFolderName(e.name)) continue;
+        DestFolder folder;
+        FolderEntry found;
+        if (OpenSubFolder(parent, e.name, folder, false) != 0 || StatIn(folder, marker, found) != 0)
+            continue;
+        if (!RemoveLeftoverTemps(folder, nowNs)) RemoveFileIn(folder, marker);
+    }
+}
+
+qint64 NowNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000000;
 }
 
 // Regular files only: a link is neither followed nor copied, as in the mirror; sockets,
@@ -104,6 +147,9 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                     listedNames.insert(e.name);
             return listedNames.contains(name);
         };
+        // Two folders that differ only in case would meet in one folder of such a mirror.
+        CaseTwins mirrorFolders(mir && CaseFolding().Folds(r.MirrorPath));
+        const qint64 nowNs = NowNs();
         bool changed = false;
         QStringList N; // the new record: name, time, name, time …
         N.reserve(rev ? entries.size() * 2 : 0);
@@ -113,10 +159,16 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                 if (!r.SubFoldercopyF || IsRevisionFolderName(n)) {
                 } else if (IsOwnDestination(r, P + n + u'/')) {
                     warn(u"   ** 対象から除外 ** " + P + n + u'/');
-                } else if (!MatchesFolderFilter(R, A, P, v, n, warn)) {
-                } else if (!n.startsWith(kWideTilde) || mir) {
-                    ScanTargetFolder(i, P + n + u'/', R, A, rev, mir, (v + 2) % 256);
+                } else if (MatchesFolderFilter(R, A, P, v, n, warn)) {
+                    const bool copies =
+                        mir && !CaseTwinLeftOut(*this, mirrorFolders, P, n, r.MirrorPath + rel);
+                    if ((rev || copies) && (!n.startsWith(kWideTilde) || copies))
+                        ScanTargetFolder(i, P + n + u'/', R, A, rev, copies, (v + 2) % 256);
                 }
+            } else if (e.isFile && IsStateTempName(n)) {
+                // Another run's record being written, here or on another computer: never
+                // recorded or copied; once nothing writes it any more, it goes.
+                if (IsStaleTemp(e, nowNs)) RemoveFile(P + n);
             } else if (!rev || !IsCopyable(e) || !MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
             } else if (!FitsTheRecord(n)) {
                 NoAccessError(P + ShownName(n));
@@ -229,13 +281,11 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
     // Made relative to its parent, the folder could take a path too long for anything that
     // opens it by path later (a restore, the clean-up).
     bool made = false;
+    if (parentOpen) TidyCutOffRevisions(parent, name, NowNs());
     if (parentOpen && EncodedLength(D + u'/') < PathLimitBytes() &&
         OpenSubFolder(parent, name, out, true, &made) == 0) {
         if (incomplete) {
-            QList<FolderEntry> entries;
-            ListFolder(out, entries);
-            for (const FolderEntry& e : std::as_const(entries))
-                if (e.isFile && IsLeftoverTempName(e.name)) RemoveFileIn(out, e.name);
+            RemoveLeftoverTemps(out, NowNs());
             return true;
         }
         if (made) {
@@ -264,7 +314,11 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
     if (r.RevisionPath != r.TagetDir && !OnConnectedDevice(r.RevisionPath, D)) return 2;
 
     std::uint8_t s = 0;
+    // A twin left out is no failure of the copy: its folder is as complete as it can be
+    // there, and a record held back would make a new revision folder on every run.
+    CaseTwins twins(CaseFolding().Folds(r.RevisionPath));
     for (const QString& n : files) {
+        if (CaseTwinLeftOut(*this, twins, P, n, path + u'/')) continue;
         PostStatusLine(u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] " + n, Vis::File, false);
         int error = 0;
         if (CopyFileOverwrite(P + n, D, path + u'/' + n, &error)) {

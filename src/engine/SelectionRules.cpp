@@ -1,6 +1,7 @@
 #include "engine/SelectionRules.h"
 
 #include "engine/Pcre.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
@@ -40,9 +41,15 @@ void Warn(const WarningSink& warn, const QString& parent, const QString& name)
 
 } // namespace
 
+bool IsStateTempName(QStringView name)
+{
+    const QStringView written = WrittenNameOfTemp(name);
+    return written == kBackUpDataName || written == kSynchroDataName;
+}
+
 bool MatchesFileFilter(const QString& name, const QString& extensions, bool taken)
 {
-    if (name == kBackUpDataName || name == kSynchroDataName) return false;
+    if (name == kBackUpDataName || name == kSynchroDataName || IsStateTempName(name)) return false;
     const bool officeLock = name.startsWith(u"~$");
     const bool found = ListHoldsExtension(extensions, name);
     if (!officeLock && found == taken) return true;

@@ -52,5 +52,8 @@ bool IsSystemFolderName(const QString& name);
 // The program's own marker files, never copied or deleted by a walk.
 inline constexpr char16_t kBackUpDataName[] = u"BackUpData.dat";
 inline constexpr char16_t kSynchroDataName[] = u"SynchroData.dat";
+// The temporary name under which one of those is being written, by any run on any
+// computer sharing the folder: never copied or recorded either (MatchesFileFilter).
+bool IsStateTempName(QStringView name);
 
 } // namespace velv

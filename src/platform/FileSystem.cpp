@@ -120,14 +120,20 @@ private:
 
 // A new temporary file in the folder `dirFd` under a name that carries this process's id
 // and a random part, so two runs writing into one folder never take the same name, and a
-// later run can tell a leftover from a copy still being written.
-int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName)
+// later run can tell a leftover from a copy still being written. A `tag` (the name the
+// file will take) is added where the name stays short enough: it lets any walk, on any
+// computer, tell the program's own records being written from the files it copies.
+int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName, const QByteArray& tag = {})
 {
     // The id is asked once: getpid is a system call on every copy otherwise.
     static const QByteArray pid = QByteArray::number(qint64(::getpid()));
     for (int attempt = 0; attempt < 16; ++attempt) {
         const quint64 r = QRandomGenerator::global()->generate64();
-        tempName = kTempPrefix + pid + '-' + QByteArray::number(r, 16) + kTempSuffix;
+        tempName = kTempPrefix + pid + '-' + QByteArray::number(r, 16);
+        if (!tag.isEmpty() &&
+            tempName.size() + 1 + tag.size() + qsizetype(sizeof kTempSuffix - 1) <= NAME_MAX)
+            tempName += '-' + tag;
+        tempName += kTempSuffix;
         const int f = ::openat(dirFd, tempName.constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (f >= 0) {
@@ -373,6 +379,23 @@ bool IsCopyTempName(QStringView name)
     const qsizetype p = sizeof kTempPrefix - 1, s = sizeof kTempSuffix - 1;
     return name.size() > p + s && name.startsWith(QLatin1StringView(kTempPrefix)) &&
            name.endsWith(QLatin1StringView(kTempSuffix));
+}
+
+QStringView WrittenNameOfTemp(QStringView name)
+{
+    if (!IsCopyTempName(name)) return {};
+    const QStringView middle =
+        name.sliced(sizeof kTempPrefix - 1).chopped(qsizetype(sizeof kTempSuffix - 1));
+    // Process id, random part, then the name: neither of the first two holds a dash.
+    const qsizetype first = middle.indexOf(u'-');
+    const qsizetype second = first < 0 ? -1 : middle.indexOf(u'-', first + 1);
+    return second < 0 ? QStringView() : middle.sliced(second + 1);
+}
+
+bool IsStaleTemp(const FolderEntry& e, qint64 nowNs)
+{
+    constexpr qint64 kHourNs = 3600LL * 1000000000;
+    return e.isFile && IsCopyTempName(e.name) && e.mtimeNs < nowNs - kHourNs;
 }
 
 bool IsLeftoverTempName(QStringView name)
@@ -661,6 +684,15 @@ int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray
     return err ? err : closeErr;
 }
 
+int CreateTempIn(const DestFolder& folder, const QString& tag, QString& name)
+{
+    Fd out;
+    QByteArray tempName;
+    if (const int err = CreateTemp(folder.fd(), 0666, out, tempName, NativePath(tag))) return err;
+    name = QString::fromUtf8(tempName);
+    return out.close();
+}
+
 int StatIn(const DestFolder& folder, const QString& name, FolderEntry& out)
 {
     struct stat st;
@@ -753,7 +785,7 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes)
     Fd out;
     QByteArray tempName;
     // Created with 0666 so the user's umask decides, as for any new file.
-    if (const int err = CreateTemp(dir.get(), 0666, out, tempName)) return err;
+    if (const int err = CreateTemp(dir.get(), 0666, out, tempName, name)) return err;
     int err = WriteAll(out.get(), bytes);
     struct stat old;
     if (!err && ::fstatat(dir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -87,7 +87,8 @@ int CopyFileReplacing(const QString& source, const QString& destination);
 // waiting for it: a copy of it a moment later finds it in the cache.
 void HintWillRead(const QString& path);
 
-// Writes `bytes` to `path` through a temporary file and a rename; 0 or errno.
+// Writes `bytes` to `path` through a temporary file and a rename; 0 or errno. The
+// temporary name carries the file's own name (see WrittenNameOfTemp).
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 // True for the names CopyFileReplacing gives its temporary files: ".~velv-" + process id +
@@ -95,7 +96,16 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 bool IsCopyTempName(QStringView name);
 // A temporary name that no running process of this machine is writing: what a killed
 // copy left behind. A name whose process still runs (this one included) is left alone.
+// The id of a process on another computer that writes into a shared folder says nothing
+// here: see IsStaleTemp.
 bool IsLeftoverTempName(QStringView name);
+// The name WriteFileReplacing's temporary file `name` was to replace ("BackUpData.dat"),
+// or empty for a copy's temporary name and for any other name.
+QStringView WrittenNameOfTemp(QStringView name);
+// A file under one of our temporary names that has not changed for an hour (`nowNs`:
+// nanoseconds since 1970 UTC): no copy or write is behind it any more, whichever computer
+// started it, since a file being written changes as it grows.
+bool IsStaleTemp(const FolderEntry& e, qint64 nowNs);
 
 // A folder opened for writing into. Below the folder the user chose (a target, a mirror,
 // revision or sync folder, which may itself be a link) nothing is followed: a link there
@@ -144,6 +154,9 @@ ListStatus ListFolder(const DestFolder& folder, QList<FolderEntry>& out,
 int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name);
 // Writes `bytes` as the new file `name`; EEXIST when something stands there.
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes);
+// An empty file under a new temporary name (IsCopyTempName) carrying `tag`; `name`
+// receives that name.
+int CreateTempIn(const DestFolder& folder, const QString& tag, QString& name);
 int StatIn(const DestFolder& folder, const QString& name, FolderEntry& out); // lstat
 int RemoveFileIn(const DestFolder& folder, const QString& name);
 int AddOwnerWriteIn(const DestFolder& folder, const QString& name); // no-op for a link

@@ -114,10 +114,13 @@ ScopedTmpfs::~ScopedTmpfs()
 
 namespace {
 
-bool RunTool(const QString& program, const QStringList& arguments)
+// Output is dropped: fusefat reports the layout of every image it mounts.
+bool RunQuietly(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.start(program, arguments);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -125,24 +128,26 @@ bool RunTool(const QString& program, const QStringList& arguments)
 
 ScopedFatImage::ScopedFatImage(const QString& folder) : mFolder(folder)
 {
-    const QString image = WithoutTrailingSlash(folder) + QStringLiteral(".img");
-    QDir().mkpath(folder);
     if (::geteuid() != 0) {
         mError = "mounting a FAT image needs root";
-    } else if (!RunTool(QStringLiteral("truncate"),
-                        {QStringLiteral("-s"), QStringLiteral("16M"), image}) ||
-               !RunTool(QStringLiteral("mkfs.vfat"), {image})) {
-        mError = "cannot make a FAT image (mkfs.vfat missing?)";
-    } else {
-        mMounted = RunTool(QStringLiteral("fusefat"),
-                           {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder});
-        if (!mMounted) mError = "fusefat cannot mount the image (no FUSE, or not installed)";
+        return;
     }
+    const QString image = MakeTempDir(QStringLiteral("fat-image")) + QStringLiteral("fat.img");
+    QDir().mkpath(folder);
+    if (!RunQuietly(QStringLiteral("truncate"),
+                    {QStringLiteral("-s"), QStringLiteral("16M"), image}) ||
+        !RunQuietly(QStringLiteral("mkfs.vfat"), {image})) {
+        mError = "cannot make a FAT image (mkfs.vfat missing?)";
+        return;
+    }
+    mMounted = RunQuietly(QStringLiteral("fusefat"),
+                          {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder});
+    if (!mMounted) mError = "fusefat cannot mount the image (no FUSE, or not installed)";
 }
 
 ScopedFatImage::~ScopedFatImage()
 {
-    if (mMounted && !RunTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), mFolder}))
+    if (mMounted && !RunQuietly(QStringLiteral("fusermount"), {QStringLiteral("-u"), mFolder}))
         ::umount2(QFile::encodeName(mFolder).constData(), MNT_DETACH);
 }
 

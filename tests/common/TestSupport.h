@@ -73,8 +73,8 @@ private:
     std::string mError;
 };
 
-// A FAT drive image (mkfs.vfat), mounted on `folder` through fusefat for its lifetime: a
-// destination whose file system keeps times to 2 seconds. Needs root, FUSE and the tools; a
+// A small FAT image mounted through fusefat on `folder` for its lifetime: a real
+// destination that takes names differing only in case for one. Needs root and FUSE; a
 // test checks mounted() and skips with error() otherwise.
 class ScopedFatImage
 {

@@ -4,7 +4,9 @@
 
 #include "EngineTrees.h"
 #include "JobRun.h"
+#include "RecordingHost.h"
 #include "common/TestSupport.h"
+#include "platform/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -155,6 +157,39 @@ TEST(Leftovers, GoFromBothSyncFolders)
     EXPECT_EQ(Sorted(EntryNames(p1)), Sorted({running, u"a.txt"_s})) << out.dump().toStdString();
     EXPECT_EQ(EntryNames(p2), QStringList({u"a.txt"_s}));
     EXPECT_EQ(out.copied, 1);
+    EXPECT_EQ(out.errors, 0);
+}
+
+// Two computers on one target folder: the other's record or marker being written there
+// (under a process id that may or may not run here) is neither recorded, nor put into a
+// revision folder, nor mirrored; one that has not changed for an hour is a leftover and goes.
+TEST(Leftovers, StateFileTempNamesAreNeverTakenWhoeverWritesThem)
+{
+    const QString t = MakeTempDir(u"t"_s), revs = MakeTempDir(u"revs"_s);
+    const QString m = MakeTempDir(u"m"_s);
+    const QString dead = u".~velv-2147483646-9c-BackUpData.dat.tmp"_s;
+    const QString running = u".~velv-"_s + QString::number(QCoreApplication::applicationPid()) +
+                            u"-7-SynchroData.dat.tmp";
+    const QString stale = u".~velv-1-5e-BackUpData.dat.tmp"_s; // pid 1 runs here by chance
+    WriteFile(t + u"a.txt", "a", DaysAgo(1));
+    WriteFile(t + dead, "record");
+    WriteFile(t + running, "3");
+    WriteFile(t + stale, "record", QDateTime::currentDateTime().addSecs(-7200));
+    TDataRec rec = RevisionRecord(t, revs);
+    rec.MirroringF = true;
+    rec.MirrorPath = m;
+    SetRecords({rec});
+
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    EXPECT_EQ(EntryNames(revs + TodaysRevisionName()), QStringList({u"a.txt"_s}))
+        << out.dump().toStdString();
+    EXPECT_EQ(EntryNames(m), QStringList({u"a.txt"_s}));
+    QStringList record;
+    ASSERT_EQ(ReadTextLines(t + u"BackUpData.dat", record), ReadResult::Ok);
+    EXPECT_EQ(record.size(), 2);
+    EXPECT_EQ(record.value(0), u"a.txt"_s);
+    EXPECT_EQ(Sorted(EntryNames(t)), Sorted({dead, running, u"BackUpData.dat"_s, u"a.txt"_s}));
     EXPECT_EQ(out.errors, 0);
 }
 

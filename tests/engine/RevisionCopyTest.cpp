@@ -540,6 +540,38 @@ TEST_F(RevisionWalk, RevisionFolderCutOffByAKillIsCompletedByTheNextRun)
     EXPECT_EQ(EntryNames(Revision({}, 1)), QStringList({u"a.txt"_s, u"b.txt"_s}));
 }
 
+// On a share, other computers' copies leave revision folders cut off too, under process ids
+// that mean nothing here. The next revision copy of the folder clears what no copy writes
+// any more, in today's folder and in the others, and drops the marker of a folder that
+// will not be filled again once nothing is left in it that a copy still writes.
+TEST_F(RevisionWalk, CutOffRevisionFoldersAreTidiedByTheNextCopyOfTheirFolder)
+{
+    const QDateTime hoursAgo = QDateTime::currentDateTime().addSecs(-7200);
+    const QString dead = u".~velv-2147483646-1f.tmp"_s;
+    const QString staleButRunning = u".~velv-1-2e.tmp"_s; // pid 1 runs here by chance
+    const QString writing =
+        u".~velv-"_s + QString::number(::getpid()) + u"-3d.tmp"; // a copy still at work
+    const QString marker = u".velv-incomplete"_s;
+    const QString old1 = revs + u"BackUp 2024_03_01/", old2 = revs + u"BackUp 2024_03_02/";
+    File(u"a.txt"_s, BaseTime());
+    WriteFile(old1 + marker, "");
+    WriteFile(old1 + u"a.txt", "kept");
+    WriteFile(old1 + dead, "partial");
+    WriteFile(old1 + staleButRunning, "partial", hoursAgo);
+    WriteFile(old2 + marker, "");
+    WriteFile(old2 + staleButRunning, "partial", hoursAgo);
+    WriteFile(old2 + writing, "partial");
+    WriteFile(Revision({}) + u'/' + marker, "");
+    WriteFile(Revision({}) + u'/' + staleButRunning, "partial", hoursAgo);
+
+    Walk();
+
+    EXPECT_EQ(EntryNames(old1), QStringList({u"a.txt"_s}));
+    EXPECT_EQ(EntryNames(old2), QStringList({marker, writing}));
+    EXPECT_EQ(EntryNames(Revision({})), QStringList({u"a.txt"_s}));
+    EXPECT_EQ(errors, 0);
+}
+
 // A folder whose copy failed stays marked: the next run fills it instead of adding "_1".
 TEST_F(RevisionWalk, RevisionFolderWithAFailedCopyIsCompletedByTheNextRun)
 {

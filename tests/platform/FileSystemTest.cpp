@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -309,6 +311,8 @@ TEST(TempNames, LeftoverOnlyWhenItsProcessIsGone)
     } cases[] = {
         {u".~velv-"_qs + self + u"-3fa9.tmp", true, false},
         {u".~velv-2147483646-3fa9.tmp"_qs, true, true},
+        {u".~velv-"_qs + self + u"-3fa9-BackUpData.dat.tmp", true, false},
+        {u".~velv-2147483646-3fa9-BackUpData.dat.tmp"_qs, true, true},
         {u".~velv-1a2b3c4d5e6f.tmp"_qs, true, true},
         {u".~velv-.tmp"_qs, false, false},
         {u"~velv-1-2.tmp"_qs, false, false},
@@ -317,6 +321,58 @@ TEST(TempNames, LeftoverOnlyWhenItsProcessIsGone)
     for (const auto& c : cases) {
         EXPECT_EQ(IsCopyTempName(c.name), c.temp) << c.name.toStdString();
         EXPECT_EQ(IsLeftoverTempName(c.name), c.leftover) << c.name.toStdString();
+    }
+}
+
+// The names created in `folder` while `write` runs, as the file system saw them.
+QStringList NamesCreatedDuring(const QString& folder, const std::function<void()>& write)
+{
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE) < 0) {
+        ADD_FAILURE() << "inotify: " << std::strerror(errno);
+        return {};
+    }
+    write();
+    QStringList names;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0) names << QFile::decodeName(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(fd);
+    return names;
+}
+
+// A file the program writes for itself is written under a temporary name that says which
+// file it will be, so that a walk anywhere can leave it alone; a copy's temporary name
+// says nothing (in a source such a name is the user's file). A name too long to be told
+// gives a plain temporary name, never a cut one.
+TEST(TempNames, AWrittenFileNamesItsTemporaryFileACopyDoesNot)
+{
+    const QString dir = MakeTempDir(QStringLiteral("tagged"));
+    WriteFile(dir + u"a.txt", "a");
+    const QString longName(240, u'n');
+    const struct
+    {
+        const char* what;
+        std::function<int()> write;
+        QString written;
+    } cases[] = {
+        {"record", [&] { return WriteFileReplacing(dir + u"BackUpData.dat", "x"); },
+         u"BackUpData.dat"_qs},
+        {"long name", [&] { return WriteFileReplacing(dir + longName, "x"); }, QString()},
+        {"copy", [&] { return CopyFileReplacing(dir + u"a.txt", dir + u"b.txt"); }, QString()},
+    };
+    for (const auto& c : cases) {
+        int result = -1;
+        const QStringList created = NamesCreatedDuring(dir, [&] { result = c.write(); });
+        EXPECT_EQ(result, 0) << c.what;
+        ASSERT_EQ(created.size(), 1) << c.what;
+        EXPECT_TRUE(IsCopyTempName(created[0])) << c.what;
+        EXPECT_EQ(WrittenNameOfTemp(created[0]).toString(), c.written) << c.what;
     }
 }
 
