@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/MountTable.h"
 #include "platform/ReadAhead.h"
 
 #include <QRandomGenerator>
@@ -308,20 +309,6 @@ int OpenFolderOfPath(const QByteArray& path, Fd& dir, QByteArray& name)
                                   : path.left(slash).constData(),
                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return dir.valid() ? 0 : errno;
-}
-
-QString UnescapeMountField(const char* field)
-{
-    QByteArray out;
-    for (const char* p = field; *p; ++p) {
-        if (p[0] == '\\' && p[1] >= '0' && p[1] <= '7' && p[2] && p[3]) {
-            out += char((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
-            p += 3;
-        } else {
-            out += *p;
-        }
-    }
-    return QString::fromUtf8(out);
 }
 
 } // namespace
@@ -900,22 +887,9 @@ QString DriveFolderOf(const QString& path)
 bool IsMountPoint(const QString& folder)
 {
     const QString wanted = WithoutTrailingSlash(folder);
-    FILE* f = std::fopen("/proc/self/mountinfo", "re");
-    if (!f) return false;
-    char* line = nullptr;
-    size_t capacity = 0;
-    bool found = false;
-    while (!found && ::getline(&line, &capacity, f) > 0) {
-        // Fields: id parent major:minor root mount-point ...
-        char* save = nullptr;
-        char* field = ::strtok_r(line, " ", &save);
-        for (int i = 0; field && i < 4; ++i)
-            field = ::strtok_r(nullptr, " ", &save);
-        found = field && UnescapeMountField(field) == wanted;
-    }
-    std::free(line);
-    std::fclose(f);
-    return found;
+    const QList<MountEntry> mounts = ReadMountTable();
+    return std::any_of(mounts.begin(), mounts.end(),
+                       [&](const MountEntry& e) { return e.place.mountPoint == wanted; });
 }
 
 } // namespace velv

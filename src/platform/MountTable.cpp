@@ -127,10 +127,7 @@ MountPlace MountPlaceOf(const QString& folder)
     if (NearestExisting(folder, existing, st) != 0) return {};
     char resolved[PATH_MAX];
     if (!::realpath(NativePath(existing).constData(), resolved)) return {};
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    MountPlace place =
-        FindMountPlace(ParseMountInfo(file.readAll()), st.st_dev, QString::fromUtf8(resolved));
+    MountPlace place = FindMountPlace(ReadMountTable(), st.st_dev, QString::fromUtf8(resolved));
     place.source = StableSource(place.source);
     return place;
 }
