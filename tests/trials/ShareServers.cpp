@@ -119,11 +119,12 @@ private:
     int Port() const override { return 22; }
     void StartClient() override
     {
-        // No attribute cache: the trials change files on the server behind the mount.
+        // No cache of names or attributes, in sshfs or the kernel: the trials change files
+        // on the server behind the mount and the job must see them at once.
         const QString options = u"IdentityFile="_s + Dir() +
                                 u"userkey,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
                                 u"BatchMode=yes,ServerAliveInterval=5,ServerAliveCountMax=2,"
-                                u"cache=no"_s;
+                                u"dir_cache=no,attr_timeout=0,entry_timeout=0"_s;
         mNet.Start(mClient, Tool(u"sshfs"_s),
                    {u"-f"_s, u"-p"_s, u"22"_s, u"-o"_s, options,
                     u"root@127.0.0.1:"_s + ServerRoot(), MountPoint()});

@@ -60,8 +60,7 @@ protected:
     {
         if (!run.ended) faults.add(where, u"the job did not end"_s);
         if (run.errors < 1) faults.add(where, u"no error counted"_s);
-        if (!Posted(run, kNotReady))
-            faults.add(where, u"no line says the share is not there:\n"_s + run.lines.join(u'\n'));
+        if (!Posted(run, kNotReady)) faults.add(where, u"no line says the share is not there"_s);
         if (LastBackUp() != LongPast()) faults.add(where, u"the backup was marked done"_s);
     }
     // Notes what the job wrote into the bare mount folder, clears it, and mounts again.
@@ -126,14 +125,18 @@ TEST_P(ShareTrial, FirstCopyIsExactAndAnUnchangedRunCopiesNothing)
 void ShareTrial::DropRounds(const QString& target, const QString& mirror, const QString& source,
                             const QString& copy, const QString& where)
 {
-    WriteLargeFile(source + kLarge, 99, 900);
     WriteSettings({MirrorRecord(target, mirror, true)});
-    ExpectComplete(Run(), where + u", first copy"_s);
+    const ChildResult first = Run();
+    ExpectComplete(first, where + u", first copy"_s);
+    // Into the folder the walk finishes first, so that a drop leaves most of the tree to do.
+    const QString folder = FirstFolderCopied(first, target);
+    WriteLargeFile(source + folder + kLarge, 99, 900);
+    ExpectComplete(Run(), where + u", old version"_s);
     for (int round = 0; round < ShareDropRounds(); ++round) {
         const QString at = where + u", drop %1"_s.arg(round + 1);
-        WriteLargeFile(source + kLarge, 100 + unsigned(round), 600 - 10 * round);
+        WriteLargeFile(source + folder + kLarge, 100 + unsigned(round), 600 - 10 * round);
         const Snapshot before = TakeSnapshot(copy), sources = TakeSnapshot(source);
-        const DropRun drop = RunWithDrop(*share, copy, kLarge);
+        const DropRun drop = RunWithDrop(*share, copy + folder, kLarge);
         ++runs;
         drops += drop.dropped ? 1 : 0;
         if (!drop.dropped) faults.add(at, u"the copy was done before the drop"_s);
@@ -178,6 +181,8 @@ TEST_P(ShareTrial, AnUnmountedOrEmptiedTargetDeletesNothingFromTheMirror)
     ExpectRefused(Run(), u"unmounted"_s);
     lost += CheckNothingLost(source, kept, TakeSnapshot(mirror), faults, u"unmounted"_s);
     ASSERT_TRUE(BringBack(u"unmounted"_s)) << share->error();
+    ExpectComplete(Run(), u"mounted again"_s);
+    CheckSameFiles(source, TakeSnapshot(mirror), faults, u"mounted again"_s);
 
     const QString saved = root + u"saved/"_s;
     CopyTree(served, saved);

@@ -220,6 +220,16 @@ bool Posted(const ChildResult& run, const QString& text)
                        [&](const QString& line) { return line.contains(text); });
 }
 
+QString FirstFolderCopied(const ChildResult& run, const QString& target)
+{
+    for (const QString& line : run.lines) {
+        const qsizetype end = line.indexOf(u" をﾐﾗｰｺﾋﾟｰしています");
+        if (line.startsWith(u"N\t" + target) && end > 0)
+            return line.mid(2, end - 2).mid(target.size());
+    }
+    return {};
+}
+
 QString StepLines(const ChildResult& run)
 {
     QStringList steps;

@@ -59,6 +59,8 @@ void ForgetLastBackUp();
 QString LongPast();
 
 bool Posted(const ChildResult& run, const QString& text);
+// The first folder below `target` whose mirror copy the run reported, relative to it.
+QString FirstFolderCopied(const ChildResult& run, const QString& target);
 QString StepLines(const ChildResult& run);
 
 } // namespace velv::test
