@@ -189,8 +189,9 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, Home());
         mClient.setProcessEnvironment(env);
-        mNet.Start(mClient, Tool(u"smbnetfs"_s),
-                   {MountPoint(), u"-f"_s, u"-o"_s, u"smb_timeout=5000"_s});
+        mNet.Start(
+            mClient, Tool(u"smbnetfs"_s),
+            {MountPoint(), u"-f"_s, u"-o"_s, u"smb_timeout=5000,attr_timeout=0,entry_timeout=0"_s});
     }
 };
 

@@ -134,7 +134,8 @@ void ShareTrial::DropRounds(const QString& target, const QString& mirror, const 
     ExpectComplete(Run(), where + u", old version"_s);
     for (int round = 0; round < ShareDropRounds(); ++round) {
         const QString at = where + u", drop %1"_s.arg(round + 1);
-        WriteLargeFile(source + folder + kLarge, 100 + unsigned(round), 600 - 10 * round);
+        // Ahead of the clock: newer than the copy whatever time the share gave it.
+        WriteLargeFile(source + folder + kLarge, 100 + unsigned(round), -600 - 10 * round);
         const Snapshot before = TakeSnapshot(copy), sources = TakeSnapshot(source);
         const DropRun drop = RunWithDrop(*share, copy + folder, kLarge);
         ++runs;

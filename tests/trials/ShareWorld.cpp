@@ -133,7 +133,9 @@ void CheckSameFiles(const Snapshot& source, const Snapshot& copy, Faults& faults
         else if (found->content != it->content)
             faults.add(where, u"differs in the copy: "_s + it.key());
         else if (found->mtimeNs / 1000000000 != it->mtimeNs / 1000000000)
-            faults.add(where, u"another time in the copy: "_s + it.key());
+            faults.add(where, u"another time in the copy: %1 (%2 s, source %3 s)"_s.arg(it.key())
+                                  .arg(double(found->mtimeNs) / 1e9, 0, 'f', 3)
+                                  .arg(double(it->mtimeNs) / 1e9, 0, 'f', 3));
     }
     for (auto it = copy.files.cbegin(); it != copy.files.cend(); ++it)
         if (!source.files.contains(it.key()))

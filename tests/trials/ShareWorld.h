@@ -20,7 +20,7 @@ int ShareDropRounds();
 // every 20 files beyond 400, sizes up to 64 KB, times with nanoseconds (which a share
 // cuts to whole seconds). Answers the number of folders.
 int MakeOfficeTree(const QString& root, int files, unsigned seed);
-// 10 MB of fresh random bytes, their time `secondsAgo` before now.
+// 10 MB of fresh random bytes, their time `secondsAgo` before now (after it when negative).
 void WriteLargeFile(const QString& path, unsigned seed, int secondsAgo);
 
 // One run of the job child that drops `share` while it copies the file named `large`:
