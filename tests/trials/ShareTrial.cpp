@@ -27,6 +27,11 @@ namespace {
 const QString kNotReady = u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"_s;
 const QString kLarge = u"大判図面.dwg"_s;
 
+void PrintTo(ShareKind kind, std::ostream* os)
+{
+    *os << (kind == ShareKind::Ssh ? "sshd and sshfs" : "smbd and smbnetfs");
+}
+
 class ShareTrial : public ::testing::TestWithParam<ShareKind>
 {
 protected:
