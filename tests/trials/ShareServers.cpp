@@ -76,11 +76,6 @@ void KillTree(qint64 root)
         ::kill(pid, SIGKILL);
 }
 
-bool Mounted(const QString& folder)
-{
-    return IsMountPoint(folder);
-}
-
 class SshShare final : public ServedShare
 {
 public:
@@ -286,7 +281,7 @@ bool ServedShare::WaitMounted()
 {
     for (int waited = 0; waited < 15000; waited += 50) {
         if (mClient.state() == QProcess::NotRunning) break;
-        if (Mounted(MountPoint()) && QFileInfo(MountedRoot()).isDir()) return true;
+        if (IsMountPoint(MountPoint()) && QFileInfo(MountedRoot()).isDir()) return true;
         QThread::msleep(50);
     }
     return Fail("the share does not mount; see " + mFolder.toStdString() + "client.log");
@@ -312,7 +307,7 @@ void ServedShare::Stop()
         if (!mClient.waitForFinished(5000)) mClient.kill();
         mClient.waitForFinished(3000);
     }
-    if (Mounted(MountPoint())) Execute(u"fusermount"_s, {u"-uz"_s, MountPoint()});
+    if (IsMountPoint(MountPoint())) Execute(u"fusermount"_s, {u"-uz"_s, MountPoint()});
     KillTree(mServerPid.exchange(0));
     mServer.waitForFinished(5000);
 }

@@ -193,8 +193,7 @@ TEST_P(ShareTrial, AnUnmountedOrEmptiedTargetDeletesNothingFromTheMirror)
     const QString saved = root + u"saved/"_s;
     CopyTree(served, saved);
     EmptyFolder(served);
-    ++runs;
-    const ChildResult emptied = RunChild({u"backup"_s});
+    const ChildResult emptied = Run();
     if (!emptied.ended || emptied.errors < 1)
         faults.add(u"emptied"_s, u"no error for a mirror that would lose every file"_s);
     lost += CheckNothingLost(source, kept, TakeSnapshot(mirror), faults, u"emptied"_s);
