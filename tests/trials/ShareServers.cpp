@@ -268,12 +268,13 @@ bool ServedShare::Bring()
     mServer.setStandardOutputFile(mFolder + u"server.log"_s, QIODevice::Append);
     mServer.setStandardErrorFile(mFolder + u"server.log"_s, QIODevice::Append);
     StartServer();
-    mServerPid = mServer.processId();
-    if (!mServer.waitForStarted() || !mNet.WaitListening(Port(), 15000))
+    if (mServer.waitForStarted()) mServerPid = mServer.processId();
+    if (mServerPid == 0 || !mNet.WaitListening(Port(), 15000))
         return Fail("the server does not listen; see " + mFolder.toStdString() + "server.log");
     mClient.setStandardOutputFile(mFolder + u"client.log"_s, QIODevice::Append);
     mClient.setStandardErrorFile(mFolder + u"client.log"_s, QIODevice::Append);
     StartClient();
+    if (mClient.waitForStarted()) mClientPid = mClient.processId();
     return WaitMounted();
 }
 
@@ -291,6 +292,8 @@ void ServedShare::Drop()
 {
     KillTree(mServerPid.exchange(0));
     Execute(u"fusermount"_s, {u"-uz"_s, MountPoint()});
+    // A client left without server or mount would only wait for its timeouts.
+    if (const qint64 client = mClientPid.exchange(0); client > 0) ::kill(pid_t(client), SIGKILL);
 }
 
 bool ServedShare::Restore()
@@ -307,6 +310,7 @@ void ServedShare::Stop()
         if (!mClient.waitForFinished(5000)) mClient.kill();
         mClient.waitForFinished(3000);
     }
+    mClientPid = 0;
     if (IsMountPoint(MountPoint())) Execute(u"fusermount"_s, {u"-uz"_s, MountPoint()});
     KillTree(mServerPid.exchange(0));
     mServer.waitForFinished(5000);

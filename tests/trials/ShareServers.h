@@ -75,7 +75,7 @@ private:
     void Stop();
     bool WaitMounted();
 
-    std::atomic<qint64> mServerPid{0};
+    std::atomic<qint64> mServerPid{0}, mClientPid{0};
 };
 
 } // namespace velv::test

@@ -22,15 +22,17 @@
 using namespace Qt::StringLiterals;
 
 namespace velv::test {
-namespace {
 
-const QString kNotReady = u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"_s;
-const QString kLarge = u"大判図面.dwg"_s;
-
+// Found by argument lookup, so beside the kind rather than in the anonymous namespace.
 void PrintTo(ShareKind kind, std::ostream* os)
 {
     *os << (kind == ShareKind::Ssh ? "sshd and sshfs" : "smbd and smbnetfs");
 }
+
+namespace {
+
+const QString kNotReady = u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"_s;
+const QString kLarge = u"大判図面.dwg"_s;
 
 class ShareTrial : public ::testing::TestWithParam<ShareKind>
 {
