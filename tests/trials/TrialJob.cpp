@@ -8,7 +8,8 @@
 // Output: "N\t<line>" for a new line, "A\t<text>" for text added to the last line, and
 // "END\t<errors>\t<copied>" once everything is saved. With VELV_TRIAL_PAUSE_AT=n the job
 // stops before its n-th file step, writes "P", and goes on once a line arrives on stdin,
-// so that the parent can change the world at a known point. VELV_TRIAL_RECYCLE sends
+// so that the parent can change the world at a known point; VELV_TRIAL_PAUSE_ON=text does
+// the same before the file step whose line holds the text. VELV_TRIAL_RECYCLE sends
 // deletions to the trash.
 
 #include "engine/BackUpJobThread.h"
@@ -49,7 +50,7 @@ public:
         QString text = line.Text;
         text.replace(u'\r', u' ').replace(u'\n', u' ');
         Emit((line.Kind == LineKind::Append ? "A\t" : "N\t") + text.toUtf8() + '\n');
-        if (line.Kind == LineKind::New && text.startsWith(u"   [") && ++mSteps == mPauseAt) {
+        if (line.Kind == LineKind::New && text.startsWith(u"   [") && PausesAt(text)) {
             Emit("P\n");
             char c = 0;
             while (::read(0, &c, 1) < 0 && errno == EINTR) {
@@ -73,8 +74,14 @@ public:
     Answer AskOverwriteConfirm(const QString&) override { return Answer::Yes; }
 
 private:
+    bool PausesAt(const QString& step)
+    {
+        return ++mSteps == mPauseAt || (!mPauseOn.isEmpty() && step.contains(mPauseOn));
+    }
+
     int mSteps = 0;
     const int mPauseAt = qEnvironmentVariableIntValue("VELV_TRIAL_PAUSE_AT");
+    const QString mPauseOn = qEnvironmentVariable("VELV_TRIAL_PAUSE_ON");
 };
 
 } // namespace
