@@ -114,15 +114,15 @@ void TBackUpJobThread::UnusableFolder(const QString& line)
 
 bool TBackUpJobThread::CheckTargetPath(int i)
 {
+    // An empty mount folder would be walked as a target without files and the run recorded
+    // as done. A share that went away may leave no folder at all where the target was: that
+    // target is not connected rather than missing.
+    if (!DriveReady(GetDataRec(i).TagetDir)) return false;
     QString line;
-    if (!mHost.CheckTagetpath_com(i, line)) {
-        AddError();
-        UnusableFolder(line);
-        return false;
-    }
-    // An empty mount folder would be walked as a target without files and the run
-    // recorded as done.
-    return DriveReady(GetDataRec(i).TagetDir);
+    if (mHost.CheckTagetpath_com(i, line)) return true;
+    AddError();
+    UnusableFolder(line);
+    return false;
 }
 
 bool TBackUpJobThread::CheckMirrorPath(int i)
