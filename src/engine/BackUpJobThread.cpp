@@ -117,7 +117,8 @@ bool TBackUpJobThread::CheckTargetPath(int i)
     // An empty mount folder would be walked as a target without files and the run recorded
     // as done. A share that went away may leave no folder at all where the target was: that
     // target is not connected rather than missing.
-    if (!DriveReady(GetDataRec(i).TagetDir)) return false;
+    const QString target = GetDataRec(i).TagetDir;
+    if (!target.isEmpty() && !DriveReady(target)) return false;
     QString line;
     if (mHost.CheckTagetpath_com(i, line)) return true;
     AddError();
