@@ -266,6 +266,8 @@ TEST_F(PropertyDialogTest, FolderOnAnotherDriveIsConfirmedAndATypedOneStartsAfre
                             QStringLiteral("nas:/cad"));
         ASSERT_TRUE(ini.save());
     };
+    const QString savedSettingsDir = SettingsDir;
+    SettingsDir = MakeTempDir(QStringLiteral("settings"));
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         QFile::remove(FolderPlacesPath());
         const int index = addBackUp(QStringLiteral("A"));
@@ -287,6 +289,7 @@ TEST_F(PropertyDialogTest, FolderOnAnotherDriveIsConfirmedAndATypedOneStartsAfre
         EXPECT_TRUE(RememberedPlace(revisions).isEmpty());
         DataRecList.clear();
     }
+    SettingsDir = savedSettingsDir;
 }
 
 TEST_F(PropertyDialogTest, NameTakenByAnotherBackUpInAnyCaseIsRefused)
