@@ -314,12 +314,15 @@ void TVelvMainForm::CreateNewBackUpAction()
     }
     ShowBackUp(CurrentRecIndex);
     TrayEnable(Ttrayopenmode::Normal);
+    // Saved whatever the answer: walking to a neighbour with "<<前" or ">>次" commits it.
+    SaveCommitted();
 }
 
 void TVelvMainForm::BackUpPropertyAction()
 {
     RunModal(QStringLiteral("Error:MA009"), [this] { return RunPropertyDialog(); });
     ShowBackUp(CurrentRecIndex);
+    SaveCommitted();
 }
 
 void TVelvMainForm::DeleteBackUpItemAction()
@@ -338,6 +341,7 @@ void TVelvMainForm::DeleteBackUpItemAction()
         DataRecList.removeAt(CurrentRecIndex);
     }
     ShowBackUp(CurrentRecIndex);
+    SaveCommitted();
 }
 
 void TVelvMainForm::CopyBackUpItemAction()
@@ -369,6 +373,7 @@ void TVelvMainForm::CopyBackUpItemAction()
     ShowBackUp(at);
     TrayEnable(Ttrayopenmode::Normal);
     EnableMainActions(true);
+    SaveCommitted();
 }
 
 void TVelvMainForm::ShowBackUp(int index)
@@ -421,6 +426,7 @@ void TVelvMainForm::TabControl1DragDrop(const QPoint& pos)
     }
     DataRecList.move(cur, newIndex);
     CurrentRecIndex = newIndex;
+    SaveCommitted();
 }
 
 // --- First showing and close -------------------------------------------------------------
@@ -472,6 +478,7 @@ void TVelvMainForm::FirstShow()
             QCoreApplication::exit(0);
             return;
         }
+        SaveCommitted();
     }
     FirstShowJobs();
     ShowBackUp(CurrentRecIndex);
@@ -485,11 +492,18 @@ void TVelvMainForm::FirstShow()
 
 void TVelvMainForm::closeEvent(QCloseEvent* event)
 {
+    // A second request while the program is ending (a session end meeting a scheduled
+    // task's own close) would only save the same again.
+    if (mClosing) {
+        event->accept();
+        return;
+    }
     if (!SystemSettings.SetupDoneF || JobRunningF()) {
         event->ignore();
         return;
     }
     const bool proceed = !SystemSettings.TrayModeF || QuitRequestedF;
+    mClosing = proceed;
     hide();
     if (proceed && SystemSettings.AppCloseAutoExecF && !EndSessionF && !TaskModeF)
         RunCloseTimeCopy();
@@ -512,6 +526,15 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
 void TVelvMainForm::SaveSettings()
 {
     StoreViewState();
+    SaveCommitted();
+}
+
+// Written when committed, not when the window first hides: a program killed by a crash, a
+// power cut or an out-of-memory kill, or never hidden before the session ends, keeps what
+// the user set up.
+void TVelvMainForm::SaveCommitted()
+{
+    if (!SystemSettings.SetupDoneF) return;
     SystemSettings.SplitterPos = Splitter1->sizes().value(1, SystemSettings.SplitterPos);
     const QRect screenArea = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1280, 900);
     SaveSystemSettings(normalGeometry(), screenArea);
