@@ -465,29 +465,33 @@ void TVelvMainForm::RunPendingFirstShow()
 void TVelvMainForm::FirstShow()
 {
     // A backup list that came back empty counts as no backup set up yet.
-    if (!SystemSettings.SetupDoneF || DataRecList.count() == 0) {
-        // An unattended run has nobody to set up a first backup.
-        if (TaskModeF) {
-            QCoreApplication::exit(0);
-            return;
-        }
-        SystemSettings.SetupDoneF = CreateNewTab(true);
-        if (!SystemSettings.SetupDoneF) {
-            InfoBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟが設定されなかったため、Velvaneを終了します。\r"
-                                   "次回の起動時にあらためて設定できます。"));
-            QCoreApplication::exit(0);
-            return;
-        }
-        SaveCommitted();
-    }
+    const bool firstStart = !SystemSettings.SetupDoneF || DataRecList.count() == 0;
+    if (firstStart && !SetUpFirstBackUp()) return;
     FirstShowJobs();
     ShowBackUp(CurrentRecIndex);
+    // Once shown, so that what is written is what the next start shows.
+    if (firstStart) SaveCommitted();
     if (FirstShowAutoExec()) return;
     EnableMainActions(true);
     if (BackUpList->topLevelItemCount() > 0)
         BackUpList->setFocus();
     else
         TabControl1->setFocus();
+}
+
+bool TVelvMainForm::SetUpFirstBackUp()
+{
+    // An unattended run has nobody to set up a first backup.
+    if (TaskModeF) {
+        QCoreApplication::exit(0);
+        return false;
+    }
+    SystemSettings.SetupDoneF = CreateNewTab(true);
+    if (SystemSettings.SetupDoneF) return true;
+    InfoBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟが設定されなかったため、Velvaneを終了します。\r"
+                           "次回の起動時にあらためて設定できます。"));
+    QCoreApplication::exit(0);
+    return false;
 }
 
 void TVelvMainForm::closeEvent(QCloseEvent* event)

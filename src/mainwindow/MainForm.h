@@ -169,6 +169,8 @@ private:
     void FitColumnsOfTheFirstWindow();
     void CreateTray();
     void FirstShow();
+    // The first start's first backup; false when there is none and the program ends.
+    bool SetUpFirstBackUp();
     void RunPendingFirstShow();
     void SaveSettings();
     void StoreViewState();
