@@ -50,7 +50,6 @@ void TVelvMainForm::EndSessionQuit()
 
 void TVelvMainForm::ContinueEnding()
 {
-    if (mClosing) return;
     const bool job = JobRunningF();
     if (job && !mJobs->StopF) StopJob();
     // While the job stops only a question may go (the job may be waiting on it): the
@@ -62,6 +61,8 @@ void TVelvMainForm::ContinueEnding()
         QTimer::singleShot(kEndingPollMs, this, &TVelvMainForm::ContinueEnding);
         return;
     }
+    // A close under way (the close-time window was open) ends the program by itself.
+    if (mClosing) return;
     // Before any backup is set up the close is refused and there is nothing to save.
     if (!SystemSettings.SetupDoneF) {
         QCoreApplication::quit();
