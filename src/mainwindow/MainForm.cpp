@@ -66,6 +66,9 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     CreateCentralWidgets();
     CreateTray();
     SetUpJobs();
+    // What a run leaves in the backups (its date, the files it listed) is kept like a
+    // commit: after the window's own handling of the job's end.
+    connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::SaveCommitted);
     mCommands->ConnectCommands(*this);
     connect(action(QStringLiteral("ALLBackUpAction")), &QAction::toggled, this,
             [this](bool checked) {

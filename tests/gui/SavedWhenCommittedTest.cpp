@@ -163,4 +163,29 @@ TEST_P(SavedWhenCommitted, BeforeTheCommandReturns)
 INSTANTIATE_TEST_SUITE_P(Commands, SavedWhenCommitted, ::testing::ValuesIn(kCommits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The run's date and the files it listed are what a user sees of six runs.
+TEST_F(MainWindowTest, ARunsResultsAreOnDiskWhenItEnds)
+{
+    const int i = AddBackUp(u"Work"_s);
+    TDataRec& rec = DataRecList[i];
+    rec.MirroringF = true;
+    rec.MirrorPath = MakeTempDir(u"mirror"_s);
+    rec.BackUpSycF_m = true;
+    rec.AddcopyUpdateF = true; // the copied file goes into the list
+    WriteFile(rec.TagetDir + u"a.dwg"_s, "drawing");
+    ASSERT_TRUE(SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080)));
+    auto form = Open(0);
+
+    Trigger(*form, u"BackUpAction"_s);
+    ASSERT_TRUE(WaitForJobEnd(*form));
+    const Stored ran = Stored::OfProgram();
+    ASSERT_FALSE(DataRecList.at(0).LastBackUp.isEmpty());
+    ASSERT_EQ(ran.lists.value(0), QStringList{u"a.dwg 7"_s});
+
+    DataRecList.clear();
+    ASSERT_TRUE(LoadSystemSettings());
+    EXPECT_EQ(Stored::OfProgram().backups, ran.backups);
+    EXPECT_EQ(Stored::OfProgram().lists, ran.lists);
+}
+
 } // namespace
