@@ -7,6 +7,7 @@
 #include "mainwindow/MainForm.h"
 #include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"
+#include "platform/QuitSignals.h"
 #include "platform/StandardFolders.h"
 #include "platform/TextFile.h"
 #include "settings/StartUp.h"
@@ -70,6 +71,7 @@ int NotStarted(const QString& reason)
 
 int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstance& instance)
 {
+    const QuitSignals quitSignals;
     // The first step of creating the window: the system settings, the backup list and the
     // file lists. A backup list that cannot be read ends the program without saving.
     const bool startedAsTask = TaskModeF; // a close in resident mode clears the flag
@@ -90,6 +92,10 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
         form.resize(form.size().boundedTo(screen->virtualSize()));
     QObject::connect(&instance, &SingleInstance::handOverReceived, &form,
                      &TVelvMainForm::TrayOpenMessage);
+    // A logout, a shutdown or Ctrl+C ends the program as its quit does; one that arrived
+    // while the settings were read is taken once the loop runs.
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &form,
+                     [&form](int) { form.EndSessionQuit(); });
     // Without a display nobody sees the window of a scheduled run: drawing it would only
     // lengthen the run.
     const bool unseen = TaskModeF && NoWatcherF;

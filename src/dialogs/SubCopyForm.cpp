@@ -226,7 +226,9 @@ void TSubCopyForm::save()
         r.*f.folderTaisyo = ui->taisyoChk2->isChecked();
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:ZC002"));
+        return;
     }
+    emit recordSaved();
 }
 
 // ---- closing --------------------------------------------------------------------------

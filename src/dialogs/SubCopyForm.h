@@ -39,6 +39,9 @@ public:
 
 signals:
     void helpRequested(int context);
+    // The folders and rules were kept in the record ("次回もこの設定を使う"); the owner
+    // saves the backup list.
+    void recordSaved();
 
 public slots:
     // Cancel and Esc: the baton markers of both folders go, nothing is saved.

@@ -24,6 +24,7 @@ void TVelvMainForm::OptionCopyAction(int OpcopyNo)
         form.dataload();
         form.loadIcon(VelvIcon);
         connect(&form, &TSubCopyForm::helpRequested, this, &TVelvMainForm::ShowHelp);
+        connect(&form, &TSubCopyForm::recordSaved, this, &TVelvMainForm::SaveCommitted);
         if (form.exec() != QDialog::Accepted || form.Run.path1.isEmpty()) return false;
         run = form.Run;
         return true;

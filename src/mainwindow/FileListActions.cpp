@@ -139,7 +139,7 @@ void TFileListActions::InsertEntryAfterSelection(const QString& path, int row)
 void TFileListActions::FileOpenAction()
 {
     if (!CanAct() || mList->FirstSelectedRow() < 0) return;
-    OpenFile(w.SelectedPathList(), w.AddlistF, false, ListAccess());
+    if (OpenFile(w.SelectedPathList(), w.AddlistF, false, ListAccess())) w.SaveCommitted();
 }
 
 void TFileListActions::OpenExplolerAction()
@@ -172,6 +172,7 @@ void TFileListActions::PasteAction()
     const PasteOutcome out = CopyFilesIntoFolder(
         CopiedFileList().paths(), folder, true,
         [this](const QString& destination, bool existed) { PasteOne(destination, existed); });
+    if (out.copied > 0) w.SaveCommitted();
     if (out.copied == 0 && out.sameFile > 0 && out.failed == 0)
         InfoBox(QStringLiteral("貼り付け先は元のﾌｧｲﾙと同じﾌｫﾙﾀﾞです。"));
 }
@@ -214,7 +215,9 @@ void TFileListActions::CopyAction()
             "ｺﾋﾟｰに失敗しました。ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。"));
         return;
     }
-    if (WaitForFile(folder + newName, true)) InsertEntryAfterSelection(folder + newName, row);
+    if (!WaitForFile(folder + newName, true)) return;
+    InsertEntryAfterSelection(folder + newName, row);
+    w.SaveCommitted();
 }
 
 // ---- Rename in place ------------------------------------------------------------------------
@@ -260,8 +263,10 @@ void TFileListActions::BackUpListEdited(QTreeWidgetItem* item, const QString& te
     if (row < 0) return;
     const QString folder = RowFolder(row);
     const QString result = RenameFile(text, folder, oldname);
-    if (result != oldname) w.ChgFileList(folder + oldname, folder + result, Tchgstate::Rename);
     mList->topLevelItem(row)->setText(0, result);
+    if (result == oldname) return;
+    w.ChgFileList(folder + oldname, folder + result, Tchgstate::Rename);
+    w.SaveCommitted();
 }
 
 void TFileListActions::HoldShortcuts()
@@ -300,6 +305,7 @@ void TFileListActions::DellistAction()
         w.ChgFileList(path, {}, Tchgstate::delList);
     w.ChgFileList({}, {}, Tchgstate::Listupdate);
     w.SelectList(w.CurrentRecIndex, row);
+    w.SaveCommitted();
 }
 
 void TFileListActions::DelFileAction()
@@ -325,6 +331,7 @@ void TFileListActions::DelFileAction()
     }
     w.ChgFileList({}, {}, Tchgstate::Listupdate);
     w.SelectList(w.CurrentRecIndex, row);
+    w.SaveCommitted();
 }
 
 // ---- Drops ----------------------------------------------------------------------------------
@@ -349,6 +356,7 @@ void TFileListActions::DropFilesToTarget(const QStringList& paths)
                 w.Additem(rec, TFileEntry{FileNameOf(dest), e.size, e.mtime()}, QString());
             w.ChgFileList({}, {}, Tchgstate::Listupdate);
         });
+    if (out.copied > 0) w.SaveCommitted();
     // A file that was not copied is said even when others were.
     if (!out.ended && (out.failed > 0 || (out.copied == 0 && out.sameFile > 0)))
         InfoBox(QStringLiteral(

@@ -66,6 +66,9 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     CreateCentralWidgets();
     CreateTray();
     SetUpJobs();
+    // What a run leaves in the backups (its date, the files it listed) is kept like a
+    // commit: after the window's own handling of the job's end.
+    connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::SaveCommitted);
     mCommands->ConnectCommands(*this);
     connect(action(QStringLiteral("ALLBackUpAction")), &QAction::toggled, this,
             [this](bool checked) {
@@ -314,12 +317,15 @@ void TVelvMainForm::CreateNewBackUpAction()
     }
     ShowBackUp(CurrentRecIndex);
     TrayEnable(Ttrayopenmode::Normal);
+    // Saved whatever the answer: walking to a neighbour with "<<前" or ">>次" commits it.
+    SaveCommitted();
 }
 
 void TVelvMainForm::BackUpPropertyAction()
 {
     RunModal(QStringLiteral("Error:MA009"), [this] { return RunPropertyDialog(); });
     ShowBackUp(CurrentRecIndex);
+    SaveCommitted();
 }
 
 void TVelvMainForm::DeleteBackUpItemAction()
@@ -338,6 +344,7 @@ void TVelvMainForm::DeleteBackUpItemAction()
         DataRecList.removeAt(CurrentRecIndex);
     }
     ShowBackUp(CurrentRecIndex);
+    SaveCommitted();
 }
 
 void TVelvMainForm::CopyBackUpItemAction()
@@ -369,6 +376,7 @@ void TVelvMainForm::CopyBackUpItemAction()
     ShowBackUp(at);
     TrayEnable(Ttrayopenmode::Normal);
     EnableMainActions(true);
+    SaveCommitted();
 }
 
 void TVelvMainForm::ShowBackUp(int index)
@@ -421,6 +429,7 @@ void TVelvMainForm::TabControl1DragDrop(const QPoint& pos)
     }
     DataRecList.move(cur, newIndex);
     CurrentRecIndex = newIndex;
+    SaveCommitted();
 }
 
 // --- First showing and close -------------------------------------------------------------
@@ -459,22 +468,12 @@ void TVelvMainForm::RunPendingFirstShow()
 void TVelvMainForm::FirstShow()
 {
     // A backup list that came back empty counts as no backup set up yet.
-    if (!SystemSettings.SetupDoneF || DataRecList.count() == 0) {
-        // An unattended run has nobody to set up a first backup.
-        if (TaskModeF) {
-            QCoreApplication::exit(0);
-            return;
-        }
-        SystemSettings.SetupDoneF = CreateNewTab(true);
-        if (!SystemSettings.SetupDoneF) {
-            InfoBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟが設定されなかったため、Velvaneを終了します。\r"
-                                   "次回の起動時にあらためて設定できます。"));
-            QCoreApplication::exit(0);
-            return;
-        }
-    }
+    const bool firstStart = !SystemSettings.SetupDoneF || DataRecList.count() == 0;
+    if (firstStart && !SetUpFirstBackUp()) return;
     FirstShowJobs();
     ShowBackUp(CurrentRecIndex);
+    // Once shown, so that what is written is what the next start shows.
+    if (firstStart) SaveCommitted();
     if (FirstShowAutoExec()) return;
     EnableMainActions(true);
     if (BackUpList->topLevelItemCount() > 0)
@@ -483,13 +482,35 @@ void TVelvMainForm::FirstShow()
         TabControl1->setFocus();
 }
 
+bool TVelvMainForm::SetUpFirstBackUp()
+{
+    // An unattended run has nobody to set up a first backup.
+    if (TaskModeF) {
+        QCoreApplication::exit(0);
+        return false;
+    }
+    SystemSettings.SetupDoneF = CreateNewTab(true);
+    if (SystemSettings.SetupDoneF) return true;
+    InfoBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟが設定されなかったため、Velvaneを終了します。\r"
+                           "次回の起動時にあらためて設定できます。"));
+    QCoreApplication::exit(0);
+    return false;
+}
+
 void TVelvMainForm::closeEvent(QCloseEvent* event)
 {
+    // A second request while the program is ending (a session end meeting a scheduled
+    // task's own close) would only save the same again.
+    if (mClosing) {
+        event->accept();
+        return;
+    }
     if (!SystemSettings.SetupDoneF || JobRunningF()) {
         event->ignore();
         return;
     }
     const bool proceed = !SystemSettings.TrayModeF || QuitRequestedF;
+    mClosing = proceed;
     hide();
     if (proceed && SystemSettings.AppCloseAutoExecF && !EndSessionF && !TaskModeF)
         RunCloseTimeCopy();
@@ -512,6 +533,15 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
 void TVelvMainForm::SaveSettings()
 {
     StoreViewState();
+    SaveCommitted();
+}
+
+// Written when committed, not when the window first hides: a program killed by a crash, a
+// power cut or an out-of-memory kill, or never hidden before the session ends, keeps what
+// the user set up.
+void TVelvMainForm::SaveCommitted()
+{
+    if (!SystemSettings.SetupDoneF) return;
     SystemSettings.SplitterPos = Splitter1->sizes().value(1, SystemSettings.SplitterPos);
     const QRect screenArea = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1280, 900);
     SaveSystemSettings(normalGeometry(), screenArea);

@@ -101,6 +101,15 @@ public:
     void ApplySystemSettings(const TSystemSettings& settings);
     void ApplyDesktopSession(const TaskSchedule& before, const TaskSchedule& after,
                              bool trayModeBefore);
+    // Writes the settings, the backup list and the file lists as they are now, for every
+    // command that commits a change (a failure is reported as at the close). The list's
+    // column widths and selected row wait for the close. Nothing before a backup is set up.
+    void SaveCommitted();
+    // Ends the program as "すべて終了" does, but asks nothing and runs no close-time copy: a
+    // running job is stopped and its end awaited, open dialogs and questions are closed
+    // unanswered, then the window closes with its save. For the end of the desktop session
+    // and the signals that stand for it.
+    void EndSessionQuit();
 
     QAction* action(const QString& objectName) const;
     // The file commands of the list (FileListActions.cpp).
@@ -163,6 +172,8 @@ private:
     void FitColumnsOfTheFirstWindow();
     void CreateTray();
     void FirstShow();
+    // The first start's first backup; false when there is none and the program ends.
+    bool SetUpFirstBackUp();
     void RunPendingFirstShow();
     void SaveSettings();
     void StoreViewState();
@@ -195,6 +206,7 @@ private:
     void FirstShowJobs();
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
+    void ContinueEnding();
     void SetUpLogPane();
     static QString LinkOfLine(TDEVeza* pane, int line, qsizetype* startInLine,
                               qsizetype* lengthInLine);
@@ -223,6 +235,8 @@ private:
     bool mFirstShowPending = false;
     TJobControl* mJobs = nullptr;
     bool mCloseRequested = false;
+    bool mEnding = false;  // EndSessionQuit is under way
+    bool mClosing = false; // a close proceeded: the program ends on the next turn
     // What the command that started the job does when it ends, before the summary.
     std::function<void()> mAfterJob;
     bool mMenteJob = false;

@@ -24,6 +24,8 @@ void TVelvMainForm::FolderOpenCommand(bool targetFolder)
         TFileOpenForm form(index, BrowserHost(index), this);
         return form.exec() == QDialog::Accepted;
     });
+    // Restored and deleted files changed the list, and the filter went into the history.
+    SaveCommitted();
 }
 
 TFileOpenHost TVelvMainForm::BrowserHost(int recindex)

@@ -261,20 +261,6 @@ void TVelvMainForm::RunCloseTimeCopy()
     mEndInfoOpen = false;
 }
 
-void TVelvMainForm::SessionEnd(QSessionManager& manager)
-{
-    EndSessionF = true;
-    if (JobRunningF()) {
-        InfoBox(QStringLiteral("Velvaneがﾊﾞｯｸｱｯﾌﾟを実行中です。\r[OK]を押すと作業を継続します。"
-                               "Windowsを終了させたい場合は、\r[中止]ボタンを押してから終了"
-                               "してください。"));
-        manager.cancel();
-        return;
-    }
-    QuitRequestedF = true;
-    close();
-}
-
 // ---- The log pane -----------------------------------------------------------------------
 
 void TVelvMainForm::SetUpLogPane()

@@ -63,7 +63,7 @@ void TVelvMainForm::DeleteImageSet()
 
 void TVelvMainForm::SystemPropertyAction()
 {
-    RunModal(QStringLiteral("Error:MA020"), [this] {
+    const bool accepted = RunModal(QStringLiteral("Error:MA020"), [this] {
         TSystempropatyForm dialog(SystemSettings, CurrentRecIndex, this);
         connect(&dialog, &TSystempropatyForm::helpRequested, this, &velv::ShowHelp);
         const ScheduleState schedule = ReadSchedule(ActiveSchedulerTools());
@@ -74,6 +74,7 @@ void TVelvMainForm::SystemPropertyAction()
         ApplyDesktopSession(schedule.schedule, dialog.schedule(), trayModeBefore);
         return true;
     });
+    if (accepted) SaveCommitted();
 }
 
 void TVelvMainForm::ApplySystemSettings(const TSystemSettings& settings)
