@@ -23,11 +23,6 @@ namespace {
 
 const QString kNotConnected = u"\r\n記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。"_s;
 
-QDateTime DaysAgo(int days)
-{
-    return QDateTime::currentDateTime().addDays(-days);
-}
-
 // A backup with a revision copy into `revisions` and a deleting mirror into `mirror`.
 TDataRec BothRecord(const QString& target, const QString& mirror, const QString& revisions)
 {

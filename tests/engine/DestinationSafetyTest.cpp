@@ -22,11 +22,6 @@ namespace {
 // No process has this id (ids end far below it): the temporary file of a killed copy.
 const QString kDeadTemp = u".~velv-2147483646-9c.tmp"_s;
 
-QDateTime DaysAgo(int days)
-{
-    return QDateTime::currentDateTime().addDays(-days);
-}
-
 QStringList Sorted(QStringList names)
 {
     names.sort();

@@ -12,6 +12,11 @@ QDateTime BaseTime()
     return QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::LocalTime);
 }
 
+QDateTime DaysAgo(int days)
+{
+    return QDateTime::currentDateTime().addDays(-days);
+}
+
 void SetMTime(const QString& path, const QDateTime& time)
 {
     using namespace std::chrono;

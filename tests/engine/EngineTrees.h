@@ -9,6 +9,8 @@ namespace velv::test {
 
 // A fixed point in local time that the trees' file times are counted from.
 QDateTime BaseTime();
+// Now, `days` days ago: a file time that is older than any copy made during the test.
+QDateTime DaysAgo(int days);
 // Sets the last-write time of a file or folder.
 void SetMTime(const QString& path, const QDateTime& time);
 // Sorted names of the entries of a folder ("." and ".." left out).
