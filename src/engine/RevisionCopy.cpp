@@ -128,10 +128,10 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         PostStatusLine(u"   更新をﾁｪｯｸ... " + P, Vis::Status, false);
 
         TBackUpData O;
-        // A record that is no regular file counts as none: every file is copied again.
+        // A record that is no regular file counts as none: every file is copied again. The
+        // warning is logged, so a run nobody watched leaves a trace of why it copied so much.
         if (rev && !O.Load(P + kBackUpDataName))
-            PostStatusLine(u"   ** 記録を読めません ** " + P + kBackUpDataName, Vis::Warning,
-                           false);
+            PostStatusLine(u"   ** 記録を読めません ** " + P + kBackUpDataName, Vis::Warning, true);
 
         QList<FolderEntry> entries;
         if (!ListFolderReported(P, entries)) return;

@@ -49,7 +49,10 @@ TEST(StateRecord, RecordThatIsNoRegularFileIsNotReadAndIsTold)
                 job.ScanTargetFolder(0, target, rec.RejectPath, rec.AllRejectPath, true, false, 0);
                 const bool copied = QFile::exists(revs + TodaysRevisionName() + u"/a.dwg");
                 const bool told = host.View().join(u'\n').contains(u"** 記録を読めません **");
-                return (copied ? 0 : 1) + (told ? 0 : 2);
+                // A scheduled run has no window: its job log must keep the warning.
+                const bool logged =
+                    job.JobLogList().contains(u"   ** 記録を読めません ** " + record);
+                return (copied ? 0 : 1) + (told ? 0 : 2) + (logged ? 0 : 4);
             },
             20);
         EXPECT_EQ(outcome, 0);
