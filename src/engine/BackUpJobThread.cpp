@@ -211,8 +211,13 @@ bool TBackUpJobThread::DriveReady(const QString& folder)
 
 void TBackUpJobThread::NotConnectedError(const QString& folder)
 {
-    UnusableFolder(u"Error:" + folder + u"\r\n" +
-                   u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。");
+    BackUpRefused(u"Error:" + folder + u"\r\n" +
+                  u"記録媒体が接続されていないか、ﾄﾞﾗｲﾌﾞの準備ができていません。");
+}
+
+void TBackUpJobThread::BackUpRefused(const QString& line)
+{
+    UnusableFolder(line);
     AddError();
     BackUpIncompleteF = true;
 }

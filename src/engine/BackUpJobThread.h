@@ -125,6 +125,8 @@ public:
     // Posts (logged) and keeps the error line of a folder that cannot be used (see
     // UnusableFolderLines): also a deletion pass refused because its source looked emptied.
     void UnusableFolder(const QString& line);
+    // The same, counted as an error, for a backup that must not be marked done.
+    void BackUpRefused(const QString& line);
     // A failed write reported as the "(code:" line through the direct output; answers the
     // error class (2 full or denied, else 1).
     int ReportCopyError(int error);

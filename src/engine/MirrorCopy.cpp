@@ -368,10 +368,8 @@ bool TMirrorCopy::DeletionAgreed(const DeleteRun& plan, const QString& C)
                          u"\r\r" + u"ｺﾋﾟｰ先の" + count + u"個のﾌｧｲﾙ(全" +
                          QString::number(plan.destFiles) + u"個)を削除しますか？";
     if (mJob.AskDeletionConfirm(text) == Answer::Yes) return true;
-    mJob.UnusableFolder(u"Error:" + C + u"\r\n" + u"の" + count +
-                        u"個のﾌｧｲﾙの削除を中止しました。ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認してください(023)");
-    mJob.AddError();
-    mJob.BackUpIncompleteF = true;
+    mJob.BackUpRefused(u"Error:" + C + u"\r\n" + u"の" + count +
+                       u"個のﾌｧｲﾙの削除を中止しました。ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認してください(023)");
     return false;
 }
 

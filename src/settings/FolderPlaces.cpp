@@ -19,17 +19,6 @@ QString SectionName(int n)
     return QString::fromUtf16(kPrefix) + QString::number(n);
 }
 
-// The section of `folder`, or an empty name.
-QString FindSection(const IniFile& ini, const QString& folder)
-{
-    for (int n = 1;; ++n) {
-        const QString section = SectionName(n);
-        const QString path = ini.readString(section, QStringLiteral("Path"), {});
-        if (path.isEmpty()) return {};
-        if (path.compare(folder, Qt::CaseInsensitive) == 0) return section;
-    }
-}
-
 // Sections stay numbered without a gap, so a reader stops at the first missing one.
 void Renumber(IniFile& ini, QList<QPair<QString, MountPlace>> places)
 {
@@ -104,11 +93,9 @@ MountPlace RememberedPlace(const QString& folder)
     QMutexLocker lock(&gPlacesMutex);
     IniFile ini(FolderPlacesPath());
     if (folder.isEmpty() || ini.path().isEmpty() || !ini.load()) return {};
-    const QString section = FindSection(ini, folder);
-    if (section.isEmpty()) return {};
-    return {ini.readString(section, QStringLiteral("MountPoint"), {}),
-            ini.readString(section, QStringLiteral("Source"), {}),
-            ini.readString(section, QStringLiteral("Type"), {})};
+    const QList<QPair<QString, MountPlace>> places = ReadPlaces(ini);
+    const qsizetype k = IndexOf(places, folder);
+    return k < 0 ? MountPlace{} : places[k].second;
 }
 
 PlaceCheck CheckFolderPlace(const QString& folder)
