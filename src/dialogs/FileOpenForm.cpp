@@ -8,6 +8,7 @@
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/Restore.h"
+#include "gui/Clipboard.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "platform/MessageBox.h"
@@ -207,6 +208,8 @@ void TFileOpenForm::connectControls()
         updateCommands();
     });
     connect(&CopiedFileList(), &TCopiedFileList::changed, this, &TFileOpenForm::updateCommands);
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &TFileOpenForm::updateCommands);
     connect(PreviewTimer, &QTimer::timeout, this, &TFileOpenForm::updatePreview);
     connect(ui->ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         updateCommands();
@@ -301,7 +304,7 @@ void TFileOpenForm::updateCommands()
     const bool restore = restoreAllowed();
     findChild<QAction*>(QStringLiteral("MoveMainFolderB"))->setEnabled(restore && selected);
     findChild<QAction*>(QStringLiteral("MoveMainFolderAll"))->setEnabled(restore && any);
-    const bool paste = !CopiedFileList().isEmpty();
+    const bool paste = CanPaste();
     findChild<QAction*>(QStringLiteral("PasteItem"))->setEnabled(paste);
     findChild<QAction*>(QStringLiteral("PasteItem2"))->setEnabled(paste);
     findChild<QAction*>(QStringLiteral("VersionsItem"))->setEnabled(selected);
@@ -404,12 +407,12 @@ void TFileOpenForm::CopyClick()
         QGuiApplication::clipboard()->setText(ui->ListView1->currentItem()->text(0));
         return;
     }
-    CopiedFileList().assign(mPane->files().selectedPaths());
+    CopyFiles(mPane->files().selectedPaths());
 }
 
 void TFileOpenForm::PasteClick()
 {
-    CopyFilesIntoFolder(CopiedFileList().paths(), currentFolder(), true,
+    CopyFilesIntoFolder(PasteSources(), currentFolder(), true,
                         [this](const QString& destination, bool) { showCopied(destination); });
 }
 

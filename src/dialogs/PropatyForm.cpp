@@ -380,6 +380,8 @@ bool TpropatyForm::checkName(TDataRec& rec)
 
 bool TpropatyForm::checkTarget(const TDataRec& rec)
 {
+    if (rec.TagetDir.isEmpty())
+        return fail(QStringLiteral("対象ﾌｫﾙﾀﾞを入力してください。"), TopPage, ui->TagetDirBox);
     if (!ui->TagetDirBox->isModified()) return true;
     if (!IsFullOrEmpty(rec.TagetDir))
         return fail(QStringLiteral("対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"), TopPage,
@@ -392,10 +394,32 @@ bool TpropatyForm::checkTarget(const TDataRec& rec)
 
 bool TpropatyForm::checkRevisionPath(const TDataRec& rec)
 {
-    if (!ui->RevisionPathBox->isModified() ||
-        (IsUsableFolderPath(rec.RevisionPath, false) && IsFullOrEmpty(rec.RevisionPath)))
+    const bool modified = ui->RevisionPathBox->isModified();
+    if (modified &&
+        !(IsUsableFolderPath(rec.RevisionPath, false) && IsFullOrEmpty(rec.RevisionPath)))
+        return fail(QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。"), RevisionPage,
+                    ui->RevisionPathBox);
+    // Revisions beside the files they keep (the target itself) are the usual set-up; only a
+    // separate place that turns out to be inside the target needs a word.
+    if (!ui->RevCopyChk->isChecked() || !(modified || ui->TagetDirBox->isModified()) ||
+        rec.RevisionPath.compare(rec.TagetDir, Qt::CaseInsensitive) == 0)
         return true;
-    return fail(QStringLiteral("ﾌｫﾙﾀﾞの指定が間違っています。"), RevisionPage, ui->RevisionPathBox);
+    return confirmOutsideTarget(QStringLiteral("ﾘﾋﾞｼﾞｮﾝの保存場所"), rec.RevisionPath, rec.TagetDir,
+                                RevisionPage, ui->RevisionPathBox);
+}
+
+// A copy inside the target lives on the target's disk: it does not survive the disk it is
+// meant to stand in for. The walks skip it, so it works; the user decides.
+bool TpropatyForm::confirmOutsideTarget(const QString& what, const QString& folder,
+                                        const QString& target, Page page, QLineEdit* box)
+{
+    if (!PathPrefixMatch(target, folder, false)) return true;
+    const QString question =
+        what + u"が対象ﾌｫﾙﾀﾞの中にあります。\r" + folder + u"\r\r" +
+        u"ｺﾋﾟｰは対象ﾌｫﾙﾀﾞと同じﾃﾞｨｽｸに置かれるため、ﾃﾞｨｽｸが壊れると元のﾌｧｲﾙと一緒に失われます。"
+        u"\r(このﾌｫﾙﾀﾞはﾊﾞｯｸｱｯﾌﾟの対象から除外されます)\r\rこのﾌｫﾙﾀﾞを使いますか？";
+    if (AskYesNoSafe(question) == Answer::Yes) return true;
+    return fail({}, page, box);
 }
 
 bool TpropatyForm::checkMirror(const TDataRec& rec)
@@ -417,7 +441,9 @@ bool TpropatyForm::checkMirror(const TDataRec& rec)
     if (ui->mirrorCopyGrpItem1->isChecked() && modified && IsDriveRoot(rec.MirrorPath))
         InfoBox(QStringLiteral("ﾙｰﾄﾊﾟｽが同期されています。このドライブに存在する関連のないﾌｧｲﾙ"
                                "はすべて削除されます。"));
-    return true;
+    if (!modified && !ui->TagetDirBox->isModified()) return true;
+    return confirmOutsideTarget(QStringLiteral("ｺﾋﾟｰ先"), rec.MirrorPath, rec.TagetDir, MirrorPage,
+                                ui->MirrorPathBox);
 }
 
 // Text the selection rules could never match is refused rather than stored: an extension

@@ -138,6 +138,8 @@ private:
     bool checkTarget(const TDataRec& rec);
     bool checkRevisionPath(const TDataRec& rec);
     bool checkMirror(const TDataRec& rec);
+    bool confirmOutsideTarget(const QString& what, const QString& folder, const QString& target,
+                              Page page, QLineEdit* box);
     bool readDays(TDataRec& rec);
     bool checkRuleTexts();
     bool readListLength(TDataRec& rec);

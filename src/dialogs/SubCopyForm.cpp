@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "ui_SubCopyForm.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <exception>
 #include <utility>
@@ -130,7 +131,10 @@ bool TSubCopyForm::offerMarker(const QString& folder, bool first)
     Run.OnewayCopyF = true;
     Run.DelFileF = m.deleteF;
     Run.DontNewWriteF = m.present ? m.keepNewerF : true;
-    const QString question = folder + u" に引継ぎ情報があります。\r[ｷｬﾝｾﾙ]で無視します。";
+    const QString other = WithTrailingBackslash((first ? ui->PathBox2 : ui->pathBox1)->text());
+    const QString question = folder + u" に引継ぎ情報があります。\r" +
+                             WithTrailingBackslash(folder) + u" → " + other +
+                             u" に上書きｺﾋﾟｰします。\r[ｷｬﾝｾﾙ]で無視します。";
     if (AskOkCancel(question, BeepKind::Asterisk) != Answer::Ok) return true;
     ui->FileDelChk->setChecked(Run.DelFileF);
     ui->DontNewWritechk->setChecked(Run.DontNewWriteF);
@@ -241,9 +245,20 @@ void TSubCopyForm::OKBClick()
     QDialog::reject();
 }
 
+// A marker is the hand-over another computer left: a user who only looked must not lose
+// it by closing, so it goes only on a Yes.
 void TSubCopyForm::reject()
 {
-    DeleteSynchroMarkers(ui->pathBox1->text(), ui->PathBox2->text());
+    QStringList holders;
+    for (const QLineEdit* box : {ui->pathBox1, ui->PathBox2}) {
+        const QString folder = WithTrailingBackslash(box->text());
+        if (!box->text().isEmpty() && QFileInfo::exists(folder + kSynchroDataName))
+            holders.append(folder);
+    }
+    if (!holders.isEmpty() &&
+        AskYesNoSafe(u"引継ぎ情報を破棄しますか？\r" + holders.join(u'\r') +
+                     u"\r\r[いいえ]で引継ぎ情報を残したまま閉じます。") == Answer::Yes)
+        DeleteSynchroMarkers(ui->pathBox1->text(), ui->PathBox2->text());
     QDialog::reject();
 }
 

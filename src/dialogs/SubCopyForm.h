@@ -44,7 +44,7 @@ signals:
     void recordSaved();
 
 public slots:
-    // Cancel and Esc: the baton markers of both folders go, nothing is saved.
+    // Cancel and Esc: nothing is saved; baton markers go only when the user says so.
     void reject() override;
 
 protected:

@@ -230,4 +230,43 @@ bool DropFilesToList(const QMimeData* data, QStringList& list)
     return !list.isEmpty();
 }
 
+QMimeData* CopiedFilesMimeData(const QStringList& paths)
+{
+    QList<QUrl> urls;
+    QByteArray copied("copy");
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+        copied += '\n' + urls.last().toEncoded();
+    }
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    data->setData(QString::fromLatin1(kCopiedFilesType), copied);
+    data->setText(paths.join(u'\n'));
+    return data;
+}
+
+QStringList CopiedFilesOf(const QMimeData* data)
+{
+    QStringList files;
+    if (!data) return files;
+    const QString copiedType = QString::fromLatin1(kCopiedFilesType);
+    if (data->hasFormat(copiedType)) {
+        // The first line says "copy" or "cut"; either way the files are only read.
+        const QList<QByteArray> lines = data->data(copiedType).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QUrl url = QUrl::fromEncoded(lines[i].trimmed());
+            if (url.isLocalFile()) files << url.toLocalFile();
+        }
+        if (!files.isEmpty()) return files;
+    }
+    DropFilesToList(data, files);
+    return files;
+}
+
+bool OffersCopiedFiles(const QMimeData* data)
+{
+    return data && (data->hasFormat(QString::fromLatin1(kCopiedFilesType)) ||
+                    data->hasFormat(QString::fromLatin1(kUriListType)));
+}
+
 } // namespace velv

@@ -15,8 +15,9 @@ class QMimeData;
 namespace velv {
 
 // The program's own copy buffer ("ｺﾋﾟｰ(&C)" and the browser fill it, "貼り付け(&P)" reads
-// it). It is not the system clipboard; it keeps its paths for the whole run, a paste does
-// not empty it. Main thread only.
+// it when the system clipboard offers no files). The same copy puts the files on the system
+// clipboard, which another program may take over; this buffer keeps its paths for the whole
+// run, a paste does not empty it. Main thread only.
 class TCopiedFileList : public QObject
 {
     Q_OBJECT
@@ -97,5 +98,19 @@ bool OpenFile(const QStringList& SelectedPathList, bool ListChangeF, bool addlis
 // The local paths a drag offers as a file list, in order; the list is cleared first.
 // False when the data holds no local file.
 bool DropFilesToList(const QMimeData* data, QStringList& list);
+
+// The desktop's clipboard types for copied files: the URI list every file manager reads,
+// and the copied-files type of the GNOME family ("copy" or "cut", then one URI a line).
+inline constexpr char kUriListType[] = "text/uri-list";
+inline constexpr char kCopiedFilesType[] = "x-special/gnome-copied-files";
+
+// `paths` as a file manager's copy: both types above, and the paths as plain text for a
+// program that takes only text. The caller owns the result.
+QMimeData* CopiedFilesMimeData(const QStringList& paths);
+// The local files a clipboard offers, in order. A "cut" is read as a copy: a paste here
+// never removes the user's source.
+QStringList CopiedFilesOf(const QMimeData* data);
+// Whether `data` announces files, without reading them.
+bool OffersCopiedFiles(const QMimeData* data);
 
 } // namespace velv

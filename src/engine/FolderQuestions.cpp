@@ -12,7 +12,7 @@ bool CreateFolderChecked(const QString& folder)
     InfoBox(folder + u'\r' + u"は作成できません。" + u'\r' +
             u"ﾌｫﾙﾀﾞ名として使えない文字を使用しているか、" + u'\r' +
             u"同名のﾌｧｲﾙが既に存在します。" + u'\r' + u'\r' + u"ﾌｫﾙﾀﾞ名に次の文字は使えません。" +
-            u'\r' + u"( / ; * ? \" < > | およびTabなどの制御ｺｰﾄﾞ)");
+            u'\r' + u"( / およびNUL文字 )");
     return false;
 }
 

@@ -16,16 +16,18 @@ namespace {
 constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
 
 // Sizes of every file below `folder`; links are counted as nothing and never entered.
-void AddTreeSize(const QString& folder, TCleanUpPlan& plan)
+qint64 TreeSize(const QString& folder, TCleanUpPlan& plan)
 {
     QList<FolderEntry> entries;
     if (ListFolder(folder, entries) != ListStatus::Ok) ++plan.unreadable;
+    qint64 bytes = 0;
     for (const FolderEntry& e : std::as_const(entries)) {
         if (e.isDir)
-            AddTreeSize(folder + e.name + u'/', plan);
+            bytes += TreeSize(folder + e.name + u'/', plan);
         else if (e.isFile)
-            plan.bytes += e.size;
+            bytes += e.size;
     }
+    return bytes;
 }
 
 // The same walk as the clean-up's: revision folders are judged, other folders entered.
@@ -51,8 +53,11 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
     }
     for (const auto& [name, t] : std::as_const(revisions)) {
         if (!RevisionFolderExpired(t, name, newest, newestName, days)) continue;
+        const QString path = P + name + u'/';
+        const qint64 bytes = TreeSize(path, plan);
         ++plan.folders;
-        AddTreeSize(P + name + u'/', plan);
+        plan.bytes += bytes;
+        plan.list.append({path, t, bytes});
     }
 }
 
@@ -95,12 +100,16 @@ TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p)
     TCleanUpPlan plan;
     if (!p.dAlldelF) {
         if (!p.dCurrentpath.isEmpty()) PlanFolder(p.dCurrentpath, p.dDelTime, plan);
-        return plan;
+    } else {
+        for (int i = 0; i < DataRecList.count(); ++i) {
+            const QString folder = GetDataRec(i).RevisionPath;
+            if (!folder.isEmpty()) PlanFolder(folder, p.dDelTime, plan);
+        }
     }
-    for (int i = 0; i < DataRecList.count(); ++i) {
-        const QString folder = GetDataRec(i).RevisionPath;
-        if (!folder.isEmpty()) PlanFolder(folder, p.dDelTime, plan);
-    }
+    // Read by the user: a folder's revisions stand together, in the order of their paths.
+    std::stable_sort(
+        plan.list.begin(), plan.list.end(),
+        [](const TCleanUpFolder& a, const TCleanUpFolder& b) { return a.path < b.path; });
     return plan;
 }
 
@@ -138,6 +147,18 @@ QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, 
         text += QString::number(plan.unreadable) + u"個のﾌｫﾙﾀﾞは読めないため数えていません。\r";
     text += u"よろしいですか？";
     return text;
+}
+
+QString MaintenanceFolderList(const TCleanUpPlan& plan)
+{
+    QStringList lines;
+    for (const TCleanUpFolder& f : plan.list)
+        lines << QDateTime::fromMSecsSinceEpoch(f.msecs).toString(
+                     QStringLiteral("yyyy/MM/dd HH:mm")) +
+                     u"  " + SizeText(f.bytes).rightJustified(10) + u"  " + f.path;
+    lines << QStringLiteral("合計: ") + QString::number(plan.folders) + u"個のﾌｫﾙﾀﾞ  " +
+                 SizeText(plan.bytes);
+    return lines.join(u'\n');
 }
 
 } // namespace velv

@@ -5,6 +5,7 @@
 
 #include "settings/DataRec.h"
 
+#include <QList>
 #include <QString>
 
 namespace velv {
@@ -30,12 +31,22 @@ qint64 RevisionFolderMsecs(const QString& name, qint64 nsecs);
 bool RevisionFolderExpired(qint64 msecs, const QString& name, qint64 newestMsecs,
                            const QString& newestName, int days);
 
-// What a clean-up with `p` would delete (all backups' revision folders with dAlldelF).
+// One revision folder a clean-up would delete.
+struct TCleanUpFolder
+{
+    QString path;     // with a trailing "/"
+    qint64 msecs = 0; // the time the clean-up judges it by (RevisionFolderMsecs)
+    qint64 bytes = 0; // the files inside it; links count as nothing, never followed
+};
+
+// What a clean-up with `p` would delete (all backups' revision folders with dAlldelF), in
+// the order of the walk.
 struct TCleanUpPlan
 {
     int folders = 0;
-    qint64 bytes = 0;   // the files inside them; links count as nothing, never followed
+    qint64 bytes = 0;   // the sum over `list`
     int unreadable = 0; // folders of the walk that could not be listed
+    QList<TCleanUpFolder> list;
 };
 TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p);
 
@@ -47,5 +58,7 @@ QString SizeText(qint64 bytes);
 
 // The question before the maintenance job deletes.
 QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, bool allBackUps);
+// The folders that question is about, one line each with its date and size, and the total.
+QString MaintenanceFolderList(const TCleanUpPlan& plan);
 
 } // namespace velv

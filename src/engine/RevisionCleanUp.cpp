@@ -26,8 +26,15 @@ struct RevisionFolder
 
 void TBackUpJobThread::CleanRevisionFolders(const TDeleteFolderParam& p)
 {
+    const int deletedBefore = mCounters.DeletedFolderCount.load(std::memory_order_relaxed);
     try {
         CleanFolder(p);
+        // One line for the whole tree: a line for every folder that kept all its revisions
+        // would bury the ones that went.
+        if (!StopRequested() &&
+            mCounters.DeletedFolderCount.load(std::memory_order_relaxed) == deletedBefore)
+            PostStatusLine(u"   " + p.dCurrentpath + u" に削除するﾌｫﾙﾀﾞはありませんでした。",
+                           Vis::Status, false);
     } catch (const std::exception&) {
         ReportFault(QStringLiteral("Error:MA010"));
     }
@@ -64,16 +71,16 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     if (StopRequested()) return;
 
     qsizetype remaining = L.size();
-    bool last = false;
     for (auto it = L.crbegin(); it != L.crend(); ++it) {
-        if (RevisionFolderExpired(it->msecs, it->name, newest, newestName, p.dDelTime)) {
-            last = DeleteFolderLogged(P + it->name + u'/');
-            if (last) --remaining;
+        const QString folder = P + it->name + u'/';
+        if (RevisionFolderExpired(it->msecs, it->name, newest, newestName, p.dDelTime) &&
+            DeleteFolderLogged(folder)) {
+            --remaining;
+            // The job log keeps every revision folder that went, whatever the view shows.
+            mJobLogList.append(u"   [削除] " + folder);
         }
         if (StopRequested()) return;
     }
-    if (!last)
-        PostStatusLine(u"   " + P + u" に削除するﾌｫﾙﾀﾞはありませんでした。", Vis::Status, false);
     // Without a revision folder left, the next revision walk must take every file as new.
     // While the newest stays (a period of 0 keeps it too), the record still matches it.
     if (remaining == 0) {

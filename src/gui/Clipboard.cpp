@@ -1,9 +1,11 @@
 #include "gui/Clipboard.h"
 
+#include "engine/FileActions.h"
 #include "platform/MessageBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 namespace velv {
 
@@ -21,6 +23,27 @@ bool PutTextOnClipboard(const QString& text)
         return false;
     }
     return true;
+}
+
+void CopyFiles(const QStringList& paths)
+{
+    CopiedFileList().assign(paths);
+    // Without a clipboard the copy buffer still serves a paste inside the program.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setMimeData(CopiedFilesMimeData(paths));
+}
+
+QStringList PasteSources()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QStringList offered = clipboard ? CopiedFilesOf(clipboard->mimeData()) : QStringList();
+    return offered.isEmpty() ? CopiedFileList().paths() : offered;
+}
+
+bool CanPaste()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return !CopiedFileList().isEmpty() || (clipboard && OffersCopiedFiles(clipboard->mimeData()));
 }
 
 } // namespace velv

@@ -2,11 +2,32 @@
 
 #include "platform/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
+#include <QTextEdit>
 #include <QThread>
 
 namespace velv {
+
+namespace {
+
+// The list is what the question is about: it is open from the start, in a fixed-width
+// font so that its columns line up.
+void showDetails(QMessageBox& box, const QString& details)
+{
+    box.setDetailedText(details);
+    for (QAbstractButton* button : box.buttons())
+        if (box.buttonRole(button) == QMessageBox::ActionRole) button->click();
+    if (auto* list = box.findChild<QTextEdit*>()) {
+        list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        list->setLineWrapMode(QTextEdit::NoWrap);
+        list->setMinimumWidth(list->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 80);
+    }
+}
+
+} // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request)
 {
@@ -32,6 +53,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll);
         break;
     }
+    if (!request.details.isEmpty()) showDetails(box, request.details);
     return made;
 }
 

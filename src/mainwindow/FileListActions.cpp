@@ -16,8 +16,10 @@
 
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -64,6 +66,9 @@ TFileListActions::TFileListActions(TVelvMainForm& window, TBackUpListView* list)
     });
     connect(&CopiedFileList(), &TCopiedFileList::changed, this,
             &TFileListActions::UpdatePasteAction);
+    // Files copied in a file manager can be pasted here too.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &TFileListActions::UpdatePasteAction);
     UpdatePasteAction();
     UpdateDelFileImage();
 }
@@ -110,7 +115,7 @@ QString TFileListActions::StartFolder() const
 
 void TFileListActions::UpdatePasteAction()
 {
-    w.action(QStringLiteral("PasteAction"))->setEnabled(!CopiedFileList().isEmpty());
+    w.action(QStringLiteral("PasteAction"))->setEnabled(CanPaste());
 }
 
 void TFileListActions::UpdateDelFileImage()
@@ -161,16 +166,17 @@ void TFileListActions::FileCopyAction()
         PutTextOnClipboard(mList->topLevelItem(mList->FirstSelectedRow())->text(0));
         return;
     }
-    CopiedFileList().assign(w.SelectedPathList());
+    CopyFiles(w.SelectedPathList());
 }
 
 void TFileListActions::PasteAction()
 {
-    if (!CanAct() || CopiedFileList().isEmpty()) return;
+    const QStringList sources = CanAct() ? PasteSources() : QStringList();
+    if (sources.isEmpty()) return;
     const int row = mList->FirstSelectedRow();
     const QString folder = row >= 0 ? RowFolder(row) : TagetDir();
     const PasteOutcome out = CopyFilesIntoFolder(
-        CopiedFileList().paths(), folder, true,
+        sources, folder, true,
         [this](const QString& destination, bool existed) { PasteOne(destination, existed); });
     if (out.copied > 0) w.SaveCommitted();
     if (out.copied == 0 && out.sameFile > 0 && out.failed == 0)

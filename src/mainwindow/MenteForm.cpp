@@ -88,13 +88,15 @@ void TMenteForm::GodeleteBClick()
     accept();
 }
 
-// The user sees how many folders and how much space go before anything does, and is told
-// when the folder belongs to no backup; answering No leaves the dialog open.
+// The user sees which folders go, with their dates and sizes, before anything does, and is
+// told when the folder belongs to no backup; answering No leaves the dialog open.
 bool TMenteForm::confirmDeletion()
 {
     const TCleanUpPlan plan = PlanCleanUp(DeleteFolderParam());
     if (plan.folders == 0 && (AlldelF || IsBackUpRevisionTree(tagetdir))) return true;
-    return AskYesNo(MaintenanceConfirmText(plan, tagetdir, AlldelF)) == Answer::Yes;
+    const QString question = MaintenanceConfirmText(plan, tagetdir, AlldelF);
+    if (plan.list.isEmpty()) return AskYesNo(question) == Answer::Yes;
+    return AskYesNoListed(question, MaintenanceFolderList(plan)) == Answer::Yes;
 }
 
 void TMenteForm::OKBClick()

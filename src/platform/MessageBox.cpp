@@ -49,7 +49,8 @@ Beeper SetBeeper(Beeper beeper)
 
 Answer UnattendedResponder(const MessageRequest& request)
 {
-    const QByteArray text = request.text.toUtf8();
+    QByteArray text = request.text.toUtf8();
+    if (!request.details.isEmpty()) text += '\n' + request.details.toUtf8();
     std::fprintf(stderr, "%s\n", text.constData());
     std::fflush(stderr);
     switch (request.buttons) {
@@ -89,6 +90,12 @@ Answer AskYesNoSafe(const QString& text)
 {
     MessageBeep(BeepKind::Question);
     return Ask({text, Buttons::YesNo, true});
+}
+
+Answer AskYesNoListed(const QString& text, const QString& details)
+{
+    MessageBeep(BeepKind::Question);
+    return Ask({.text = text, .buttons = Buttons::YesNo, .details = details});
 }
 
 Answer AskYesNoAll(const QString& text, bool beep)

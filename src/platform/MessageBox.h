@@ -20,6 +20,8 @@ struct MessageRequest
     Buttons buttons = Buttons::Ok;
     // Enter answers No: for questions whose Yes cannot be undone.
     bool defaultNo = false;
+    // What the question is about, item by item, shown in a scrollable list below the text.
+    QString details = QString();
 };
 
 using MessageResponder = std::function<Answer(const MessageRequest&)>;
@@ -44,6 +46,8 @@ Answer AskYesNo(const QString& text, bool beep = true);
 Answer AskYesNoAll(const QString& text, bool beep = true);
 // A Yes/No question whose default button is No.
 Answer AskYesNoSafe(const QString& text);
+// A Yes/No question with the list of what it is about ("\n" between lines).
+Answer AskYesNoListed(const QString& text, const QString& details);
 Answer AskOkCancel(const QString& text, BeepKind beep = BeepKind::Asterisk);
 
 } // namespace velv

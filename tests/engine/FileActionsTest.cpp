@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace velv {
 namespace {
@@ -297,6 +298,44 @@ TEST(DropFilesToList, LocalFilesInOrder)
     text.setText(u"plain"_qs);
     EXPECT_FALSE(DropFilesToList(&text, list));
     EXPECT_TRUE(list.isEmpty());
+}
+
+// What a file manager writes and what it reads back: names with blanks, "%" and Japanese
+// survive the URIs, and a "cut" offers its files for a copy like a "copy" does.
+TEST(CopiedFiles, RoundTripAndWhatFileManagersOffer)
+{
+    const QStringList paths{u"/w/図面 1.dwg"_qs, u"/w/100%.txt"_qs};
+    std::unique_ptr<QMimeData> ours(CopiedFilesMimeData(paths));
+    EXPECT_EQ(ours->data(u"x-special/gnome-copied-files"_qs),
+              "copy\nfile:///w/%E5%9B%B3%E9%9D%A2%201.dwg\nfile:///w/100%25.txt");
+    EXPECT_EQ(ours->urls(),
+              (QList<QUrl>{QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])}));
+    EXPECT_TRUE(OffersCopiedFiles(ours.get()));
+    EXPECT_EQ(CopiedFilesOf(ours.get()), paths);
+
+    const struct
+    {
+        const char* what;
+        QByteArray copiedFiles; // empty: not offered
+        QList<QUrl> urls;
+        QStringList files;
+    } cases[] = {
+        {"cut in a file manager", "cut\nfile:///w/a.txt\n", {}, {u"/w/a.txt"_qs}},
+        {"URI list only", {}, {QUrl::fromLocalFile(u"/w/b.txt"_qs)}, {u"/w/b.txt"_qs}},
+        {"no local file", "copy\nsftp://host/c.txt", {QUrl(u"https://example.org/"_qs)}, {}},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        if (!c.copiedFiles.isEmpty())
+            data.setData(u"x-special/gnome-copied-files"_qs, c.copiedFiles);
+        if (!c.urls.isEmpty()) data.setUrls(c.urls);
+        EXPECT_TRUE(OffersCopiedFiles(&data)) << c.what;
+        EXPECT_EQ(CopiedFilesOf(&data), c.files) << c.what;
+    }
+    QMimeData text;
+    text.setText(u"/w/a.txt"_qs);
+    EXPECT_FALSE(OffersCopiedFiles(&text));
+    EXPECT_TRUE(CopiedFilesOf(&text).isEmpty());
 }
 
 TEST(FindProgramFolder, EntersOnlyMatchingFoldersAndStopsOnRequest)

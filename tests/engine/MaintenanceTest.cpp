@@ -78,6 +78,12 @@ TEST_F(Plan, CountsWhatTheCleanUpThenDeletes)
     EXPECT_EQ(plan.folders, 2);
     EXPECT_EQ(plan.bytes, 15);
     EXPECT_EQ(plan.unreadable, 0);
+    ASSERT_EQ(plan.list.size(), 2);
+    EXPECT_EQ(plan.list[0].path, revs + u"BackUp 2024_03_01/");
+    EXPECT_EQ(plan.list[0].bytes, 5);
+    EXPECT_EQ(plan.list[0].msecs, BaseTime().addDays(-29).toMSecsSinceEpoch());
+    EXPECT_EQ(plan.list[1].path, revs + u"sub/BackUp 2023_12_01/");
+    EXPECT_EQ(plan.list[1].bytes, 10);
 
     RecordingHost host;
     TBackUpJobThread job(TbackUpState::stFileMante, false, false, {}, Param(14), host);
@@ -117,6 +123,18 @@ TEST_F(Plan, AllBackUpsCountsEveryRevisionFolder)
     EXPECT_EQ(plan.folders, 2);
     EXPECT_EQ(plan.bytes, 5);
     DataRecList.clear();
+}
+
+TEST_F(Plan, FolderListGivesDateSizeAndTotal)
+{
+    const QDateTime day(QDate(2024, 1, 5), QTime(9, 30));
+    TCleanUpPlan plan{.folders = 2, .bytes = 2048 + 100};
+    plan.list = {{u"/r/BackUp 2024_01_05/"_s, day.toMSecsSinceEpoch(), 2048},
+                 {u"/r/sub/BackUp 2023_12_24/"_s, day.addDays(-12).toMSecsSinceEpoch(), 100}};
+    EXPECT_EQ(MaintenanceFolderList(plan).split(u'\n'),
+              QStringList({u"2024/01/05 09:30      2.0 KB  /r/BackUp 2024_01_05/"_s,
+                           u"2023/12/24 09:30    100 ﾊﾞｲﾄ  /r/sub/BackUp 2023_12_24/"_s,
+                           u"合計: 2個のﾌｫﾙﾀﾞ  2.1 KB"_s}));
 }
 
 TEST_F(Plan, QuestionNamesCountSizeAndAForeignFolder)

@@ -39,6 +39,7 @@ protected:
         config.RecycleChk = recycle;
         TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, p, host, config);
         job.CleanRevisionFolders(p);
+        jobLog = job.JobLogList();
         errors = job.counters().ErrorCount;
         deletedFolders = job.counters().DeletedFolderCount;
         deletedFiles = job.counters().DeletedFileCount;
@@ -46,6 +47,7 @@ protected:
 
     QString revs;
     RecordingHost host;
+    QStringList jobLog;
     int errors = 0, deletedFolders = 0, deletedFiles = 0;
 };
 
@@ -82,7 +84,8 @@ TEST_F(CleanUp, TheNewestStaysHoweverOldWhateverThePeriod)
         EXPECT_EQ(EntryNames(revs + u"only"),
                   QStringList({u"BackUp 2001_01_01"_s, u"BackUpData.dat"_s}))
             << "period " << days;
-        EXPECT_TRUE(host.Has(u"   " + revs + u"only/ に削除するﾌｫﾙﾀﾞはありませんでした。"));
+        EXPECT_TRUE(host.Has(u"   " + revs + u" に削除するﾌｫﾙﾀﾞはありませんでした。"));
+        EXPECT_FALSE(host.Has(u"   " + revs + u"only/ に削除するﾌｫﾙﾀﾞはありませんでした。"));
     }
 }
 
@@ -96,6 +99,24 @@ TEST_F(CleanUp, HalfDeletedOldFolderDoesNotPassForTheNewest)
     Clean(14);
     EXPECT_EQ(EntryNames(revs), QStringList({u"BackUp 2024_02_28"_s, u"BackUp 2024_03_05"_s}));
     EXPECT_EQ(deletedFolders, 1);
+}
+
+// The job log names each folder that went; folders that kept all their revisions add no
+// line, and only a clean-up that took nothing at all says so once.
+TEST_F(CleanUp, JobLogListsTheDeletedFoldersOnly)
+{
+    Revision({}, u"BackUp 2024_03_30"_s, 0);
+    Revision({}, u"BackUp 2024_01_01"_s, 90);
+    for (const char16_t* folder : {u"a/", u"b/", u"c/d/"})
+        Revision(QString::fromUtf16(folder), u"BackUp 2024_03_30"_s, 0);
+    Revision(u"c/d/"_s, u"BackUp 2023_01_01"_s, 400);
+    Clean(14);
+    jobLog.sort(); // the walk takes sub-folders first
+    EXPECT_EQ(jobLog, QStringList({u"   [削除] "_s + revs + u"BackUp 2024_01_01/",
+                                   u"   [削除] "_s + revs + u"c/d/BackUp 2023_01_01/"}));
+    for (const TStatusLine& line : host.lines)
+        EXPECT_FALSE(line.Text.contains(u"削除するﾌｫﾙﾀﾞはありませんでした"))
+            << line.Text.toStdString();
 }
 
 TEST_F(CleanUp, PeriodZeroKeepsOnlyTheNewestOfEachFolder)
@@ -218,7 +239,7 @@ TEST_F(CleanUp, UndeletableFolderIsReported)
     const QString folder = revs + u"ro/BackUp 2024_01_01/";
     EXPECT_TRUE(host.Has(u"   [削除] " + folder + u" <NG>"));
     EXPECT_TRUE(host.Has(u"Error:" + folder + u" を削除できませんでした(012)"));
-    EXPECT_TRUE(host.Has(u"   " + revs + u"ro/ に削除するﾌｫﾙﾀﾞはありませんでした。"));
+    EXPECT_TRUE(host.Has(u"   " + revs + u" に削除するﾌｫﾙﾀﾞはありませんでした。"));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(deletedFolders, 0);
 }

@@ -148,7 +148,8 @@ TEST_F(DialogJobsTest, OneWayBatonRunHandsTheRunToTheOtherSide)
     Trigger(*form, u"OptionCopy1Action");
     WaitForJobEnd(*form);
     ASSERT_FALSE(responder.texts().isEmpty());
-    EXPECT_EQ(responder.texts().first(), p2 + u" に引継ぎ情報があります。\r[ｷｬﾝｾﾙ]で無視します。");
+    EXPECT_EQ(responder.texts().first(), p2 + u" に引継ぎ情報があります。\r" + p2 + u" → " + p1 +
+                                             u" に上書きｺﾋﾟｰします。\r[ｷｬﾝｾﾙ]で無視します。");
     EXPECT_FALSE(downEnabled);
     EXPECT_EQ(ReadFile(p1 + u"b.dwg"), "made on the other computer");
     EXPECT_FALSE(Marker(p1) || Marker(p2)); // consumed before the run, none written after

@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -37,6 +39,7 @@ protected:
             rec.FileList->append({names[k], qint64(names[k].size()), t0.addSecs(-k)});
         }
         CopiedFileList().assign({});
+        QGuiApplication::clipboard()->clear();
         return Open(i);
     }
     void Select(TVelvMainForm& f, std::initializer_list<int> rows)
@@ -128,6 +131,47 @@ TEST_F(FileActionsTest, PasteNeedsTheBufferAndPutsCopiesAfterTheSelectedRow)
     Run(*form, "PasteAction");
     EXPECT_EQ(same.texts(), QStringList{u"貼り付け先は元のﾌｧｲﾙと同じﾌｫﾙﾀﾞです。"_qs});
     EXPECT_EQ(Rows(*form), before);
+}
+
+// A copy here can be pasted in a file manager, and files copied (or cut) in a file manager
+// are pasted here as copies; with only text on the clipboard the copy buffer still serves.
+TEST_F(FileActionsTest, CopyAndPasteGoThroughTheDesktopClipboard)
+{
+    auto form = OpenWith({u"a.txt"_qs, u"b c.txt"_qs, u"sub/d.txt"_qs});
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    Select(*form, {0, 1});
+    Run(*form, "FileCopyAction");
+    const QMimeData* copied = clipboard->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->urls(), (QList<QUrl>{QUrl::fromLocalFile(dir + u"a.txt"),
+                                           QUrl::fromLocalFile(dir + u"b c.txt")}));
+    EXPECT_EQ(copied->data(u"x-special/gnome-copied-files"_qs),
+              "copy\n" + QUrl::fromLocalFile(dir + u"a.txt").toEncoded() + '\n' +
+                  QUrl::fromLocalFile(dir + u"b c.txt").toEncoded());
+
+    const QString elsewhere = MakeTempDir(u"manager"_qs);
+    WriteFile(elsewhere + u"from manager.txt", "managed");
+    CopiedFileList().assign({});
+    auto* managerCut = new QMimeData;
+    managerCut->setData(u"x-special/gnome-copied-files"_qs,
+                        "cut\n" + QUrl::fromLocalFile(elsewhere + u"from manager.txt").toEncoded());
+    clipboard->setMimeData(managerCut);
+    ScopedResponder responder;
+    Select(*form, {2});
+    Run(*form, "PasteAction"); // enabled by the clipboard alone
+    EXPECT_EQ(ReadFile(dir + u"sub/from manager.txt"), "managed");
+    EXPECT_EQ(ReadFile(elsewhere + u"from manager.txt"), "managed"); // a cut is only copied
+    EXPECT_TRUE(Rows(*form).contains(u"sub/from manager.txt"_qs));
+
+    Select(*form, {0});
+    Run(*form, "FileCopyAction");
+    clipboard->setText(u"some text"_qs);
+    EXPECT_TRUE(form->action(u"PasteAction"_qs)->isEnabled());
+    const int row = int(Rows(*form).indexOf(u"sub/d.txt"_qs));
+    Select(*form, {row});
+    Run(*form, "PasteAction");
+    EXPECT_EQ(ReadFile(dir + u"sub/a.txt"), "a.txt");
+    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
 }
 
 TEST_F(FileActionsTest, FolderCommandsShowTheRowsFolderOrTheTarget)

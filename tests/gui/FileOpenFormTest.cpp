@@ -4,16 +4,19 @@
 #include "common/TestSupport.h"
 #include "dialogs/FileVersionsForm.h"
 #include "dialogs/FolderTree.h"
+#include "engine/FileActions.h"
 #include "platform/StandardFolders.h"
 #include "settings/DialogValues.h"
 #include "settings/SystemSettings.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -240,6 +243,37 @@ TEST_F(FileOpenFormTest, PasteAsksYesNoForOneAndYesNoAllForSeveral)
     }
     EXPECT_EQ(ReadFile(mDir + u"to/a.txt"), "old a"); // No both times
     EXPECT_EQ(ReadFile(mDir + u"to/b.txt"), "new b");
+}
+
+// The browser shares its copies with the desktop both ways.
+TEST_F(FileOpenFormTest, CopyAndPasteGoThroughTheDesktopClipboard)
+{
+    WriteFile(mDir + u"from/a b.txt", "a");
+    WriteFile(mDir + u"manager/m.txt", "m");
+    QDir().mkpath(mDir + u"to");
+    CopiedFileList().assign({});
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    auto form = open(mDir + u"from/");
+    EXPECT_FALSE(Child<QAction>(form.get(), "PasteItem")->isEnabled());
+    selectRows(*form, {u"a b.txt"_qs});
+    Child<QAction>(form.get(), "CopyItem")->trigger();
+    ASSERT_NE(clipboard->mimeData(), nullptr);
+    EXPECT_EQ(clipboard->mimeData()->urls(),
+              QList<QUrl>{QUrl::fromLocalFile(mDir + u"from/a b.txt")});
+    EXPECT_TRUE(
+        clipboard->mimeData()->data(u"x-special/gnome-copied-files"_qs).startsWith("copy\n"));
+
+    CopiedFileList().assign({});
+    auto* manager = new QMimeData;
+    manager->setUrls({QUrl::fromLocalFile(mDir + u"manager/m.txt")});
+    clipboard->setMimeData(manager);
+    browseTo(*form, mDir + u"to/");
+    ASSERT_TRUE(Child<QAction>(form.get(), "PasteItem")->isEnabled());
+    ScopedResponder responder;
+    Child<QAction>(form.get(), "PasteItem")->trigger();
+    EXPECT_EQ(ReadFile(mDir + u"to/m.txt"), "m");
+    EXPECT_TRUE(QFileInfo::exists(mDir + u"manager/m.txt"));
 }
 
 TEST_F(FileOpenFormTest, ClosingInASubFolderKeepsItAndRenameRefreshesTheMainList)

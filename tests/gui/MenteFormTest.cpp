@@ -112,6 +112,11 @@ TEST_F(MenteFormTest, DeleteStartAsksWhatGoesAndHandsOutTheRequest)
         Click(*form, "GodeleteB");
         ASSERT_EQ(responder.texts().size(), 1);
         EXPECT_TRUE(responder.texts().first().startsWith(u"1個のﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ (8 ﾊﾞｲﾄ)"_s));
+        // Each folder that goes is listed with its date (a later write time counts only up
+        // to the end of the day its name gives) and size, then the total.
+        EXPECT_EQ(responder.requests().first().details.split(u'\n'),
+                  QStringList({u"2024/01/02 00:00      8 ﾊﾞｲﾄ  "_s + revs + u"BackUp 2024_01_01/",
+                               u"合計: 1個のﾌｫﾙﾀﾞ  8 ﾊﾞｲﾄ"_s}));
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->MenteType, TMenteType::None);
     }

@@ -1,7 +1,9 @@
 #include "gui/MessageBoxes.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QStringList>
+#include <QTextEdit>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -38,6 +40,20 @@ TEST(GuiThreadResponder, WorkerMessagesAreShownOnTheGuiThreadAndQuestionsGetTheS
 
     // On the GUI thread itself the box is shown and answered at once.
     EXPECT_EQ(respond({QStringLiteral("q"), Buttons::YesNo}), Answer::Yes);
+}
+
+// A question about a list of things shows the list at once, not behind a button.
+TEST(MakeMessageBox, ListIsOpenFromTheStart)
+{
+    const QString list = QStringLiteral("2024/01/02 00:00  8 ﾊﾞｲﾄ  /r/BackUp 2024_01_01/");
+    const auto box = MakeMessageBox(
+        {.text = QStringLiteral("削除しますか？"), .buttons = Buttons::YesNo, .details = list});
+    box->show();
+    const auto* shown = box->findChild<QTextEdit*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->toPlainText(), list);
+    EXPECT_EQ(box->detailedText(), list);
 }
 
 } // namespace

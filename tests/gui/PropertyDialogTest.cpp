@@ -360,9 +360,7 @@ TEST_F(PropertyDialogTest, NewBackUpWithoutTargetFolderIsRefused)
 
     ScopedResponder responder;
     click(*d, "OKB");
-    ASSERT_EQ(responder.texts().size(), 1);
-    EXPECT_TRUE(responder.texts()[0].startsWith(u"\rは作成できません。"))
-        << responder.texts()[0].toStdString();
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("対象ﾌｫﾙﾀﾞを入力してください。")});
     EXPECT_EQ(page(*d), TopPage);
     EXPECT_EQ(d->focusWidget(), box(*d, "TagetDirBox"));
     EXPECT_EQ(d->result(), 0);
@@ -508,7 +506,6 @@ TEST_F(PropertyDialogTest, MirrorConstraint)
     const QList<Case> cases = {
         {"ancestor of own target", work, root, {}, false, true},
         {"own target itself, other case", work, root + u"WORK", {}, false, true},
-        {"inside own target", work, work + u"mirror/", {}, false, false},
         {"ancestor of the other target", work, root + u"other", {}, false, true},
         {"contains the other mirror", work, root + u"m/", root + u"m/sub/", true, true},
         {"inside the other mirror", work, root + u"m/sub/", root + u"m/", true, true},
@@ -535,6 +532,68 @@ TEST_F(PropertyDialogTest, MirrorConstraint)
             EXPECT_TRUE(responder.texts().isEmpty()) << c.what;
             EXPECT_EQ(d->result(), QDialog::Accepted) << c.what;
             EXPECT_EQ(DataRecList[i].MirrorPath, WithSlash(c.mirror)) << c.what;
+        }
+    }
+}
+
+// A copy inside the target shares the target's disk: it is kept only when the user says so.
+// Revisions kept in the target itself are the usual set-up and pass unasked.
+TEST_F(PropertyDialogTest, CopyInsideTheTargetIsAskedFor)
+{
+    struct Case
+    {
+        const char* what;
+        const char* checkBox; // switches the copy kind on
+        const char* folderBox;
+        QString folder; // relative to the target; empty: the target itself
+        Answer answer;
+        bool asked;
+        bool accepted;
+        Page page;
+    };
+    const QList<Case> cases = {
+        {"mirror inside, No", "MirrorCopyChk", "MirrorPathBox", QStringLiteral("mirror/"),
+         Answer::No, true, false, MirrorPage},
+        {"mirror inside, Yes", "MirrorCopyChk", "MirrorPathBox", QStringLiteral("mirror/"),
+         Answer::Yes, true, true, MirrorPage},
+        {"revisions inside, No", "OtherCopychk", "RevisionPathBox", QStringLiteral("rev/"),
+         Answer::No, true, false, RevisionPage},
+        {"revisions inside, Yes", "OtherCopychk", "RevisionPathBox", QStringLiteral("rev/"),
+         Answer::Yes, true, true, RevisionPage},
+        {"revisions in the target itself",
+         "OtherCopychk",
+         "RevisionPathBox",
+         {},
+         Answer::No,
+         false,
+         true,
+         RevisionPage},
+    };
+    for (const Case& c : cases) {
+        DataRecList.clear();
+        const int i = addBackUp(QStringLiteral("Inside"));
+        const QString target = DataRecList[i].TagetDir;
+        DataRecList[i].RevisionCopyF = true;
+        auto d = open(i);
+        click(*d, c.checkBox);
+        Type(box(*d, c.folderBox), target + c.folder);
+        ScopedResponder responder({c.answer});
+        click(*d, "OKB");
+        if (c.asked) {
+            ASSERT_EQ(responder.requests().size(), 1) << c.what;
+            const MessageRequest& question = responder.requests().first();
+            EXPECT_TRUE(question.defaultNo) << c.what;
+            EXPECT_TRUE(
+                question.text.contains(u"が対象ﾌｫﾙﾀﾞの中にあります。\r" + target + c.folder))
+                << question.text.toStdString();
+            EXPECT_TRUE(question.text.contains(u"同じﾃﾞｨｽｸ")) << c.what;
+        } else {
+            EXPECT_TRUE(responder.texts().isEmpty()) << c.what;
+        }
+        EXPECT_EQ(d->result() == QDialog::Accepted, c.accepted) << c.what;
+        if (!c.accepted) {
+            EXPECT_EQ(page(*d), c.page) << c.what;
+            EXPECT_EQ(d->focusWidget(), box(*d, c.folderBox)) << c.what;
         }
     }
 }

@@ -115,8 +115,9 @@ TEST_F(SubCopyFormTest, BatonInFolderTwoLeavesOnlyTheCopyBackToFolderOne)
     WriteFile(p2 + kSynchroDataName, "1");
     ScopedResponder responder({Answer::Ok});
     auto form = Open();
-    ASSERT_EQ(responder.texts(),
-              QStringList{p2 + u" に引継ぎ情報があります。\r[ｷｬﾝｾﾙ]で無視します。"});
+    // The question names the direction the copy will go: from the folder holding the baton.
+    ASSERT_EQ(responder.texts(), QStringList{p2 + u" に引継ぎ情報があります。\r" + p2 + u" → " +
+                                             p1 + u" に上書きｺﾋﾟｰします。\r[ｷｬﾝｾﾙ]で無視します。"});
     EXPECT_EQ(responder.requests().first().buttons, Buttons::OkCancel);
     EXPECT_TRUE(Button(*form, "UpCopyB")->isEnabled());
     EXPECT_FALSE(Button(*form, "DownCopyB")->isEnabled());
@@ -134,7 +135,8 @@ TEST_F(SubCopyFormTest, BatonInFolderOneComesFirstAndCancelIgnoresIt)
     ScopedResponder responder({Answer::Cancel});
     auto form = Open();
     ASSERT_EQ(responder.texts().size(), 1);
-    EXPECT_TRUE(responder.texts().first().startsWith(p1 + u" に引継ぎ情報があります。"));
+    EXPECT_TRUE(responder.texts().first().startsWith(p1 + u" に引継ぎ情報があります。\r" + p1 +
+                                                     u" → " + p2));
     for (const char* name : {"UpCopyB", "DownCopyB", "SycCopyB", "battonCopyChk"})
         EXPECT_TRUE(Button(*form, name)->isEnabled()) << name;
     EXPECT_TRUE(Marker(p1) && Marker(p2));
@@ -247,22 +249,55 @@ TEST_F(SubCopyFormTest, OkSavesWithoutRunningAndKeepsTheMarkers)
     }
 }
 
-TEST_F(SubCopyFormTest, CancelAndEscDeleteBothMarkers)
+// A baton is what the other computer handed over: closing the dialog throws it away only
+// when the user says so, and No (the default) keeps both markers.
+TEST_F(SubCopyFormTest, CancelAndEscDiscardTheMarkersOnlyOnYes)
 {
-    for (const bool esc : {false, true}) {
+    struct Case
+    {
+        bool esc;
+        Answer discard;
+    } cases[] = {
+        {false, Answer::No}, {true, Answer::No}, {false, Answer::Yes}, {true, Answer::Yes}};
+    for (const Case& c : cases) {
         WriteFile(p1 + kSynchroDataName, "0");
         WriteFile(p2 + kSynchroDataName, "3");
-        ScopedResponder responder({Answer::Cancel});
+        ScopedResponder responder({Answer::Cancel, c.discard});
         auto form = Open();
         Box(*form, "BackUpExtBox")->setText(u".dwg"_s);
-        if (esc)
+        if (c.esc)
             QTest::keyClick(form.get(), Qt::Key_Escape);
         else
             Button(*form, "CancelB")->click();
-        EXPECT_EQ(form->result(), QDialog::Rejected);
-        EXPECT_FALSE(Marker(p1) || Marker(p2)) << (esc ? "Esc" : "Cancel");
+        const QString what =
+            (c.esc ? u"Esc, "_s : u"Cancel, "_s) + (c.discard == Answer::Yes ? u"Yes"_s : u"No"_s);
+        EXPECT_EQ(form->result(), QDialog::Rejected) << what.toStdString();
+        ASSERT_EQ(responder.requests().size(), 2) << what.toStdString();
+        const MessageRequest& question = responder.requests().last();
+        EXPECT_EQ(question.text, u"引継ぎ情報を破棄しますか？\r"_s + p1 + u"\r" + p2 +
+                                     u"\r\r[いいえ]で引継ぎ情報を残したまま閉じます。");
+        EXPECT_TRUE(question.defaultNo);
+        const bool kept = c.discard != Answer::Yes;
+        EXPECT_EQ(Marker(p1), kept) << what.toStdString();
+        EXPECT_EQ(Marker(p2), kept) << what.toStdString();
         EXPECT_TRUE(DataRecList[0].SubCopyExt1.isEmpty());
     }
+}
+
+TEST_F(SubCopyFormTest, CancelWithoutMarkersAsksNothing)
+{
+    ScopedResponder responder;
+    auto form = Open();
+    Button(*form, "CancelB")->click();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+TEST_F(SubCopyFormTest, ArrowButtonsSayWhichWayTheyCopy)
+{
+    auto form = Open();
+    EXPECT_EQ(Button(*form, "DownCopyB")->toolTip(), u"ﾌｫﾙﾀﾞ1 → ﾌｫﾙﾀﾞ2 に上書きｺﾋﾟｰします"_s);
+    EXPECT_EQ(Button(*form, "UpCopyB")->toolTip(), u"ﾌｫﾙﾀﾞ2 → ﾌｫﾙﾀﾞ1 に上書きｺﾋﾟｰします"_s);
 }
 
 TEST_F(SubCopyFormTest, CopyTakesTheBackUpsOwnRules)
