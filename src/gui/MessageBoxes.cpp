@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QThread>
+#include <algorithm>
 
 namespace velv {
 
@@ -20,11 +23,22 @@ void showDetails(QMessageBox& box, const QString& details)
     box.setDetailedText(details);
     for (QAbstractButton* button : box.buttons())
         if (box.buttonRole(button) == QMessageBox::ActionRole) button->click();
-    if (auto* list = box.findChild<QTextEdit*>()) {
-        list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        list->setLineWrapMode(QTextEdit::NoWrap);
-        list->setMinimumWidth(list->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 80);
-    }
+    auto* list = box.findChild<QTextEdit*>();
+    if (!list) return;
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    list->setLineWrapMode(QTextEdit::NoWrap);
+    // Wide enough for whole lines and tall enough for a dozen, within the screen; the rest
+    // scrolls.
+    const QFontMetrics metrics = list->fontMetrics();
+    const QStringList lines = details.split(u'\n');
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 8;
+    list->setMinimumWidth(std::min(widest + frame, screen.width() * 3 / 4));
+    const int rows = std::min(int(lines.size()), 12);
+    list->setFixedHeight(std::min(rows * metrics.lineSpacing() + frame, screen.height() / 2));
 }
 
 } // namespace
