@@ -38,5 +38,22 @@ TEST(EnsureFolderInteractive, AsksCreatesAndChecks)
     EXPECT_TRUE(again.texts().at(1).startsWith(dir + u"file/sub/\rは作成できません。\r"));
 }
 
+// The refusal names only what this system refuses in a name: the characters other systems
+// forbid make a folder here like any other.
+TEST(CreateFolderChecked, NamesOnlyWhatTheSystemRefuses)
+{
+    const QString dir = MakeTempDir(u"create"_qs);
+    ScopedResponder responder;
+    EXPECT_TRUE(CreateFolderChecked(dir + u"a;b*c?\"d<e>f|g\th/"));
+    EXPECT_TRUE(responder.texts().isEmpty());
+
+    WriteFile(dir + u"file", "x");
+    EXPECT_FALSE(CreateFolderChecked(dir + u"file/sub/"));
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(
+        responder.texts().first().endsWith(u"ﾌｫﾙﾀﾞ名に次の文字は使えません。\r( / およびNUL文字 )"))
+        << responder.texts().first().toStdString();
+}
+
 } // namespace
 } // namespace velv

@@ -260,6 +260,8 @@ TEST_F(MaintenanceJobTest, DeletesOldRevisionFoldersAndEndsWithItsSummary)
     EXPECT_EQ(lines.mid(lines.size() - 5, 4), summary) << lines.join(u'\n').toStdString();
     const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
     EXPECT_TRUE(log.endsWith(summary.join(u"\r\n") + u"\r\n")) << log.toStdString();
+    for (const int days : {30, 90}) // the log names what went, whatever the view showed
+        EXPECT_TRUE(log.contains(u"   [削除] " + revs + Name(days) + u"/\r\n")) << days;
     EXPECT_TRUE(form->action(u"MenteAction"_s)->isEnabled());
 }
 
