@@ -1,7 +1,7 @@
 #pragma once
 // The part of the maintenance request that needs no window: reading the keeping period,
 // which revision folders a clean-up takes, and what it will take before it runs, so the
-// user can be told how many folders and how much space will go.
+// user can be shown which folders go, with their dates and sizes.
 
 #include "settings/DataRec.h"
 
@@ -40,7 +40,7 @@ struct TCleanUpFolder
 };
 
 // What a clean-up with `p` would delete (all backups' revision folders with dAlldelF), in
-// the order of the walk.
+// the order of the folders' paths.
 struct TCleanUpPlan
 {
     int folders = 0;
