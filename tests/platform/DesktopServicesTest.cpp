@@ -3,16 +3,21 @@
 // else and runs in a process of its own (ctest).
 
 #include "common/StandInBus.h"
+#include "common/TestSupport.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/SleepInhibitor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace velv;
 using namespace velv::test;
@@ -143,10 +148,18 @@ TEST(SleepInhibitor, HoldsTheBlockLockUntilReleasedOrDestroyed)
     EXPECT_EQ(logind.Calls(u"Released"_s)[1].Field(u"lock"_s), u"2"_s);
 }
 
-// logind refusing, then gone from the bus: no lock, no long wait.
+// logind refusing, then gone from the bus: no lock, no long wait, and one line on standard
+// error for the process, not one per job.
 TEST(SleepInhibitor, RefusedOrMissingLogindGivesNoLockQuickly)
 {
     START_BUS(system, System);
+    const QString errors = MakeTempDir(u"stderr"_s) + u"stderr.txt"_s;
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    const int errorFile = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(errorFile, 0);
+    ::dup2(errorFile, STDERR_FILENO);
+    ::close(errorFile);
     for (const bool present : {true, false}) {
         std::unique_ptr<StandIn> logind;
         if (present) {
@@ -162,6 +175,13 @@ TEST(SleepInhibitor, RefusedOrMissingLogindGivesNoLockQuickly)
             EXPECT_EQ(logind->Calls(u"Inhibit"_s).size(), 1);
         }
     }
+    std::fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    const QStringList lines =
+        QString::fromLocal8Bit(ReadFile(errors)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"ｽﾘｰﾌﾟを抑止できません"_s)) << lines[0].toStdString();
 }
 
 } // namespace
