@@ -1,6 +1,7 @@
 #include "mainwindow/JobControl.h"
 
 #include "engine/BackUpJobThread.h"
+#include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
 #include "settings/SystemSettings.h"
 #include "textview/CharCode.h"
@@ -88,6 +89,7 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
         mProgress->setMaximum(4 * (allF ? qMax(1, DataRecList.count()) : 1));
     }
     mRunning = true;
+    mSleepLock = std::make_unique<TSleepInhibitor>();
     TJobConfig config = ConfigFromSettings(currentRecIndex);
     config.YesToAllF = yesToAll;
     mWorker = std::make_unique<TBackUpJobThread>(state, allF, allmodeF, sync, clean, *this, config);
@@ -116,6 +118,7 @@ void TJobControl::WorkerFinished()
     UnusableFolders = mWorker->UnusableFolderLines();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
+    mSleepLock.reset();
     mRunning = false;
     for (const QString& path : markers)
         QFile::remove(path);
