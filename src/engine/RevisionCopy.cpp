@@ -342,9 +342,10 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
         }
         if (StopRequested()) break;
     }
-    // A stop asked by the user ends the folder as it is; what a kill or a failure cut off is
-    // completed by the next copy.
-    if (s == 0) RemoveFileIn(D, QString::fromUtf16(kIncompleteMarker));
+    // What a stop, a kill or a failure cut off is completed by the next copy of the day: a
+    // stop may come before the first file is in, and an empty folder beside a "_1" would only
+    // mislead whoever looks for a revision.
+    if (s == 0 && !StopRequested()) RemoveFileIn(D, QString::fromUtf16(kIncompleteMarker));
     return s;
 }
 
