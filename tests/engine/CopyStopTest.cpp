@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/statfs.h>
 #include <thread>
 
@@ -83,6 +84,11 @@ struct StopCase
     QString laterWork;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.kind;
+}
+
 class StopDuringALargeFile : public ::testing::TestWithParam<StopCase>
 {
 };
@@ -125,6 +131,7 @@ TEST_P(StopDuringALargeFile, EndsAtOnceKeepsTheOldCopyAndStartsNothingMore)
     // so): no error line, nothing counted, no "no files" line of a copy that never ended.
     EXPECT_TRUE(host.View().last().contains(u"big.bin")) << log.toStdString();
     EXPECT_TRUE(host.View().last().endsWith(u" <中断>")) << log.toStdString();
+    EXPECT_EQ(host.CountContaining(u"big.bin"_s), 1) << "a second copy of it started";
     EXPECT_FALSE(log.contains(u"Error:")) << log.toStdString();
     EXPECT_EQ(job.counters().CopiedCount, 0);
     EXPECT_EQ(job.counters().ErrorCount, 0);
