@@ -42,7 +42,8 @@ TBackUpJobThread::TBackUpJobThread(TbackUpState State, bool AllF, bool allmodeF,
                                    const TJobConfig& config)
     : FState(State), FAllF(AllF), FallmodeF(allmodeF), FSycCopyParam(SycCopyParam),
       FDeleteFolderParam(FDParam), RecycleF(config.RecycleChk), YesToAllF(config.YesToAllF),
-      mHost(host), mConfig(config), mListings(config.ListingSettleMs)
+      mHost(host), mConfig(config), mCopyMeter(mStop, host, config.CopyProgressMs),
+      mListings(config.ListingSettleMs)
 {}
 
 TBackUpJobThread::~TBackUpJobThread()
@@ -103,6 +104,15 @@ int TBackUpJobThread::ReportCopyError(int error)
 {
     DirectStatusLine(CopyErrorLine(error), Vis::Error);
     return ClassifyCopyError(error);
+}
+
+bool TBackUpJobThread::CopyFileWatched(const QString& source, const DestFolder& folder,
+                                       const QString& destination, int& error)
+{
+    mCopyMeter.Begin();
+    const bool copied = CopyFileOverwrite(source, folder, destination, &error, &mCopyMeter);
+    mCopyMeter.End();
+    return copied;
 }
 
 void TBackUpJobThread::UnusableFolder(const QString& line)

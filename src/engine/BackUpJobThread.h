@@ -5,6 +5,7 @@
 // (RevisionCopy.cpp, RevisionCleanUp.cpp).
 
 #include "engine/CaseTwins.h"
+#include "engine/CopyProgress.h"
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "platform/TimeGrain.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 
 namespace velv {
@@ -38,6 +40,8 @@ struct TJobConfig
     // A mirror deletion pass that would take more than half of the destination's files asks
     // first when it would take at least this many.
     int MassDeletionMinimum = 100;
+    // How often at most the copy of a large file reports how far it got.
+    int CopyProgressMs = 250;
 };
 
 // Written by the worker while the job runs; final once the thread has finished.
@@ -130,6 +134,13 @@ public:
     // A failed write reported as the "(code:" line through the direct output; answers the
     // error class (2 full or denied, else 1).
     int ReportCopyError(int error);
+    // CopyFileOverwrite into `folder` for this job: the stop request ends the copy between
+    // its chunks, and the host hears how far the copy of a large file got.
+    bool CopyFileWatched(const QString& source, const DestFolder& folder,
+                         const QString& destination, int& error);
+    // The copy ended because the user stopped the job: nothing failed, nothing was copied,
+    // and nothing more is to be started.
+    bool CopyStopped(int error) const { return error == ECANCELED && StopRequested(); }
 
     // Checks and folder creation.
     bool CheckTargetPath(int i);
@@ -193,6 +204,7 @@ private:
     JobHost& mHost;
     const TJobConfig mConfig;
     std::atomic<bool> mStop{false};
+    TCopyMeter mCopyMeter;
     TJobCounters mCounters;
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;

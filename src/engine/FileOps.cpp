@@ -75,7 +75,7 @@ bool CopyFileOverwrite(const QString& source, const QString& destination, int* e
 }
 
 bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
-                       int* errorCode)
+                       int* errorCode, CopyWatch* watch)
 {
     const QString name = destination.mid(destination.lastIndexOf(u'/') + 1);
     // Written relative to its folder, a copy could take a path that nothing else can open
@@ -83,12 +83,13 @@ bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QS
     int err =
         destination.size() * 3 >= PathLimitBytes() && EncodedLength(destination) >= PathLimitBytes()
             ? ENAMETOOLONG
-            : CopyFileInto(source, folder, name);
-    if (err && err != ENAMETOOLONG) {
+            : CopyFileInto(source, folder, name, watch);
+    // A cancelled copy is not tried again: the stop that cancelled it still holds.
+    if (err && err != ENAMETOOLONG && err != ECANCELED) {
         FolderEntry e;
         if (StatIn(folder, name, e) == 0) {
             AddOwnerWriteIn(folder, name);
-            err = CopyFileInto(source, folder, name);
+            err = CopyFileInto(source, folder, name, watch);
         }
     }
     if (errorCode) *errorCode = err;

@@ -32,8 +32,9 @@ bool CopyFileOverwrite(const QString& source, const QString& destination, int* e
 
 // The same into a destination folder opened without following links: `destination` is the
 // full path of the copy (for the path limit), its last part the name written in `folder`.
+// `watch` may end the copy between its chunks (ECANCELED) and hears how far it got.
 bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
-                       int* errorCode = nullptr);
+                       int* errorCode = nullptr, CopyWatch* watch = nullptr);
 
 // 2 when the destination is full or refuses writing (ENOSPC, EDQUOT, EACCES, EPERM,
 // EROFS), else 1.

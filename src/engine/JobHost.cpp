@@ -28,6 +28,8 @@ TJobKinds JobHost::GetJobState(int recindex, TbackUpState state)
     return JobKindsFor(GetDataRec(recindex), state);
 }
 
+void JobHost::CopyProgress(const TCopyProgress&) {}
+
 Answer JobHost::AskDeletionConfirm(const QString&)
 {
     return Answer::No;

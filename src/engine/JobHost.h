@@ -38,6 +38,15 @@ struct TStatusLine
     bool Logged = false;
 };
 
+// How far the copy of one large file got (JobHost::CopyProgress).
+struct TCopyProgress
+{
+    qint64 Done = 0;       // bytes in the destination's temporary file
+    qint64 Total = 0;      // the source's size when the copy began
+    qint64 ElapsedMs = 0;  // since the copy of this file began
+    bool Finished = false; // the copy has ended: copied, failed or stopped
+};
+
 // The four display settings of the system settings ("Config1").
 struct TPrintLevels
 {
@@ -51,9 +60,10 @@ struct TPrintLevels
 
 // Every call comes from the worker thread, one at a time, in the job's order.
 //
-// StatusLine, Additem, ClearFileList and ProgressStep answer nothing: a host may queue them
-// and apply them in batches on its own thread, as long as it keeps their order (a long job
-// posts tens of thousands of lines; one blocking hand-over per line would make it crawl).
+// StatusLine, Additem, ClearFileList, ProgressStep and CopyProgress answer nothing: a host
+// may queue them and apply them in batches on its own thread, as long as it keeps their
+// order (a long job posts tens of thousands of lines; one blocking hand-over per line would
+// make it crawl).
 // GetJobState, the two path checks and AskOverwriteConfirm answer something and are
 // synchronous; a queueing host applies what it queued before them. When the worker's
 // thread has finished, every call has been made; a queueing host drains its queue before it
@@ -83,6 +93,10 @@ public:
     // Puts addpath + Searchrec.Name at the top of the backup's file list.
     virtual void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath) = 0;
     virtual void ProgressStep() = 0;
+    // The copy of a file that takes a while: a few times a second while it lasts, and once
+    // more, Finished, when it ends. A file copied quickly sends nothing. The default shows
+    // nothing.
+    virtual void CopyProgress(const TCopyProgress& progress);
 
     // The one-way sync question with Yes, No and Yes to all (Answer::Yes, No, All); the host
     // sounds the question beep, as AskYesNoAll does.

@@ -297,7 +297,7 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
                             (o.forward ? n + u" -> " + D : n + u" <- " + S),
                         Vis::File, false);
     int error = 0;
-    if (CopyFileOverwrite(S + n, dest, D + n, &error)) {
+    if (mJob.CopyFileWatched(S + n, dest, D + n, error)) {
         mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
         ++mJob.counters().CopiedCount;
         const TFileEntry entry{n, src.size, src.mtime()};
@@ -306,6 +306,11 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
         else if (o.listMode == 2 && PathPrefixMatch(D, run.tagetDir, true))
             mJob.host().Additem(run.i, entry, RelativePath(D, run.tagetDir));
         mJob.CopyDoneF = true;
+        return true;
+    }
+    if (mJob.CopyStopped(error)) {
+        // The walk ends at its next look at the stop request.
+        mJob.AppendStatusLine(QStringLiteral(" <中断>"), Vis::File);
         return true;
     }
     mJob.AppendStatusLine(QStringLiteral(" <NG>"), Vis::File);
@@ -518,7 +523,7 @@ void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& 
                      &listed);
     if (mJob.DiskErr2 == 2)
         mJob.PostStatusLine(P + u" の" + label + u"ｺﾋﾟｰを中止しました。", Vis::Error, true);
-    else if (!mJob.CopyDoneF)
+    else if (!mJob.CopyDoneF && !mJob.StopRequested())
         mJob.PostStatusLine(u"   " + P + u" に" + label + u"ｺﾋﾟｰするﾌｧｲﾙはありませんでした。",
                             Vis::Status, false);
 }

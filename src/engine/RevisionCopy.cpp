@@ -219,7 +219,8 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && N != O.Lines())
             WriteBackUpData(P, N);
 
-        if (mir && DiskErr2 < 2) IncrementalCopyFolder(i, P, entries);
+        // After a stop, not even the mirror copy of the folder whose revision was cut off.
+        if (mir && DiskErr2 < 2 && !StopRequested()) IncrementalCopyFolder(i, P, entries);
     } catch (const std::exception&) {
         ReportFault(QStringLiteral("Error:MA013 "));
     }
@@ -321,9 +322,11 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
         if (CaseTwinLeftOut(*this, twins, P, n, path + u'/')) continue;
         PostStatusLine(u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] " + n, Vis::File, false);
         int error = 0;
-        if (CopyFileOverwrite(P + n, D, path + u'/' + n, &error)) {
+        if (CopyFileWatched(P + n, D, path + u'/' + n, error)) {
             AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
             mCounters.CopiedCount.fetch_add(1, std::memory_order_relaxed);
+        } else if (CopyStopped(error)) {
+            AppendStatusLine(QStringLiteral(" <中断>"), Vis::File);
         } else {
             AppendStatusLine(QStringLiteral(" <NG>"), Vis::File);
             AddError();
@@ -339,9 +342,10 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
         }
         if (StopRequested()) break;
     }
-    // A stop asked by the user ends the folder as it is; what a kill or a failure cut off is
-    // completed by the next copy.
-    if (s == 0) RemoveFileIn(D, QString::fromUtf16(kIncompleteMarker));
+    // What a stop, a kill or a failure cut off is completed by the next copy of the day: a
+    // stop may come before the first file is in, and an empty folder beside a "_1" would only
+    // mislead whoever looks for a revision.
+    if (s == 0 && !StopRequested()) RemoveFileIn(D, QString::fromUtf16(kIncompleteMarker));
     return s;
 }
 

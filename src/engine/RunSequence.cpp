@@ -64,7 +64,8 @@ void TRunSequence::RunBackups()
 // a success: everything was already up to date.
 bool TRunSequence::Succeeded(bool ran, int errorsBefore, int copiedBefore) const
 {
-    if (!ran || mTargetUnavailable || mJob.BackUpIncompleteF) return false;
+    // A stopped backup left files uncopied that its date would vouch for.
+    if (!ran || mTargetUnavailable || mJob.BackUpIncompleteF || mJob.StopRequested()) return false;
     const bool failed = mJob.counters().ErrorCount.load() > errorsBefore;
     const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
     return !failed || copied;

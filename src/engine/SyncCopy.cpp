@@ -128,7 +128,7 @@ void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned 
     o.label = QStringLiteral("上書");
     copy.CopyChangedFiles(p.cRecindex, p.cPath1, e, v, o, p.cPath2);
     if (e == 2) mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
-    if (!mJob.CopyDoneF)
+    if (!mJob.CopyDoneF && !mJob.StopRequested())
         mJob.PostStatusLineIf(e == 0, T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", Vis::Status,
                               false);
 }
@@ -151,7 +151,7 @@ void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned 
     if (!mJob.StopRequested()) copy.CopyChangedFiles(p.cRecindex, p.cPath2, e2, v, o, p.cPath1);
     if (e1 == 2 || e2 == 2)
         mJob.PostStatusLine(T + u" の同期ｺﾋﾟｰを中止しました。", Vis::Error, true);
-    if (!mJob.CopyDoneF)
+    if (!mJob.CopyDoneF && !mJob.StopRequested())
         mJob.PostStatusLineIf(e1 + e2 == 0, T + u"にｺﾋﾟｰするﾌｧｲﾙはありませんでした。", Vis::Status,
                               false);
 }

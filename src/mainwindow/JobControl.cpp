@@ -1,6 +1,7 @@
 #include "mainwindow/JobControl.h"
 
 #include "engine/BackUpJobThread.h"
+#include "engine/CopyProgress.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
 #include "settings/SystemSettings.h"
@@ -12,10 +13,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 namespace velv {
 
@@ -84,10 +87,14 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
                          : task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸの")
                                 : QStringLiteral("ｺﾋﾟｰ");
     StatusDraw(JobHeaderLine(text, !task && allmodeF, QDateTime::currentDateTime()));
+    mSteps = 0;
+    mStepCount = 4 * (allF ? qMax(1, DataRecList.count()) : 1);
+    mBarOnFile = false;
     if (mProgress) {
+        mProgress->setRange(0, mStepCount);
         mProgress->setValue(0);
-        mProgress->setMaximum(4 * (allF ? qMax(1, DataRecList.count()) : 1));
     }
+    if (mProgressLabel) mProgressLabel->clear();
     mRunning = true;
     mSleepLock = std::make_unique<TSleepInhibitor>();
     TJobConfig config = ConfigFromSettings(currentRecIndex);
@@ -111,6 +118,8 @@ void TJobControl::WorkerFinished()
     if (!mWorker) return;
     Drain();
     repaintTimer->stop();
+    // A copy cut off by the stop may have left its bytes on show.
+    BarBackToSteps();
     const TJobCounters& c = mWorker->counters();
     Counts = {c.ErrorCount.load() + mOwnErrors, c.CopiedCount.load(), c.DeletedFileCount.load(),
               c.DeletedFolderCount.load()};
@@ -279,10 +288,48 @@ void TJobControl::Apply(const Call& call)
         if (mServices.Additem) mServices.Additem(add->recindex, add->entry, add->addpath);
     } else if (const auto* clear = std::get_if<ClearCall>(&call)) {
         if (mServices.ClearFileList) mServices.ClearFileList(clear->recindex, clear->all);
-    } else if (mProgress) {
-        // A bar that was never set reads -1.
-        mProgress->setValue(qMin(qMax(mProgress->value(), 0) + 1, mProgress->maximum()));
+    } else if (const auto* copy = std::get_if<TCopyProgress>(&call)) {
+        ApplyCopyProgress(*copy);
+    } else {
+        ApplyStep();
     }
+}
+
+void TJobControl::ApplyStep()
+{
+    BarBackToSteps();
+    if (!mProgress) return;
+    // A bar that was never set reads -1.
+    mSteps = qMin(qMax(mProgress->value(), 0) + 1, mProgress->maximum());
+    mProgress->setValue(mSteps);
+}
+
+void TJobControl::BarBackToSteps()
+{
+    if (!std::exchange(mBarOnFile, false)) return;
+    if (mProgressLabel) mProgressLabel->clear();
+    if (!mProgress) return;
+    mProgress->setRange(0, mStepCount);
+    mProgress->setValue(mSteps);
+}
+
+void TJobControl::ApplyCopyProgress(const TCopyProgress& progress)
+{
+    if (progress.Finished) {
+        BarBackToSteps();
+        return;
+    }
+    if (!mBarOnFile && mProgress) {
+        mSteps = qMax(mProgress->value(), 0);
+        mStepCount = mProgress->maximum();
+    }
+    mBarOnFile = true;
+    if (mProgressLabel) mProgressLabel->setText(CopyProgressText(progress));
+    if (!mProgress) return;
+    constexpr int kScale = 1000;
+    mProgress->setRange(0, kScale);
+    const qint64 done = qBound<qint64>(0, progress.Done, progress.Total);
+    mProgress->setValue(progress.Total > 0 ? int(done * kScale / progress.Total) : 0);
 }
 
 void TJobControl::StatusLine(TStatusLine line)
@@ -303,6 +350,11 @@ void TJobControl::Additem(int recindex, const TFileEntry& Searchrec, const QStri
 void TJobControl::ProgressStep()
 {
     Post(ProgressCall{});
+}
+
+void TJobControl::CopyProgress(const TCopyProgress& progress)
+{
+    Post(progress);
 }
 
 Answer TJobControl::AskOverwriteConfirm(const QString& text)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <variant>
 
+class QLabel;
 class QProgressBar;
 class QTimer;
 
@@ -46,6 +47,8 @@ public:
     }
     TDEVeza* Pane() const { return mPane; }
     void SetProgressBar(QProgressBar* bar) { mProgress = bar; }
+    // Where the bytes of a large file's copy are shown while the bar follows that file.
+    void SetProgressLabel(QLabel* label) { mProgressLabel = label; }
 
     // Locks nothing itself: the caller disables its commands. Clears the pane, the log list,
     // the counters and the stop flag, shows the header and starts the worker; the job ends
@@ -85,6 +88,7 @@ public:
     void ClearFileList(int recindex, bool AlldelF) override;
     void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath) override;
     void ProgressStep() override;
+    void CopyProgress(const TCopyProgress& progress) override;
     Answer AskOverwriteConfirm(const QString& text) override;
     Answer AskDeletionConfirm(const QString& text) override;
 
@@ -108,13 +112,18 @@ private:
     struct ProgressCall
     {
     };
-    using Call = std::variant<TStatusLine, AddItemCall, ClearCall, ProgressCall>;
+    using Call = std::variant<TStatusLine, AddItemCall, ClearCall, ProgressCall, TCopyProgress>;
 
     void Post(Call call);
     void Drain();
     // Runs a question on this object's thread, after what the worker sent before it.
     Answer AskOnGuiThread(const std::function<Answer()>& ask);
     void Apply(const Call& call);
+    void ApplyStep();
+    // The bar follows the file being copied, the label shows its bytes; Finished gives the
+    // bar back to the job's steps.
+    void ApplyCopyProgress(const TCopyProgress& progress);
+    void BarBackToSteps();
     void WorkerFinished();
     bool PaneIsLong();
     void StatusBeginDraw(const QString& line);
@@ -124,6 +133,11 @@ private:
     Services mServices;
     TDEVeza* mPane = nullptr;
     QProgressBar* mProgress = nullptr;
+    QLabel* mProgressLabel = nullptr;
+    // The job's steps done and their number, kept while the bar follows a file.
+    int mSteps = 0;
+    int mStepCount = 0;
+    bool mBarOnFile = false;
     QTimer* repaintTimer = nullptr;
     QTimer* mBatchTimer = nullptr;
     std::unique_ptr<TBackUpJobThread> mWorker;

@@ -181,8 +181,11 @@ void TVelvMainForm::CreateCentralWidgets()
     ProgressBar1->setRange(0, 4);
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximumHeight(ScaleX(14));
+    ProgressLabel = new QLabel;
+    ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
     statusLayout->addWidget(findErr);
     statusLayout->addStretch(1);
+    statusLayout->addWidget(ProgressLabel);
     statusLayout->addWidget(ProgressBar1, 2);
     lowerLayout->addWidget(status);
 

@@ -223,6 +223,7 @@ private:
     QCheckBox* AddListChk = nullptr;
     TDEVeza* DEVeza1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QLabel* ProgressLabel = nullptr; // the bytes of a large file being copied
     QSplitter* Splitter1 = nullptr;
     QToolBar* BackUPButtonBar = nullptr;
     QMenu* IconPopUp = nullptr;

@@ -62,6 +62,7 @@ void TVelvMainForm::SetUpJobs()
                         this);
     mJobs->SetPane(DEVeza1);
     mJobs->SetProgressBar(ProgressBar1);
+    mJobs->SetProgressLabel(ProgressLabel);
     // Every job, the close-time window's included, locks and unlocks the window here.
     connect(mJobs, &TJobControl::jobStarted, this, &TVelvMainForm::JobStartCom);
     connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::JobDone);

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -146,31 +147,39 @@ int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName, const QByte
     return EEXIST;
 }
 
-// Up to the end of `in`; `copied` counts the bytes that arrived in `out`.
-int CopyByReadWrite(int in, int out, qint64& copied)
+// Bytes a copy moves between two looks at its watch: small enough that a stop ends even a
+// slow copy within a fraction of a second, large enough that the looks cost nothing.
+constexpr qint64 kCopyChunk = qint64(8) << 20;
+std::atomic<qint64> gCopyChunk{kCopyChunk};
+std::atomic<int> gCopyPauseMs{0};
+
+bool KernelCopyRefused(int error)
 {
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return 0;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return put < 0 ? errno : EIO;
-            done += put;
-        }
-        copied += got;
-    }
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// A reflink where the file system shares blocks, else an in-kernel copy, else a plain
-// read/write loop (copy_file_range is refused across some file systems). `copied` receives
-// the size of what arrived in `out`.
-int CopyContent(int in, int out, qint64& copied)
+// One read and the writes it takes: the bytes moved, 0 at the end of `in`, -1 with errno.
+ssize_t ReadWriteOnce(int in, int out, QByteArray& buffer)
+{
+    const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+    if (got <= 0) return got;
+    for (ssize_t done = 0; done < got;) {
+        const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return -1;
+        }
+        done += put;
+    }
+    return got;
+}
+
+// A reflink where the file system shares blocks (atomic and quick: nothing to watch), else
+// an in-kernel copy, else a plain read/write loop (copy_file_range is refused across some
+// file systems), in chunks with a look at `watch` between them. `size` is the source's
+// size at the open; `copied` receives the size of what arrived in `out`.
+int CopyContent(int in, int out, qint64 size, CopyWatch* watch, qint64& copied)
 {
     copied = 0;
     if (::ioctl(out, FICLONE, in) == 0) {
@@ -179,20 +188,30 @@ int CopyContent(int in, int out, qint64& copied)
         copied = qint64(st.st_size);
         return 0;
     }
-    bool first = true;
+    const qint64 chunk = gCopyChunk.load(std::memory_order_relaxed);
+    const int pauseMs = gCopyPauseMs.load(std::memory_order_relaxed);
+    bool inKernel = true;
+    QByteArray buffer;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (n > 0) {
-            first = false;
-            copied += n;
-            continue;
+        ssize_t n = 0;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(chunk), 0);
+            if (n < 0 && copied == 0 && KernelCopyRefused(errno)) {
+                inKernel = false;
+                buffer.resize(qsizetype(std::min<qint64>(chunk, 1 << 20)));
+                continue;
+            }
+        } else {
+            n = ReadWriteOnce(in, out, buffer);
         }
-        if (n == 0) return 0;
-        if (errno == EINTR) continue;
-        const bool unsupported =
-            errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-        if (first && unsupported) return CopyByReadWrite(in, out, copied);
-        return errno;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : 0;
+        copied += n;
+        // The last chunk of a file asks nothing: a file of one chunk never does.
+        if (!watch || copied >= size) continue;
+        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (watch->CopyCancelled()) return ECANCELED;
+        watch->CopyProgress(copied, size);
     }
 }
 
@@ -272,7 +291,8 @@ bool OnFuse(int fd)
 // `restamp`: the folder is on FUSE, where a driver may give a renamed file the current time
 // (fusefat does); the time is set once more under the final name, or every copy there would
 // look changed to the next run. A failure there costs at most that one more copy.
-int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool restamp)
+int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool restamp,
+             CopyWatch* watch)
 {
     Fd in;
     struct stat st;
@@ -281,7 +301,7 @@ int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool rest
     QByteArray tempName;
     if (const int err = CreateTemp(dirFd, S_IRUSR | S_IWUSR, out, tempName)) return err;
     qint64 copied = 0;
-    int err = CopyContent(in.get(), out.get(), copied);
+    int err = CopyContent(in.get(), out.get(), qint64(st.st_size), watch, copied);
     if (!err) err = CheckWholeCopy(in.get(), st, copied);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!err && ::futimens(out.get(), times) != 0) err = errno;
@@ -293,10 +313,11 @@ int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool rest
 
 // A file written to while it is copied gives a copy that never existed as a whole: it is
 // tried once more, then the old copy stays and the caller reports the file (EAGAIN).
-int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name, bool onFuse)
+int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name, bool onFuse,
+                   CopyWatch* watch)
 {
-    const int err = CopyOnce(source, dirFd, name, onFuse);
-    return err == EAGAIN ? CopyOnce(source, dirFd, name, onFuse) : err;
+    const int err = CopyOnce(source, dirFd, name, onFuse, watch);
+    return err == EAGAIN ? CopyOnce(source, dirFd, name, onFuse, watch) : err;
 }
 
 // The folder of a path the user (or the settings) named: links are followed there.
@@ -656,9 +677,10 @@ int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out
     return 0;
 }
 
-int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name)
+int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name,
+                 CopyWatch* watch)
 {
-    return CopyIntoFolder(source, folder.fd(), NativePath(name), folder.onFuse());
+    return CopyIntoFolder(source, folder.fd(), NativePath(name), folder.onFuse(), watch);
 }
 
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes)
@@ -756,12 +778,18 @@ bool FolderExists(const QString& path)
     return !path.isEmpty() && ::stat(NativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int CopyFileReplacing(const QString& source, const QString& destination)
+int CopyFileReplacing(const QString& source, const QString& destination, CopyWatch* watch)
 {
     Fd dir;
     QByteArray name;
     if (const int err = OpenFolderOfPath(NativePath(destination), dir, name)) return err;
-    return CopyIntoFolder(source, dir.get(), name, OnFuse(dir.get()));
+    return CopyIntoFolder(source, dir.get(), name, OnFuse(dir.get()), watch);
+}
+
+void SetCopyChunkForTests(qint64 bytes, int pauseMs)
+{
+    gCopyChunk.store(bytes > 0 ? bytes : kCopyChunk, std::memory_order_relaxed);
+    gCopyPauseMs.store(bytes > 0 ? pauseMs : 0, std::memory_order_relaxed);
 }
 
 int WriteFileReplacing(const QString& path, const QByteArray& bytes)

@@ -74,6 +74,22 @@ bool FolderExists(const QString& path);
 // `path` without its trailing "/" (a lone "/" stays).
 QString WithoutTrailingSlash(QString path);
 
+// What a copy of a large file answers to while it runs. It is asked between the copy's
+// chunks (a few MiB each) on the copying thread; a file of one chunk, like most files,
+// never asks, and a reflink, which is atomic and quick, neither.
+class CopyWatch
+{
+public:
+    // True ends the copy at once: the temporary file goes, the destination stays as it was,
+    // and the copy answers ECANCELED.
+    virtual bool CopyCancelled() const = 0;
+    // `done` bytes of the source's `total` are in the temporary file.
+    virtual void CopyProgress(qint64 done, qint64 total) = 0;
+
+protected:
+    ~CopyWatch() = default;
+};
+
 // Copies content (reflink or copy_file_range), permission bits and mtime from `source`
 // to a temporary file beside `destination`, then renames it over `destination`. On
 // failure the temporary file is removed and an existing destination is left as it was.
@@ -81,7 +97,13 @@ QString WithoutTrailingSlash(QString path);
 // during the copy (size or time) is copied once more, then answers EAGAIN. A copy that got
 // fewer or more bytes than the source's size at the open (a network source that ended
 // early) answers EIO; a source that cannot be looked at after the copy, that failure.
-int CopyFileReplacing(const QString& source, const QString& destination);
+// A copy that `watch` cancelled answers ECANCELED.
+int CopyFileReplacing(const QString& source, const QString& destination,
+                      CopyWatch* watch = nullptr);
+// The bytes a copy moves between two looks at its watch, and a pause after each of them
+// (watched copies only); 0 restores the normal size and no pause. For tests, which need
+// files of many chunks, and copies that last, without writing hundreds of megabytes.
+void SetCopyChunkForTests(qint64 bytes, int pauseMs = 0);
 
 // Asks the disk for the content of the file `path` (a link is not followed) without
 // waiting for it: a copy of it a moment later finds it in the cache.
@@ -151,7 +173,8 @@ ListStatus ListFolder(const DestFolder& folder, QList<FolderEntry>& out,
                       ListDetail detail = ListDetail::Full);
 // CopyFileReplacing into `folder` under `name`: a link standing at `name` is replaced by
 // the copy, its target left alone.
-int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name);
+int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name,
+                 CopyWatch* watch = nullptr);
 // Writes `bytes` as the new file `name`; EEXIST when something stands there.
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes);
 // An empty file under a new temporary name (IsCopyTempName) carrying `tag`; `name`

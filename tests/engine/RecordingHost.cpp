@@ -25,6 +25,11 @@ void RecordingHost::ProgressStep()
     ++progressSteps;
 }
 
+void RecordingHost::CopyProgress(const TCopyProgress& progress)
+{
+    copyProgress.append(progress);
+}
+
 Answer RecordingHost::AskOverwriteConfirm(const QString& text)
 {
     questions << text;

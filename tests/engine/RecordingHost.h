@@ -33,11 +33,13 @@ public:
     QStringList added;   // "index:addpath+name"
     QStringList cleared; // "index:AlldelF"
     int progressSteps = 0;
+    QList<TCopyProgress> copyProgress;
 
     void StatusLine(TStatusLine line) override;
     void ClearFileList(int recindex, bool AlldelF) override;
     void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath) override;
     void ProgressStep() override;
+    void CopyProgress(const TCopyProgress& progress) override;
     Answer AskOverwriteConfirm(const QString& text) override;
     Answer AskDeletionConfirm(const QString& text) override;
 

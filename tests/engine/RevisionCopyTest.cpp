@@ -367,6 +367,7 @@ TEST_F(RevisionWalk, RevisionFolderNameTooLongIsAnErrorNotAHang)
     EXPECT_TRUE(Record({}).isEmpty());
 }
 
+// The next run of the day fills the folder the stop cut off, as after a kill.
 TEST_F(RevisionWalk, StopInTheMiddleOfAFolderLeavesItsRecordForTheNextRun)
 {
     File(u"a.txt"_s, BaseTime());
@@ -380,7 +381,8 @@ TEST_F(RevisionWalk, StopInTheMiddleOfAFolderLeavesItsRecordForTheNextRun)
 
     host = {};
     Walk();
-    EXPECT_EQ(EntryNames(Revision({}, 1)), QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}));
+    EXPECT_EQ(EntryNames(Revision({})), QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}));
+    EXPECT_FALSE(QFileInfo::exists(Revision({}, 1)));
     EXPECT_TRUE(QFileInfo::exists(target + u"BackUpData.dat"));
 }
 

@@ -8,6 +8,7 @@
 #include "textview/JUStrings.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <atomic>
@@ -142,6 +143,38 @@ TEST(JobControlPane, WorkerCallsKeepTheirOrderAcrossThreads)
     EXPECT_EQ(added.first(), u"0");
     EXPECT_EQ(added.last(), u"499");
     EXPECT_EQ(Paragraph(pane, 1), u"499");
+    EXPECT_EQ(bar.value(), 2);
+}
+
+// While a large file copies, the bar follows that file and the label shows its bytes; when
+// it ends, or the job moves on, the bar is the job's steps again and the label is empty.
+TEST(JobControlPane, BarAndLabelFollowALargeFileThenGoBackToTheSteps)
+{
+    TJobControl jobs({});
+    QProgressBar bar;
+    bar.setRange(0, 8);
+    QLabel label;
+    jobs.SetProgressBar(&bar);
+    jobs.SetProgressLabel(&label);
+    constexpr qint64 MB = 1 << 20;
+    jobs.ProgressStep();
+    jobs.CopyProgress({175 * MB, 700 * MB, 5000, false});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label.text(), u"175.0 MB / 700.0 MB 残り約 15秒");
+    EXPECT_EQ(bar.value() * 4, bar.maximum());
+
+    jobs.CopyProgress({700 * MB, 700 * MB, 20000, true});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label.text().isEmpty(); }));
+    EXPECT_EQ(bar.maximum(), 8);
+    EXPECT_EQ(bar.value(), 1);
+
+    jobs.CopyProgress({MB, 700 * MB, 300, false});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !label.text().isEmpty(); }));
+    EXPECT_EQ(label.text(), u"1.0 MB / 700.0 MB"); // too early for a rate
+    // The job's next step takes the bar back as well.
+    jobs.ProgressStep();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label.text().isEmpty(); }));
+    EXPECT_EQ(bar.maximum(), 8);
     EXPECT_EQ(bar.value(), 2);
 }
 

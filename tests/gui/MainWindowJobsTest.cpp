@@ -7,6 +7,7 @@
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
+#include "platform/FileSystem.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
@@ -15,11 +16,15 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -127,6 +132,50 @@ TEST_F(MainWindowJobsTest, EscStopsTheJob)
     EXPECT_FALSE(Action(*form, u"StopAction")->isEnabled());
     WaitForJobEnd(*form);
     EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("作業を中断しました。")));
+}
+
+// Esc during a large file: the status shows the file's bytes while it copies, and the stop
+// ends the copy at once, with no temporary file left and the job summed up as stopped.
+TEST_F(MainWindowJobsTest, EscDuringALargeFileEndsItsCopyAtOnce)
+{
+    AddBackUp(QStringLiteral("A"));
+    const QString target = DataRecList[0].TagetDir;
+    QFile::remove(target + u"a.dwg");
+    WriteFile(target + u"big.dwg", QByteArray(2 << 20, 'b'));
+    // 32 chunks, 40 ms apart: more than a second of copying.
+    SetCopyChunkForTests(64 * 1024, 40);
+    auto form = Open();
+    auto* label = Child<QLabel>(form.get(), "ProgressLabel");
+    auto* bar = Child<QProgressBar>(form.get(), "ProgressBar1");
+    Action(*form, u"BackUpAction")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().contains(u" / "); }))
+        << PaneLines(*form).join(u'\n').toStdString();
+    EXPECT_TRUE(label->text().endsWith(u" / 2.0 MB")) << label->text().toStdString();
+    EXPECT_EQ(bar->maximum(), 1000);
+
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    WaitForJobEnd(*form);
+    std::printf("[stop] the window's job ended %lld ms after Esc\n", sinceStop.elapsed());
+    SetCopyChunkForTests(0);
+    EXPECT_LT(sinceStop.elapsed(), 2000);
+    const QStringList lines = PaneLines(*form);
+    EXPECT_TRUE(lines.contains(QStringLiteral("作業を中断しました。")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("0個のファイルをコピーしました。")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("0件のエラーが発生しました。")));
+    EXPECT_TRUE(label->text().isEmpty());
+    EXPECT_EQ(bar->maximum(), 4);
+    QStringList copies; // of the big file, whole or in part, beside the file itself
+    QDirIterator it(target, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (IsCopyTempName(it.fileName()) ||
+            (it.fileName() == u"big.dwg" && path != target + u"big.dwg"))
+            copies << path;
+    }
+    EXPECT_EQ(copies, QStringList());
+    EXPECT_TRUE(DataRecList[0].LastBackUp.isEmpty());
 }
 
 TEST_F(MainWindowJobsTest, LongLogLinesStayWhole)

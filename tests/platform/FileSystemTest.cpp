@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
@@ -281,6 +282,82 @@ TEST(OpenFolderBelow, FollowsTheChosenFolderAndNoLinkBelowIt)
     }
     ResolveStepByStep(false);
 }
+
+// A watch that records what the copy told it and cancels on one of its looks.
+struct RecordingWatch final : CopyWatch
+{
+    int cancelOnLook = -1; // counted from 0; -1: never
+    mutable int looks = 0;
+    QList<qint64> done;
+    qint64 total = 0;
+
+    bool CopyCancelled() const override { return looks++ == cancelOnLook; }
+    void CopyProgress(qint64 d, qint64 t) override
+    {
+        done << d;
+        total = t;
+    }
+};
+
+// A copy of many chunks looks at its watch between them: cancelled, it answers ECANCELED,
+// its temporary file is gone and the old copy is as it was; a file of one chunk never
+// looks. Into a tmpfs the in-kernel copy is refused and the read/write loop copies instead.
+class CopyWatchTest : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(CopyWatchTest, CancelledBetweenChunksOrReportedChunkByChunk)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    const QString dir = MakeTempDir(QStringLiteral("watched"));
+    const QString dest = dir + u"dest/";
+    QDir().mkpath(dest);
+    std::optional<test::ScopedTmpfs> tmpfs;
+    if (GetParam()) {
+        tmpfs.emplace(dest, "size=2m");
+        if (!tmpfs->mounted()) GTEST_SKIP() << tmpfs->error();
+    }
+    const qint64 size = 4 * kChunk + 100;
+    QByteArray content(size, Qt::Uninitialized);
+    for (qint64 k = 0; k < size; ++k)
+        content[k] = char(k % 253);
+    WriteFile(dir + u"big.bin", content);
+    WriteFile(dir + u"one.bin", content.left(kChunk));
+    SetCopyChunkForTests(kChunk);
+
+    const struct
+    {
+        const char* name;
+        const char16_t* source;
+        int cancelOnLook;
+        int error;
+        QList<qint64> reported;
+    } rows[] = {
+        {"whole", u"big.bin", -1, 0, {kChunk, 2 * kChunk, 3 * kChunk, 4 * kChunk}},
+        {"cancelled on the second look", u"big.bin", 1, ECANCELED, {kChunk}},
+        {"cancelled on the first look", u"big.bin", 0, ECANCELED, {}},
+        {"one chunk", u"one.bin", 0, 0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(dest + u"copy.bin", "old copy");
+        RecordingWatch watch;
+        watch.cancelOnLook = row.cancelOnLook;
+        const QString source = dir + QString::fromUtf16(row.source);
+        EXPECT_EQ(CopyFileReplacing(source, dest + u"copy.bin", &watch), row.error);
+        EXPECT_EQ(watch.done, row.reported);
+        if (!row.reported.isEmpty()) {
+            EXPECT_EQ(watch.total, size);
+        }
+        EXPECT_EQ(ReadFile(dest + u"copy.bin"),
+                  row.error ? QByteArray("old copy") : ReadFile(source));
+        EXPECT_EQ(AllNames(dest), QStringList{u"copy.bin"_qs});
+    }
+    SetCopyChunkForTests(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, CopyWatchTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tmpfs" : "SameDisk"; });
 
 TEST(CopyFileInto, ReplacesALinkAtTheNameAndLeavesItsTarget)
 {

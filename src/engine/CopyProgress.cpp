@@ -1,0 +1,73 @@
+#include "engine/CopyProgress.h"
+
+#include "engine/Maintenance.h"
+
+#include <cmath>
+
+namespace velv {
+
+namespace {
+
+// Below this the rate of the first chunks says little: the disk's cache took them.
+constexpr qint64 kRateKnownMs = 1000;
+
+QString RemainingText(qint64 seconds)
+{
+    if (seconds < 60) return u"残り約 " + QString::number(std::max<qint64>(seconds, 1)) + u"秒";
+    const qint64 minutes = (seconds + 59) / 60;
+    if (minutes < 60) return u"残り約 " + QString::number(minutes) + u"分";
+    return u"残り約 " + QString::number(minutes / 60) + u"時間" + QString::number(minutes % 60) +
+           u"分";
+}
+
+} // namespace
+
+TCopyMeter::TCopyMeter(const std::atomic<bool>& stop, JobHost& host, int intervalMs)
+    : mStop(stop), mHost(host), mInterval(std::chrono::milliseconds(intervalMs))
+{}
+
+void TCopyMeter::Begin()
+{
+    mStart = mLastSent = Clock::now();
+    mReported = false;
+}
+
+void TCopyMeter::End()
+{
+    if (!mReported) return;
+    mReported = false;
+    TCopyProgress last = mLast;
+    last.ElapsedMs = ElapsedMs(Clock::now());
+    last.Finished = true;
+    mHost.CopyProgress(last);
+}
+
+bool TCopyMeter::CopyCancelled() const
+{
+    return mStop.load(std::memory_order_relaxed);
+}
+
+void TCopyMeter::CopyProgress(qint64 done, qint64 total)
+{
+    const Clock::time_point now = Clock::now();
+    mLast = {done, total, ElapsedMs(now), false};
+    if (now - mLastSent < mInterval) return;
+    mLastSent = now;
+    mReported = true;
+    mHost.CopyProgress(mLast);
+}
+
+qint64 TCopyMeter::ElapsedMs(Clock::time_point now) const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - mStart).count();
+}
+
+QString CopyProgressText(const TCopyProgress& p)
+{
+    QString text = SizeText(p.Done) + u" / " + SizeText(p.Total);
+    if (p.ElapsedMs < kRateKnownMs || p.Done <= 0 || p.Done >= p.Total) return text;
+    const double left = double(p.Total - p.Done) * double(p.ElapsedMs) / double(p.Done) / 1000;
+    return text + u' ' + RemainingText(qint64(std::ceil(left)));
+}
+
+} // namespace velv

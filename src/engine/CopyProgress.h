@@ -1,0 +1,45 @@
+#pragma once
+// The job's watch over its file copies: the stop request ends a copy between its chunks,
+// and the copy of a large file tells the host how far it got, a few times a second at most.
+// A file copied in one chunk costs a look at the clock and nothing else.
+
+#include "engine/JobHost.h"
+#include "platform/FileSystem.h"
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+
+namespace velv {
+
+class TCopyMeter final : public CopyWatch
+{
+public:
+    // `stop` is the job's stop request; reports go to `host` at most every `intervalMs`.
+    TCopyMeter(const std::atomic<bool>& stop, JobHost& host, int intervalMs);
+
+    // Around the copy of one file: End sends the Finished report of a file that sent any.
+    void Begin();
+    void End();
+
+    bool CopyCancelled() const override;
+    void CopyProgress(qint64 done, qint64 total) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    qint64 ElapsedMs(Clock::time_point now) const;
+
+    const std::atomic<bool>& mStop;
+    JobHost& mHost;
+    const Clock::duration mInterval;
+    Clock::time_point mStart;
+    Clock::time_point mLastSent;
+    TCopyProgress mLast;
+    bool mReported = false;
+};
+
+// The status text of a file copy in progress: "123.4 MB / 700.0 MB", and once the rate is
+// known, " 残り約 2分".
+QString CopyProgressText(const TCopyProgress& progress);
+
+} // namespace velv
