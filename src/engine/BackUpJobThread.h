@@ -8,6 +8,7 @@
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "platform/TimeGrain.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
 
 #include <QHash>
@@ -38,6 +39,16 @@ struct TJobConfig
     // A mirror deletion pass that would take more than half of the destination's files asks
     // first when it would take at least this many.
     int MassDeletionMinimum = 100;
+};
+
+// How one backup of the job ended.
+struct TBackUpRunResult
+{
+    int Index = -1;
+    QString Name;
+    RunOutcome Outcome = RunOutcome::Unknown;
+    int Errors = 0;
+    QString FirstError;
 };
 
 // Written by the worker while the job runs; final once the thread has finished.
@@ -76,6 +87,13 @@ public:
     // unmounted target, an unusable mirror or sync folder), in order: what such a backup was
     // asked to copy was not copied at all.
     const QStringList& UnusableFolderLines() const { return mUnusableFolderLines; }
+    // The outcome of each backup the job ran, in order; complete once the job has ended.
+    const QList<TBackUpRunResult>& RunResults() const { return mRunResults; }
+    QList<TBackUpRunResult>& RunResults() { return mRunResults; }
+    // The first error line posted since the last ResetFirstError: what a notice of the
+    // backup's failure names.
+    const QString& FirstErrorLine() const { return mFirstErrorLine; }
+    void ResetFirstError() { mFirstErrorLine.clear(); }
     // Marker files to delete when the job ends.
     QStringList& JobEndDeleteList() { return mJobEndDeleteList; }
 
@@ -187,6 +205,7 @@ private:
     bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);
     void WriteBackUpData(const QString& P, const QStringList& lines);
     void LogUnattendedAnswer(const QString& text, Answer answer);
+    void KeepFirstError(const QString& text, Vis level);
     void NotConnectedError(const QString& folder);
     void CleanFolder(const TDeleteFolderParam& p);
 
@@ -197,6 +216,8 @@ private:
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
     QStringList mUnusableFolderLines;
+    QList<TBackUpRunResult> mRunResults;
+    QString mFirstErrorLine;
     ListingCache mListings;
     // The device of each folder found connected in this job: a later look that finds it on
     // another device finds a share that went away meanwhile.

@@ -2,6 +2,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "platform/StandardFolders.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/SystemSettings.h"
 #include "textview/CharCode.h"
 #include "textview/DEVeza.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 namespace velv {
 
@@ -83,6 +85,11 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
                          : task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸの")
                                 : QStringLiteral("ｺﾋﾟｰ");
     StatusDraw(JobHeaderLine(text, !task && allmodeF, QDateTime::currentDateTime()));
+    for (const QString& line : std::exchange(PendingLogLines, {}))
+        StatusDraw(line);
+    RunResults.clear();
+    // A process that dies in the middle of the job leaves this mark for its next start.
+    MarkRunStarted(task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸ") : text);
     if (mProgress) {
         mProgress->setValue(0);
         mProgress->setMaximum(4 * (allF ? qMax(1, DataRecList.count()) : 1));
@@ -114,11 +121,13 @@ void TJobControl::WorkerFinished()
               c.DeletedFolderCount.load()};
     JobLogList += mWorker->JobLogList();
     UnusableFolders = mWorker->UnusableFolderLines();
+    RunResults = mWorker->RunResults();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
     mRunning = false;
     for (const QString& path : markers)
         QFile::remove(path);
+    MarkRunEnded();
     emit jobFinished();
 }
 

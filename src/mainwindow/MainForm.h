@@ -65,6 +65,8 @@ public:
     void SelectList(int recindex, int Index);
     void FillFileListView(int recindex, bool FolderF, bool IconF);
     void UpdateWindowCaption(int recindex);
+    // The age icon with its mark and the text of the last run above the list.
+    void ShowSubPanel(int recindex);
     void EnableListActions(bool on);
     // Full paths of the list's selected rows, in row order.
     QStringList SelectedPathList() const;
@@ -151,6 +153,13 @@ public:
     // The error lines of the folders the scheduled-task copies could not use: a backup the
     // task was to copy that did not run.
     const QStringList& TaskFailures() const { return mTaskFailures; }
+    // A scheduled-task copy finished with errors or was stopped.
+    bool TaskHadErrors() const { return mTaskErrors; }
+    // --- Outcomes (MainFormOutcome.cpp) ---------------------------------------------------
+    // The marks of every backup's last run on the tabs, the sub panel and the tray.
+    void ShowOutcomes();
+    // Once a day while resident: a backup may have become overdue since the start.
+    QTimer* OverdueTimer = nullptr;
     bool ActionsEnabledF = false;
 
 signals:
@@ -204,6 +213,10 @@ private:
     void JobDone();
     void RunManualSync(const TSubCopyRun& run);
     void FirstShowJobs();
+    void SetUpOutcomes();
+    // A run whose process died left its mark: said in the log pane (and in the next job's
+    // log); false when none did.
+    bool ReportDiedRun();
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
     void ContinueEnding();
@@ -242,6 +255,7 @@ private:
     bool mMenteJob = false;
     bool mEndInfoOpen = false;
     QStringList mTaskFailures;
+    bool mTaskErrors = false;
 };
 
 } // namespace velv
