@@ -84,7 +84,6 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
 
     if (CurrentRecIndex < 0 && DataRecList.count() > 0) CurrentRecIndex = 0;
     BuildTabs();
-    ShowOutcomes();
     if (!SystemSettings.SetupDoneF) FitColumnsOfTheFirstWindow();
     SetSplitterSizes(std::max(height() - SystemSettings.SplitterPos, ScaleX(175)),
                      std::max(SystemSettings.SplitterPos, 0));
@@ -261,6 +260,7 @@ void TVelvMainForm::BuildTabs()
         TabControl1->addTab(DataRecList.at(i).BackUpName);
     if (CurrentRecIndex >= n) CurrentRecIndex = n - 1;
     TabControl1->setCurrentIndex(std::max(CurrentRecIndex, 0));
+    ShowOutcomes();
 }
 
 // --- Backup tabs -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/OutcomeMarks.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/StartUp.h"
 
 #include <QSystemTrayIcon>
 #include <QTimer>

@@ -8,6 +8,7 @@
 #include "settings/FileListModel.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -18,6 +19,12 @@ namespace {
 class OutcomeMarksTest : public MainWindowTest
 {
 protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QFile::remove(BackUpOutcomePath());
+    }
+
     static QString TabMark(TVelvMainForm& f, int i) { return Tabs(f)->tabData(i).toString(); }
     static QString AgeImage(TVelvMainForm& f)
     {
@@ -69,8 +76,7 @@ TEST_F(OutcomeMarksTest, FailedOverdueAndFineBackupsEachShowTheirMark)
     EXPECT_TRUE(tip.contains(u"\n経理: 7日以上BackUpされていません")) << tip.toStdString();
     EXPECT_FALSE(tip.contains(u"資料")) << tip.toStdString();
 
-    Tabs(*form)->setCurrentIndex(2);
-    QCoreApplication::processEvents();
+    form->CurrentRecIndex = 2;
     form->ShowOutcomes();
     EXPECT_EQ(AgeImage(*form), u"bit5");
 }
