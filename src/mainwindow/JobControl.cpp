@@ -1,6 +1,7 @@
 #include "mainwindow/JobControl.h"
 
 #include "engine/BackUpJobThread.h"
+#include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/SystemSettings.h"
@@ -95,6 +96,7 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
         mProgress->setMaximum(4 * (allF ? qMax(1, DataRecList.count()) : 1));
     }
     mRunning = true;
+    mSleepLock = std::make_unique<TSleepInhibitor>();
     TJobConfig config = ConfigFromSettings(currentRecIndex);
     config.YesToAllF = yesToAll;
     mWorker = std::make_unique<TBackUpJobThread>(state, allF, allmodeF, sync, clean, *this, config);
@@ -124,6 +126,7 @@ void TJobControl::WorkerFinished()
     RunResults = mWorker->RunResults();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
+    mSleepLock.reset();
     mRunning = false;
     for (const QString& path : markers)
         QFile::remove(path);

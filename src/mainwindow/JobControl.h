@@ -23,6 +23,7 @@ namespace velv {
 
 class TBackUpJobThread;
 class TDEVeza;
+class TSleepInhibitor;
 
 class TJobControl : public QObject, public JobHost
 {
@@ -131,6 +132,8 @@ private:
     QTimer* repaintTimer = nullptr;
     QTimer* mBatchTimer = nullptr;
     std::unique_ptr<TBackUpJobThread> mWorker;
+    // Held from the job's start to its end, however it ends.
+    std::unique_ptr<TSleepInhibitor> mSleepLock;
     bool mRunning = false;
     int mOwnErrors = 0;
     QString mLastParagraph;

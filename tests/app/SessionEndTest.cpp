@@ -4,6 +4,7 @@
 #include "TaskSettings.h"
 #include "app/SingleInstance.h"
 #include "common/GuiSupport.h"
+#include "common/StandInBus.h"
 #include "common/TestSupport.h"
 #include "mainwindow/MainForm.h"
 #include "platform/IniFile.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 using namespace velv;
@@ -141,6 +143,14 @@ TEST(SessionEnd, SigtermDuringAJobStopsItAndSaves)
         ini.writeBool(u"System"_s, QString::fromLatin1(key), true);
     ASSERT_TRUE(ini.save());
     const QString socket = SingleInstance::socketPath(SettingsDir);
+    // The copy holds a sleep lock, given back as it stops (where dbus-daemon is installed).
+    PrivateBus system(PrivateBus::Kind::System);
+    std::unique_ptr<StandIn> logind;
+    if (system.running()) {
+        system.Export();
+        logind = std::make_unique<StandIn>(system, StandIn::Login);
+        ASSERT_TRUE(logind->running()) << logind->error();
+    }
 
     QProcess velvane;
     velvane.start(QStringLiteral(VELVANE_EXE), {});
@@ -148,6 +158,10 @@ TEST(SessionEnd, SigtermDuringAJobStopsItAndSaves)
     // After the start-up wait the copy begins.
     const auto copied = [&] { return QDir(mirror + u"sub"_s).count() >= 100; };
     ASSERT_TRUE(QTest::qWaitFor(copied, 30000)) << velvane.readAllStandardError().data();
+    if (logind) {
+        EXPECT_EQ(logind->Calls(u"Inhibit"_s).size(), 1);
+        EXPECT_EQ(logind->Calls(u"Released"_s).size(), 0);
+    }
     ASSERT_EQ(::kill(pid_t(velvane.processId()), SIGTERM), 0);
     ASSERT_TRUE(velvane.waitForFinished(30000));
     EXPECT_EQ(velvane.exitStatus(), QProcess::NormalExit);
@@ -158,6 +172,9 @@ TEST(SessionEnd, SigtermDuringAJobStopsItAndSaves)
     EXPECT_EQ(TemporaryFiles(mirror), QStringList{});
     const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
     EXPECT_TRUE(log.contains(u"\r\n作業を中断しました。\r\n")) << log.toStdString();
+    if (logind) {
+        EXPECT_TRUE(logind->WaitForCall(u"Released"_s));
+    }
     EXPECT_FALSE(QFileInfo::exists(socket));
     EXPECT_FALSE(QFileInfo::exists(socket + u".lock"));
 

@@ -35,6 +35,10 @@ int main(int argc, char** argv)
     below("XDG_CACHE_HOME", "/home/.cache");
     below("XDG_RUNTIME_DIR", "/run");
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No test reaches the real desktop or logind: a test that wants a bus starts its own
+    // (common/StandInBus.h).
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velv-no-bus", 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velv-no-bus", 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);

@@ -1,0 +1,43 @@
+#pragma once
+// Notices on the desktop through the freedesktop notification service of the session bus.
+// A desktop without that service, or without a session bus, just shows nothing: a notice
+// is never worth holding up a backup for.
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+namespace velv {
+
+struct TDesktopNotice
+{
+    QString Summary;
+    QString Body;
+    bool Critical = false; // urgency hint 2 (critical), else 1 (normal)
+    QString ActionKey;     // empty: no action
+    QString ActionText;    // e.g. "ログを見る"
+};
+
+class TDesktopNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDesktopNotifier(QObject* parent = nullptr);
+
+    // Sends one notification. Answers the service's id for it, or 0 when no service answered
+    // within a second or there is no session bus; never fails the caller.
+    uint Notify(const TDesktopNotice& notice);
+
+signals:
+    // The service's ActionInvoked for a notification this object sent.
+    void actionInvoked(uint id, const QString& key);
+
+private slots:
+    void OnActionInvoked(uint id, const QString& key);
+
+private:
+    // Kept after the notice closes: some servers report the action after the close.
+    QSet<uint> mSent;
+};
+
+} // namespace velv

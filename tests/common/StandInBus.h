@@ -1,0 +1,108 @@
+#pragma once
+// Private D-Bus daemons and a stand-in for the desktop services on them, so that a test can
+// watch what the program asks of the notification server and of logind without touching
+// the real session or the machine.
+//
+//     PrivateBus session(PrivateBus::Kind::Session);
+//     if (!session.running()) GTEST_SKIP() << session.error();
+//     session.Export();                      // before this process first uses the bus
+//     StandIn service(session, StandIn::Notifications);
+//     ... the code under test ...
+//     ASSERT_TRUE(service.WaitForCall(u"Notify"_s));
+//     EXPECT_EQ(service.Calls().first().Field(u"urgency"_s), u"2");
+//
+// A process reads both bus addresses once, when it first uses either bus (libdbus keeps
+// them), and Qt keeps its first connection to each: export every bus the test needs before
+// anything in the process touches a bus — for a GUI test, before the first window (the tray
+// icon asks the session bus). Each test case runs in a process of its own under ctest; run
+// such cases alone with --gtest_filter. Child processes started after Export() inherit the
+// addresses. tests/common/TestMain.cpp points both at nowhere for every test that exports none.
+
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace velv::test {
+
+// A dbus-daemon of this test's own, stopped with the object. Its configuration offers no
+// activatable services, so a name nobody owns stays unowned instead of starting a real
+// desktop service that happens to be installed.
+class PrivateBus
+{
+public:
+    enum class Kind { Session, System };
+    explicit PrivateBus(Kind kind);
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // False when dbus-daemon is missing or did not start; error() says why.
+    bool running() const { return !mAddress.isEmpty(); }
+    std::string error() const { return mError; }
+    QString address() const { return mAddress; }
+    // Points DBUS_SESSION_BUS_ADDRESS or DBUS_SYSTEM_BUS_ADDRESS of this process (and so
+    // of its children) at this bus.
+    void Export() const;
+    // Points the variable of `kind` at a socket nobody listens on: "no bus at all".
+    static void ExportNowhere(Kind kind);
+
+private:
+    Kind mKind;
+    QTemporaryDir mFolder;
+    QProcess mDaemon;
+    QString mAddress;
+    std::string mError;
+};
+
+// One call the stand-in received: the method ("Notify", "Inhibit", and "Released" when a
+// lock's descriptor was closed) and its fields.
+//   Notify:   app, replaces, icon, summary, body, actions ("key|text|..."), urgency (the
+//             number when sent as a byte, else "<type>:<value>"), desktop-entry, timeout, id
+//   Inhibit:  what, who, why, mode, lock (1, 2, ... per stand-in)
+//   Released: lock
+struct StandInCall
+{
+    QString Method;
+    QMap<QString, QString> Fields;
+    QString Field(const QString& key) const { return Fields.value(key); }
+};
+
+// The stand-in service program on a private bus, stopped with the object.
+class StandIn
+{
+public:
+    enum Service { Notifications = 1, Login = 2 };
+    // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
+    StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
+    ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    // False when it could not start or own its names; error() says why.
+    bool running() const { return mRunning; }
+    std::string error() const { return mError; }
+
+    // Every call recorded so far, in order.
+    QList<StandInCall> Calls() const;
+    // The recorded calls of one method.
+    QList<StandInCall> Calls(const QString& method) const;
+    // Waits (processing events, polling the record) until `count` calls of `method` are
+    // recorded; false after `timeoutMs`.
+    bool WaitForCall(const QString& method, int count = 1, int timeoutMs = 5000) const;
+    // Has the notification server emit ActionInvoked(id, key).
+    bool EmitActionInvoked(uint id, const QString& key) const;
+
+private:
+    QString mAddress;
+    QTemporaryDir mFolder;
+    QString mRecord;
+    QProcess mProcess;
+    bool mRunning = false;
+    std::string mError;
+};
+
+} // namespace velv::test

@@ -1,0 +1,222 @@
+// A stand-in for the desktop services the program talks to, for tests on a private bus:
+// the notification server and logind's manager. Every call it receives becomes one line of
+// the record file (see tests/common/StandInBus.h for the format); it prints "ready" once it
+// owns its names.
+//
+//   velv_standin_bus --address <bus> --record <file> [--notifications] [--login1]
+//                    [--refuse-inhibit]
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusUnixFileDescriptor>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kLogin = QStringLiteral("org.freedesktop.login1");
+const QString kControl = QStringLiteral("local.StandIn");
+const QString kBusName = QStringLiteral("standin");
+
+QString Escaped(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\t', QStringLiteral("\\t"));
+    value.replace(u'\n', QStringLiteral("\\n"));
+    return value;
+}
+
+class Recorder
+{
+public:
+    explicit Recorder(const QString& path) : mFile(path) {}
+    bool Open() { return mFile.open(QIODevice::WriteOnly | QIODevice::Append); }
+    // One call: its name, then "key=value" fields, tab-separated.
+    void Record(const QString& method, const QList<QPair<QString, QString>>& fields)
+    {
+        QString line = method;
+        for (const auto& [key, value] : fields)
+            line += u'\t' + key + u'=' + Escaped(value);
+        mFile.write((line + u'\n').toUtf8());
+        mFile.flush();
+    }
+
+private:
+    QFile mFile;
+};
+
+// A hint as the record shows it: a byte as its number, any other type with its type's name,
+// so a test sees a hint sent in the wrong type.
+QString HintText(const QVariant& hint, bool wantByte)
+{
+    if (!hint.isValid()) return {};
+    if (wantByte)
+        return hint.metaType().id() == QMetaType::UChar
+                   ? QString::number(hint.value<uchar>())
+                   : QString::fromLatin1(hint.typeName()) + u':' + hint.toString();
+    return hint.toString();
+}
+
+class Notifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit Notifications(Recorder& recorder) : mRecorder(recorder) {}
+
+public slots:
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints,
+                int timeout)
+    {
+        const uint id = ++mLastId;
+        mRecorder.Record(
+            QStringLiteral("Notify"),
+            {{QStringLiteral("app"), app},
+             {QStringLiteral("replaces"), QString::number(replaces)},
+             {QStringLiteral("icon"), icon},
+             {QStringLiteral("summary"), summary},
+             {QStringLiteral("body"), body},
+             {QStringLiteral("actions"), actions.join(u'|')},
+             {QStringLiteral("urgency"), HintText(hints.value(QStringLiteral("urgency")), true)},
+             {QStringLiteral("desktop-entry"),
+              HintText(hints.value(QStringLiteral("desktop-entry")), false)},
+             {QStringLiteral("timeout"), QString::number(timeout)},
+             {QStringLiteral("id"), QString::number(id)}});
+        return id;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+
+signals:
+    void ActionInvoked(uint id, const QString& key);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    Recorder& mRecorder;
+    uint mLastId = 0;
+};
+
+class LoginManager : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    LoginManager(Recorder& recorder, bool refuse) : mRecorder(recorder), mRefuse(refuse) {}
+
+public slots:
+    // Hands out the write end of a pipe and keeps the read end: its end of file is the
+    // lock's release, as with logind's own lock.
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
+                                    const QString& mode)
+    {
+        const int lock = ++mLastLock;
+        mRecorder.Record(QStringLiteral("Inhibit"),
+                         {{QStringLiteral("what"), what},
+                          {QStringLiteral("who"), who},
+                          {QStringLiteral("why"), why},
+                          {QStringLiteral("mode"), mode},
+                          {QStringLiteral("lock"), QString::number(lock)}});
+        int ends[2];
+        if (mRefuse || ::pipe2(ends, O_CLOEXEC) != 0) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("refused by the stand-in"));
+            return {};
+        }
+        auto* watch = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
+        connect(watch, &QSocketNotifier::activated, this, [this, watch, lock] {
+            char buffer[64];
+            if (::read(int(watch->socket()), buffer, sizeof buffer) > 0) return;
+            mRecorder.Record(QStringLiteral("Released"),
+                             {{QStringLiteral("lock"), QString::number(lock)}});
+            ::close(int(watch->socket()));
+            watch->deleteLater();
+        });
+        QDBusUnixFileDescriptor handedOut(ends[1]); // a copy of its own
+        ::close(ends[1]);
+        return handedOut;
+    }
+
+private:
+    Recorder& mRecorder;
+    bool mRefuse;
+    int mLastLock = 0;
+};
+
+// What a test asks of the stand-in besides the services' own calls.
+class Control : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "local.StandIn")
+public:
+    explicit Control(Notifications* notifications) : mNotifications(notifications) {}
+
+public slots:
+    void EmitActionInvoked(uint id, const QString& key)
+    {
+        if (mNotifications) emit mNotifications->ActionInvoked(id, key);
+    }
+
+private:
+    Notifications* mNotifications;
+};
+
+bool Offer(QDBusConnection& bus, const QString& name, const QString& path, QObject* object)
+{
+    return bus.registerObject(
+               path, object, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+           bus.registerService(name);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption address(QStringLiteral("address"), QString(), QStringLiteral("bus"));
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
+    const QCommandLineOption notifications(QStringLiteral("notifications"));
+    const QCommandLineOption login(QStringLiteral("login1"));
+    const QCommandLineOption refuse(QStringLiteral("refuse-inhibit"));
+    parser.addOptions({address, record, notifications, login, refuse});
+    parser.process(app);
+
+    Recorder recorder(parser.value(record));
+    if (!recorder.Open()) {
+        std::fputs("cannot open the record file\n", stderr);
+        return 2;
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(parser.value(address), kBusName);
+    if (!bus.isConnected()) {
+        std::fputs("cannot connect to the bus\n", stderr);
+        return 2;
+    }
+    Notifications notifier(recorder);
+    LoginManager manager(recorder, parser.isSet(refuse));
+    Control control(parser.isSet(notifications) ? &notifier : nullptr);
+    bool ok = Offer(bus, kControl, QStringLiteral("/StandIn"), &control);
+    if (parser.isSet(notifications))
+        ok = ok && Offer(bus, kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
+                         &notifier);
+    if (parser.isSet(login))
+        ok = ok && Offer(bus, kLogin, QStringLiteral("/org/freedesktop/login1"), &manager);
+    if (!ok) {
+        std::fputs("cannot own the service names\n", stderr);
+        return 2;
+    }
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
+
+#include "StandInService.moc"
