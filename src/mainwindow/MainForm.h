@@ -7,6 +7,7 @@
 // MainFormJobs.cpp.
 
 #include "mainwindow/LogPane.h"
+#include "mainwindow/OutcomeMarks.h"
 #include "platform/Scheduler.h"
 #include "settings/DataRec.h"
 #include "settings/FileListModel.h"
@@ -34,6 +35,8 @@ struct TFileOpenHost;
 
 class GlobalHotKey;
 class TBackUpListView;
+class TDesktopNotifier;
+struct TRunNotice;
 class TBackUpTabBar;
 class TCommandLayout;
 class TDEVeza;
@@ -157,7 +160,10 @@ public:
     bool TaskHadErrors() const { return mTaskErrors; }
     // --- Outcomes (MainFormOutcome.cpp) ---------------------------------------------------
     // The marks of every backup's last run on the tabs, the sub panel and the tray.
-    void ShowOutcomes();
+    // Answers what it showed, one summary per backup.
+    QList<TOutcomeSummary> ShowOutcomes();
+    // ShowOutcomes, and a desktop notice for each backup overdue (once a day).
+    void CheckOverdue();
     // Once a day while resident: a backup may have become overdue since the start.
     QTimer* OverdueTimer = nullptr;
     bool ActionsEnabledF = false;
@@ -217,6 +223,12 @@ private:
     // A run whose process died left its mark: said in the log pane (and in the next job's
     // log); false when none did.
     bool ReportDiedRun();
+    // After every job: desktop notices for a run nobody watched (see RunNotices).
+    void AnnounceJobEnd();
+    void Notify(const TRunNotice& notice);
+    // The log of an unattended run with errors, into the pane when the window opens;
+    // `fromNotice`: the newest log when that run's has rotated out.
+    void ShowUnseenLog(bool fromNotice);
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
     void ContinueEnding();
@@ -256,6 +268,9 @@ private:
     bool mEndInfoOpen = false;
     QStringList mTaskFailures;
     bool mTaskErrors = false;
+    TDesktopNotifier* mNotifier = nullptr;
+    // The job running (or last run) started without the window in view.
+    bool mUnattendedJob = false;
 };
 
 } // namespace velv

@@ -210,6 +210,8 @@ void TVelvMainForm::FirstShowJobs()
     }
     SystemSettings.CloseErrorF = false;
     ReportDiedRun();
+    if (isVisible() && !TaskModeF) ShowUnseenLog(false);
+    CheckOverdue();
 }
 
 bool TVelvMainForm::FirstShowAutoExec()

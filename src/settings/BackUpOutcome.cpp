@@ -15,6 +15,7 @@ namespace {
 QMutex gOutcomeMutex;
 
 const QString kRunSection = QStringLiteral("Run");
+const QString kUnseenSection = QStringLiteral("Unseen");
 
 QString SectionName(int n)
 {
@@ -269,6 +270,28 @@ std::optional<TRunMark> TakeDiedRun()
     }
     MarkRunEnded();
     return mark;
+}
+
+bool RememberUnseenLog(const QString& stamp)
+{
+    QMutexLocker lock(&gOutcomeMutex);
+    return UpdateFile([&](IniFile& ini) {
+        ini.writeString(kUnseenSection, QStringLiteral("Log"), OneLine(stamp));
+        return true;
+    });
+}
+
+QString TakeUnseenLog()
+{
+    QMutexLocker lock(&gOutcomeMutex);
+    QString stamp;
+    UpdateFile([&](IniFile& ini) {
+        stamp = ini.readString(kUnseenSection, QStringLiteral("Log"), {});
+        if (stamp.isEmpty()) return false;
+        ini.eraseSection(kUnseenSection);
+        return true;
+    });
+    return stamp;
 }
 
 QString OutcomeKeyword(RunOutcome outcome)

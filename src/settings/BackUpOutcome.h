@@ -73,6 +73,12 @@ bool MarkRunEnded();
 // The mark a run left that never ended, cleared as it is taken.
 std::optional<TRunMark> TakeDiedRun();
 
+// A run nobody watched ended with errors: the window shows its log when it next opens.
+// `stamp` tells its log from the others (see LogStamp).
+bool RememberUnseenLog(const QString& stamp);
+// The stamp remembered, cleared as it is taken; empty when none.
+QString TakeUnseenLog();
+
 QString OutcomeKeyword(RunOutcome outcome);
 // "成功", "ｴﾗｰあり", "失敗", "中止"
 QString OutcomeText(RunOutcome outcome);
