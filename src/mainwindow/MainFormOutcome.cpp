@@ -41,8 +41,14 @@ void TVelvMainForm::SetUpOutcomes()
     });
     connect(mJobs, &TJobControl::jobStarted, this,
             [this] { mUnattendedJob = TaskModeF || !isVisible() || isMinimized(); });
-    // After the window's own end of the job (JobDone), which has written the log.
-    connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::AnnounceJobEnd);
+    // After the end of the job (JobDone, or the close-time window's own), which writes the
+    // log the notice points at.
+    connect(mJobs, &TJobControl::jobFinished, this, [this] {
+        if (mEndInfoOpen)
+            QTimer::singleShot(0, this, &TVelvMainForm::AnnounceJobEnd);
+        else
+            AnnounceJobEnd();
+    });
 }
 
 void TVelvMainForm::Notify(const TRunNotice& notice)
