@@ -3,6 +3,7 @@
 
 #include "TaskSettings.h"
 #include "common/GuiSupport.h"
+#include "common/StandInBus.h"
 #include "common/TestSupport.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -105,6 +107,13 @@ TEST_F(TaskOutcomeTest, ExitStatusSaysHowTheRunEnded)
 // no log and no outcome: the next start says that it never ended.
 TEST_F(TaskOutcomeTest, ARunKilledMidCopyIsReportedAtTheNextStart)
 {
+    // The desktop hears of it too, where a notification service runs.
+    PrivateBus session(PrivateBus::Kind::Session);
+    std::unique_ptr<StandIn> server;
+    if (session.running()) {
+        session.Export();
+        server = std::make_unique<StandIn>(session, StandIn::Notifications);
+    }
     const QString target = MakeTempDir(u"work"_s), mirror = MakeTempDir(u"mirror"_s);
     constexpr int kFiles = 3000;
     for (int k = 0; k < kFiles; ++k)
@@ -128,6 +137,12 @@ TEST_F(TaskOutcomeTest, ARunKilledMidCopyIsReportedAtTheNextStart)
     const QString log = JobLog();
     EXPECT_TRUE(log.contains(u"は終了しませんでした")) << "the next run's log keeps it";
     EXPECT_EQ(next.exitCode, 0) << "the run itself went well";
+    if (server && server->running()) {
+        ASSERT_TRUE(server->WaitForCall(u"Notify"_s));
+        const StandInCall notice = server->Calls(u"Notify"_s).first();
+        EXPECT_TRUE(notice.Field(u"body"_s).contains(u"は終了しませんでした"));
+        EXPECT_EQ(notice.Field(u"urgency"_s), u"2");
+    }
     EXPECT_EQ(RunTask().err.count(u"は終了しませんでした"), 0) << "reported once";
 }
 
