@@ -15,6 +15,7 @@
 
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace velv {
