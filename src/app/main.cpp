@@ -52,10 +52,13 @@ int TaskNotRun(const QString& reason)
 }
 
 // A backup whose target or destination could not be used copied nothing of what it was
-// asked to, also when the other backups of the run did their part: the run fails.
-int TaskOutcome(QStringList failures)
+// asked to, also when the other backups of the run did their part: the run fails (2). A run
+// that copied but had errors, or was stopped, did only part of its work (1).
+int TaskOutcome(QStringList failures, bool hadErrors)
 {
-    if (failures.isEmpty()) return 0;
+    if (failures.isEmpty() && hadErrors)
+        PrintError(u"ｽｹｼﾞｭｰﾙされたﾀｽｸでｴﾗｰがありました。ﾛｸﾞ: " + SettingsDir + u"log/VelvLog1.txt");
+    if (failures.isEmpty()) return hadErrors ? 1 : 0;
     failures.removeDuplicates(); // both copy kinds of a backup report a missing target
     for (QString& line : failures)
         PrintError(line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
@@ -108,7 +111,8 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
         if (TaskModeF) QTimer::singleShot(0, &form, &TVelvMainForm::StartHiddenTask);
     }
     const int status = app.exec();
-    return status == 0 && startedAsTask ? TaskOutcome(form.TaskFailures()) : status;
+    return status == 0 && startedAsTask ? TaskOutcome(form.TaskFailures(), form.TaskHadErrors())
+                                        : status;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "gui/PathBox.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/ExtPresets.h"
 #include "settings/FolderPlaces.h"
 #include "ui_PropatyForm.h"
@@ -296,6 +297,10 @@ void TpropatyForm::load(int index)
     ui->TagetDirBox->setModified(rec.TagetDir.isEmpty());
 
     ui->MaxPrintItemBox->setText(QString::number(rec.maxlistc));
+    mOverdueDays = EffectiveOverdueDays(ReadBackUpOutcome(rec.BackUpName));
+    ui->OverdueChk->setChecked(mOverdueDays > 0);
+    ui->OverdueDaysBox->setValue(mOverdueDays > 0 ? mOverdueDays : kDefaultOverdueDays);
+    ui->OverdueDaysBox->setEnabled(mOverdueDays > 0);
     sfilttext = rec.filttext;
     showColours();
 
@@ -347,9 +352,21 @@ bool TpropatyForm::commitRecord()
     if (!readListLength(rec)) return false;
 
     confirmPlaces(DataRecList.at(mIndex), rec);
+    commitOverdue(DataRecList.at(mIndex).BackUpName, rec.BackUpName);
     DataRecList[mIndex] = rec;
     emit backUpNameCommitted(mIndex, rec.BackUpName);
     return true;
+}
+
+// What is known of the backup's runs follows it to a new name. The days are stored only
+// when the user changed them, so a backup keeps the default that follows whether a schedule
+// runs it.
+void TpropatyForm::commitOverdue(const QString& oldName, const QString& newName)
+{
+    RenameBackUpOutcome(oldName, newName);
+    const int days = ui->OverdueChk->isChecked() ? ui->OverdueDaysBox->value() : 0;
+    if (days != mOverdueDays) SetOverdueDays(newName, days);
+    mOverdueDays = days;
 }
 
 // A folder typed anew is remembered where it is at its next good run. A folder that now lies

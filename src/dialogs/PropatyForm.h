@@ -135,6 +135,7 @@ private:
     bool commitRecord();
     bool checkName(TDataRec& rec);
     void confirmPlaces(const TDataRec& before, const TDataRec& after);
+    void commitOverdue(const QString& oldName, const QString& newName);
     bool checkTarget(const TDataRec& rec);
     bool checkRevisionPath(const TDataRec& rec);
     bool checkMirror(const TDataRec& rec);
@@ -172,6 +173,7 @@ private:
     int mIndex = 0;
     int mLastPage = TopPage;
     bool mShownOnce = false;
+    int mOverdueDays = 0; // in force when the backup was loaded; 0: off
 };
 
 } // namespace velv

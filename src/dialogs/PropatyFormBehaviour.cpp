@@ -204,6 +204,7 @@ void TpropatyForm::connectRules()
         connect(box, &QLineEdit::textChanged, this, &TpropatyForm::ruleInputChanged);
     connect(ui->TagetDirBox, &QLineEdit::textChanged, this, &TpropatyForm::targetChanged);
     connect(ui->OtherCopychk, &QCheckBox::clicked, this, &TpropatyForm::otherCopyClicked);
+    connect(ui->OverdueChk, &QCheckBox::toggled, ui->OverdueDaysBox, &QWidget::setEnabled);
     // A new revision switch means the revision folder is checked again on commit.
     connect(ui->RevCopyChk, &QCheckBox::clicked, ui->RevisionPathBox,
             [this] { ui->RevisionPathBox->setModified(true); });

@@ -42,6 +42,7 @@ TSystempropatyForm::TSystempropatyForm(const TSystemSettings& settings, int acti
         {u.AppCloseAutoExecChk, &TSystemSettings::AppCloseAutoExecF},
         {u.TrayModechk, &TSystemSettings::TrayModeF},
         {u.SOpenchk, &TSystemSettings::StartVisible},
+        {u.NotifySuccessChk, &TSystemSettings::NotifySuccessF},
     };
     mApplication = {{u.AppAutoSearchChk, &TSystemSettings::AppAutoSearchF}};
 

@@ -86,7 +86,14 @@ void TBackUpJobThread::NoAccessError(const QString& path)
 void TBackUpJobThread::PostStatusLineIf(bool shown, const QString& text, Vis level, bool log)
 {
     if (log) mJobLogList.append(text);
+    KeepFirstError(text, level);
     mHost.StatusLine({text, LineKind::New, level, shown && Shows(level), log});
+}
+
+void TBackUpJobThread::KeepFirstError(const QString& text, Vis level)
+{
+    if (level == Vis::Error && mFirstErrorLine.isEmpty() && text.startsWith(u"Error:"))
+        mFirstErrorLine = text;
 }
 
 void TBackUpJobThread::AppendStatusLine(const QString& text, Vis level)
@@ -97,6 +104,7 @@ void TBackUpJobThread::AppendStatusLine(const QString& text, Vis level)
 void TBackUpJobThread::DirectStatusLine(const QString& text, Vis level)
 {
     mJobLogList.append(text);
+    KeepFirstError(text, level);
     mHost.StatusLine({text, LineKind::Direct, level, Shows(level), true});
 }
 

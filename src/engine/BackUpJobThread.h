@@ -9,6 +9,7 @@
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "platform/TimeGrain.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
 
 #include <QHash>
@@ -42,6 +43,16 @@ struct TJobConfig
     int MassDeletionMinimum = 100;
     // How often at most the copy of a large file reports how far it got.
     int CopyProgressMs = 250;
+};
+
+// How one backup of the job ended.
+struct TBackUpRunResult
+{
+    int Index = -1;
+    QString Name;
+    RunOutcome Outcome = RunOutcome::Unknown;
+    int Errors = 0;
+    QString FirstError;
 };
 
 // Written by the worker while the job runs; final once the thread has finished.
@@ -80,6 +91,13 @@ public:
     // unmounted target, an unusable mirror or sync folder), in order: what such a backup was
     // asked to copy was not copied at all.
     const QStringList& UnusableFolderLines() const { return mUnusableFolderLines; }
+    // The outcome of each backup the job ran, in order; complete once the job has ended.
+    const QList<TBackUpRunResult>& RunResults() const { return mRunResults; }
+    QList<TBackUpRunResult>& RunResults() { return mRunResults; }
+    // The first error line posted since the last ResetFirstError: what a notice of the
+    // backup's failure names.
+    const QString& FirstErrorLine() const { return mFirstErrorLine; }
+    void ResetFirstError() { mFirstErrorLine.clear(); }
     // Marker files to delete when the job ends.
     QStringList& JobEndDeleteList() { return mJobEndDeleteList; }
 
@@ -198,6 +216,7 @@ private:
     bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);
     void WriteBackUpData(const QString& P, const QStringList& lines);
     void LogUnattendedAnswer(const QString& text, Answer answer);
+    void KeepFirstError(const QString& text, Vis level);
     void NotConnectedError(const QString& folder);
     void CleanFolder(const TDeleteFolderParam& p);
 
@@ -209,6 +228,8 @@ private:
     QStringList mJobLogList;
     QStringList mJobEndDeleteList;
     QStringList mUnusableFolderLines;
+    QList<TBackUpRunResult> mRunResults;
+    QString mFirstErrorLine;
     ListingCache mListings;
     // The device of each folder found connected in this job: a later look that finds it on
     // another device finds a share that went away meanwhile.

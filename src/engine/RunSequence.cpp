@@ -49,7 +49,10 @@ void TRunSequence::RunBackups()
         if (mJob.StopRequested()) break;
         const int errorsBefore = mJob.counters().ErrorCount.load();
         const int copiedBefore = mJob.counters().CopiedCount.load();
+        const qsizetype unusableBefore = mJob.UnusableFolderLines().size();
+        mJob.ResetFirstError();
         const bool ran = RunOneBackup(i);
+        KeepOutcome(i, ran, errorsBefore, copiedBefore, unusableBefore);
         if (!Succeeded(ran, errorsBefore, copiedBefore)) continue;
         MarkBackUpDone(i);
         // Where its folders are now is where they belong: a later run that finds one of
@@ -69,6 +72,31 @@ bool TRunSequence::Succeeded(bool ran, int errorsBefore, int copiedBefore) const
     const bool failed = mJob.counters().ErrorCount.load() > errorsBefore;
     const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
     return !failed || copied;
+}
+
+// A backup that could not use a folder it needed failed even when another copy kind of it
+// copied: part of what it was asked to keep safe is not. A stop is its own outcome, never
+// a success, however far the run came.
+void TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
+                               qsizetype unusableBefore)
+{
+    const bool unusable = mTargetUnavailable || mJob.BackUpIncompleteF ||
+                          mJob.UnusableFolderLines().size() > unusableBefore;
+    if (!ran && !unusable) return; // nothing of it was selected
+    const int errors = mJob.counters().ErrorCount.load() - errorsBefore;
+    const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
+    RunOutcome outcome = RunOutcome::Succeeded;
+    if (unusable || (errors > 0 && !copied && !mJob.StopRequested()))
+        outcome = RunOutcome::Failed;
+    else if (mJob.StopRequested())
+        outcome = RunOutcome::Stopped;
+    else if (errors > 0)
+        outcome = RunOutcome::Errors;
+    const TBackUpRunResult result{i, GetDataRec(i).BackUpName, outcome, errors,
+                                  mJob.FirstErrorLine()};
+    mJob.RunResults().append(result);
+    RecordRunOutcome(result.Name, outcome, errors, result.FirstError,
+                     mJob.FState == TbackUpState::stTask);
 }
 
 QStringList TRunSequence::UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2)

@@ -25,6 +25,8 @@ private:
     void RunSync(int i, int n);
     // A backup counts as backed up only when its run could be trusted: see RunBackups.
     bool Succeeded(bool ran, int errorsBefore, int copiedBefore) const;
+    // Keeps (in the job and in the outcome file) how backup i's run ended.
+    void KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore, qsizetype unusableBefore);
     // The folders a run of `r` with these copy kinds works in.
     static QStringList UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2);
 

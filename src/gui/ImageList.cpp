@@ -383,6 +383,43 @@ const QHash<QString, Painter>& Painters()
     return painters;
 }
 
+// A corner mark drawn over an icon: the image beneath keeps its meaning (the age of the
+// last good run stays green, yellow or red), the mark adds what went wrong since.
+void ExclamationBadge(QPainter& p, const QColor& c)
+{
+    const QRectF r(15, 15, 17, 17);
+    p.setPen(QPen(Qt::white, 1.6));
+    p.setBrush(c);
+    p.drawEllipse(r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(22.2, 18, 2.8, 7.5), 1.2, 1.2);
+    p.drawEllipse(QRectF(22.2, 26.6, 2.8, 2.8));
+}
+
+void ClockBadge(QPainter& p)
+{
+    const QRectF r(15, 15, 17, 17);
+    p.setPen(QPen(Qt::white, 1.6));
+    p.setBrush(QColor(0x2E, 0x4C, 0x9A));
+    p.drawEllipse(r);
+    p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(23.5, 23.5), QPointF(23.5, 18.5));
+    p.drawLine(QPointF(23.5, 23.5), QPointF(27, 25.5));
+}
+
+const QHash<QString, Painter>& Marks()
+{
+    static const QHash<QString, Painter> marks = {
+        {QStringLiteral("failed"),
+         [](QPainter& p) { ExclamationBadge(p, QColor(0xC8, 0x10, 0x10)); }},
+        {QStringLiteral("errors"),
+         [](QPainter& p) { ExclamationBadge(p, QColor(0xE8, 0x8A, 0x00)); }},
+        {QStringLiteral("overdue"), [](QPainter& p) { ClockBadge(p); }},
+    };
+    return marks;
+}
+
 QPixmap Render(const Painter& paint, int size)
 {
     QPixmap pixmap(size, size);
@@ -455,8 +492,19 @@ QIcon VelvIcon(const QString& name)
     const auto found = cache.constFind(name);
     if (found != cache.constEnd()) return *found;
     QIcon icon;
-    const auto painter = Painters().constFind(name);
-    if (painter != Painters().constEnd()) icon = QIcon(new DrawnIconEngine(*painter));
+    const qsizetype plus = name.indexOf(u'+');
+    const QString base = plus < 0 ? name : name.left(plus);
+    const auto painter = Painters().constFind(base);
+    const auto mark = plus < 0 ? Marks().constEnd() : Marks().constFind(name.mid(plus + 1));
+    if (painter != Painters().constEnd() && plus < 0) {
+        icon = QIcon(new DrawnIconEngine(*painter));
+    } else if (painter != Painters().constEnd() && mark != Marks().constEnd()) {
+        const Painter under = *painter, over = *mark;
+        icon = QIcon(new DrawnIconEngine([under, over](QPainter& p) {
+            under(p);
+            over(p);
+        }));
+    }
     cache.insert(name, icon);
     return icon;
 }

@@ -7,7 +7,8 @@
 
 namespace velv {
 
-// An empty icon for an unknown name.
+// An empty icon for an unknown name. "name+mark" draws a corner mark over the icon `name`:
+// "failed" (red "!"), "errors" (orange "!"), "overdue" (a clock).
 QIcon VelvIcon(const QString& name);
 // Every name VelvIcon knows.
 QStringList VelvIconNames();

@@ -115,6 +115,12 @@ void TEndInfoForm::StartTimerTimer()
 
 void TEndInfoForm::JobFinished()
 {
+    // The window closes by itself in a moment: what went wrong is said in one line each.
+    for (const TBackUpRunResult& r : std::as_const(mJobs.RunResults))
+        if (r.Outcome != RunOutcome::Succeeded)
+            mJobs.StatusDraw(
+                r.Name + QStringLiteral(": ") + OutcomeText(r.Outcome) +
+                (r.Errors > 0 ? QStringLiteral(" (ｴﾗｰ %1件)").arg(r.Errors) : QString()));
     mJobs.JobEndCom(true, false);
     SystemSettings.CloseErrorF = mJobs.Counts.ErrorCount > 0;
     CloseTimer->start();

@@ -4,6 +4,7 @@
 #include "engine/CopyProgress.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/SystemSettings.h"
 #include "textview/CharCode.h"
 #include "textview/DEVeza.h"
@@ -90,6 +91,11 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     mSteps = 0;
     mStepCount = 4 * (allF ? qMax(1, DataRecList.count()) : 1);
     mBarOnFile = false;
+    for (const QString& line : std::exchange(PendingLogLines, {}))
+        StatusDraw(line);
+    RunResults.clear();
+    // A process that dies in the middle of the job leaves this mark for its next start.
+    MarkRunStarted(task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸ") : text);
     if (mProgress) {
         mProgress->setRange(0, mStepCount);
         mProgress->setValue(0);
@@ -125,12 +131,14 @@ void TJobControl::WorkerFinished()
               c.DeletedFolderCount.load()};
     JobLogList += mWorker->JobLogList();
     UnusableFolders = mWorker->UnusableFolderLines();
+    RunResults = mWorker->RunResults();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
     mSleepLock.reset();
     mRunning = false;
     for (const QString& path : markers)
         QFile::remove(path);
+    MarkRunEnded();
     emit jobFinished();
 }
 

@@ -4,6 +4,7 @@
 // log file. Status lines arrive in an ordered queue that the GUI thread drains in batches,
 // so a job of tens of thousands of lines never waits on the window line by line.
 
+#include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
 #include "mainwindow/JobLog.h"
 #include "settings/DataRec.h"
@@ -69,6 +70,10 @@ public:
     QStringList JobLogList;
     // The error lines of the folders the last job could not use (see TBackUpJobThread).
     QStringList UnusableFolders;
+    // How each backup of the last job ended (see TBackUpJobThread::RunResults).
+    QList<TBackUpRunResult> RunResults;
+    // Lines the next job's log begins with, after its header (said before it started).
+    QStringList PendingLogLines;
 
     // Main-thread output: shown when `shown`, always logged.
     void StatusDraw(const QString& line, bool shown = true);

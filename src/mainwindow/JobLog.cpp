@@ -2,8 +2,10 @@
 
 #include "platform/TextFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace velv {
 
@@ -48,6 +50,24 @@ LogSaveResult SaveLogFile(const QString& logDir, const QStringList& lines)
         if (QFile::exists(LogName(logDir, n)))
             QFile::rename(LogName(logDir, n), LogName(logDir, n + 1));
     return LogSaveResult::Saved;
+}
+
+QString LogStamp(const QString& path)
+{
+    // The header's time has whole minutes only; a rotation renames a log and keeps its
+    // modification time, so size and time tell two runs of one minute apart.
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    return QString::number(info.size()) + u'|' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+QString FindLogByStamp(const QString& logDir, const QString& stamp)
+{
+    if (stamp.isEmpty()) return {};
+    for (int n = 1; n <= 9; ++n)
+        if (LogStamp(LogName(logDir, n)) == stamp) return LogName(logDir, n);
+    return {};
 }
 
 LogLink FindLogLink(const QString& text)

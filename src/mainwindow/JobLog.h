@@ -24,6 +24,13 @@ enum class LogSaveResult { Saved, Empty, NoFolder, WriteFailed };
 // one is given up, so a failed write loses no older log.
 LogSaveResult SaveLogFile(const QString& logDir, const QStringList& lines);
 
+// What tells one log from the others while the files move down the rotation. Empty when
+// there is no such file.
+QString LogStamp(const QString& path);
+// The log among "VelvLog1.txt" … "VelvLog9.txt" in `logDir` whose stamp is `stamp`; empty
+// when it has rotated out.
+QString FindLogByStamp(const QString& logDir, const QString& stamp);
+
 // The folder a log line points at: from the first absolute path in `text` through the
 // last "/" after it. Empty when the line holds no path.
 struct LogLink

@@ -13,6 +13,7 @@
 #include "mainwindow/JobControl.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/StartUp.h"
 #include "textview/DEVeza.h"
 
@@ -66,6 +67,7 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     CreateCentralWidgets();
     CreateTray();
     SetUpJobs();
+    SetUpOutcomes();
     // What a run leaves in the backups (its date, the files it listed) is kept like a
     // commit: after the window's own handling of the job's end.
     connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::SaveCommitted);
@@ -261,6 +263,7 @@ void TVelvMainForm::BuildTabs()
         TabControl1->addTab(DataRecList.at(i).BackUpName);
     if (CurrentRecIndex >= n) CurrentRecIndex = n - 1;
     TabControl1->setCurrentIndex(std::max(CurrentRecIndex, 0));
+    ShowOutcomes();
 }
 
 // --- Backup tabs -------------------------------------------------------------------------
@@ -328,6 +331,7 @@ void TVelvMainForm::BackUpPropertyAction()
 {
     RunModal(QStringLiteral("Error:MA009"), [this] { return RunPropertyDialog(); });
     ShowBackUp(CurrentRecIndex);
+    ShowOutcomes();
     SaveCommitted();
 }
 
@@ -336,6 +340,7 @@ void TVelvMainForm::DeleteBackUpItemAction()
     if (!ValidIndex(CurrentRecIndex)) return;
     const QString name = DataRecList.at(CurrentRecIndex).BackUpName;
     if (AskYesNo(name + QStringLiteral("を削除します。よろしいですか?")) != Answer::Yes) return;
+    RenameBackUpOutcome(name, {}); // a later backup of the same name starts afresh
     if (DataRecList.count() == 1) {
         DataRecList.clear();
         BackUpList->clear();

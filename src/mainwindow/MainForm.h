@@ -7,6 +7,7 @@
 // MainFormJobs.cpp.
 
 #include "mainwindow/LogPane.h"
+#include "mainwindow/OutcomeMarks.h"
 #include "platform/Scheduler.h"
 #include "settings/DataRec.h"
 #include "settings/FileListModel.h"
@@ -34,6 +35,8 @@ struct TFileOpenHost;
 
 class GlobalHotKey;
 class TBackUpListView;
+class TDesktopNotifier;
+struct TRunNotice;
 class TBackUpTabBar;
 class TCommandLayout;
 class TDEVeza;
@@ -65,6 +68,8 @@ public:
     void SelectList(int recindex, int Index);
     void FillFileListView(int recindex, bool FolderF, bool IconF);
     void UpdateWindowCaption(int recindex);
+    // The age icon with its mark and the text of the last run above the list.
+    void ShowSubPanel(int recindex);
     void EnableListActions(bool on);
     // Full paths of the list's selected rows, in row order.
     QStringList SelectedPathList() const;
@@ -151,6 +156,16 @@ public:
     // The error lines of the folders the scheduled-task copies could not use: a backup the
     // task was to copy that did not run.
     const QStringList& TaskFailures() const { return mTaskFailures; }
+    // A scheduled-task copy finished with errors or was stopped.
+    bool TaskHadErrors() const { return mTaskErrors; }
+    // --- Outcomes (MainFormOutcome.cpp) ---------------------------------------------------
+    // The marks of every backup's last run on the tabs, the sub panel and the tray.
+    // Answers what it showed, one summary per backup.
+    QList<TOutcomeSummary> ShowOutcomes();
+    // ShowOutcomes, and a desktop notice for each backup overdue (once a day).
+    void CheckOverdue();
+    // Once a day while resident: a backup may have become overdue since the start.
+    QTimer* OverdueTimer = nullptr;
     bool ActionsEnabledF = false;
 
 signals:
@@ -204,6 +219,16 @@ private:
     void JobDone();
     void RunManualSync(const TSubCopyRun& run);
     void FirstShowJobs();
+    void SetUpOutcomes();
+    // A run whose process died left its mark: said in the log pane (and in the next job's
+    // log); false when none did.
+    bool ReportDiedRun();
+    // After every job: desktop notices for a run nobody watched (see RunNotices).
+    void AnnounceJobEnd();
+    void Notify(const TRunNotice& notice);
+    // The log of an unattended run with errors, into the pane when the window opens;
+    // `fromNotice`: the newest log when that run's has rotated out.
+    void ShowUnseenLog(bool fromNotice);
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
     void ContinueEnding();
@@ -243,6 +268,10 @@ private:
     bool mMenteJob = false;
     bool mEndInfoOpen = false;
     QStringList mTaskFailures;
+    bool mTaskErrors = false;
+    TDesktopNotifier* mNotifier = nullptr;
+    // The job running (or last run) started without the window in view.
+    bool mUnattendedJob = false;
 };
 
 } // namespace velv

@@ -178,9 +178,13 @@ void TVelvMainForm::JobDone()
         return;
     }
     if (const auto afterJob = std::exchange(mAfterJob, nullptr)) afterJob();
-    if (TaskModeF) mTaskFailures += mJobs->UnusableFolders;
+    if (TaskModeF) {
+        mTaskFailures += mJobs->UnusableFolders;
+        mTaskErrors = mTaskErrors || ErrorCount() > 0 || mJobs->StopF;
+    }
     JobEndCom(true, std::exchange(mMenteJob, false), true);
     if (ErrorCount() == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
+    ShowOutcomes();
     updateFileList(CurrentRecIndex, sorttype);
     // An unattended run ends once its copy has: the close refused while it ran is asked again.
     if (mCloseRequested && TaskModeF) QTimer::singleShot(0, this, &QWidget::close);
@@ -206,6 +210,9 @@ void TVelvMainForm::FirstShowJobs()
         mJobs->StatusDraw(QStringLiteral("Velvane 起動"));
     }
     SystemSettings.CloseErrorF = false;
+    ReportDiedRun();
+    if (isVisible() && !TaskModeF) ShowUnseenLog(false);
+    CheckOverdue();
 }
 
 bool TVelvMainForm::FirstShowAutoExec()
@@ -225,8 +232,10 @@ void TVelvMainForm::AppOpenAutoExec(bool AfterCloseF, bool AutoOpenF)
 {
     Q_UNUSED(AutoOpenF);
     if (TaskModeF && (mJobs->JobRunningF() || QApplication::activeModalWidget())) {
-        mJobs->StatusDraw(QStringLiteral("Error:ｽｹｼﾞｭｰﾙされたﾀｽｸの実行が中止されました。"));
+        const QString line = QStringLiteral("Error:ｽｹｼﾞｭｰﾙされたﾀｽｸの実行が中止されました。");
+        mJobs->StatusDraw(line);
         mJobs->AddError();
+        mTaskFailures.append(line); // nothing of the task ran
         return;
     }
     if (!TaskModeF && mJobs->StopF) {

@@ -8,6 +8,7 @@
 #include "mainwindow/CommandLayout.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/OutcomeMarks.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
@@ -136,10 +137,17 @@ void TVelvMainForm::UpdateWindowCaption(int recindex)
                        rec.TagetDir + QStringLiteral(" ]"));
     else
         setWindowTitle(kTitle + QStringLiteral(" ＜未設定＞"));
-    TagetDirLabel->setText(rec.LastBackUp.isEmpty()
-                               ? QStringLiteral("＜BackUp 未実施＞")
-                               : QStringLiteral("最終BackUp ") + rec.LastBackUp);
-    const QString age = QStringLiteral("bit%1").arg(AgeIcon(rec.LastBackUp2, TodayNumber()));
+    ShowSubPanel(recindex);
+}
+
+void TVelvMainForm::ShowSubPanel(int recindex)
+{
+    if (!ValidIndex(recindex)) return;
+    const TDataRec& rec = DataRecList[recindex];
+    const TOutcomeSummary outcome = SummaryOf(rec, QDateTime::currentDateTime());
+    TagetDirLabel->setText(OutcomeLabel(rec, outcome));
+    TagetDirLabel->setToolTip(outcome.Last.FirstError);
+    const QString age = AgeIconName(rec, outcome, TodayNumber());
     EndBackUpImage->setPixmap(VelvIcon(age).pixmap(EndBackUpImage->size()));
     EndBackUpImage->setProperty("imageName", age);
 }

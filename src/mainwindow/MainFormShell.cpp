@@ -122,6 +122,7 @@ void TVelvMainForm::ShowMainWindow()
     show();
     AppHiddenF = false;
     ForceForeground(this);
+    ShowUnseenLog(false);
 }
 
 void TVelvMainForm::ForceForeground(QWidget* handle)

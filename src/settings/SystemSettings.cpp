@@ -87,6 +87,7 @@ void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
     SetConfig1(s, ini.readInteger(kSystem, QStringLiteral("Config1"), Config1Of(s)));
     s.TrayModeF = ini.readBool(kSystem, QStringLiteral("TrayModeF"), s.TrayModeF);
     s.StartVisible = ini.readBool(kSystem, QStringLiteral("StartVisible"), s.StartVisible);
+    s.NotifySuccessF = ini.readBool(kSystem, QStringLiteral("NotifySuccessF"), s.NotifySuccessF);
     s.AppOpenAutoExecF =
         ini.readBool(kSystem, QStringLiteral("AppOpenAutoExecF"), s.AppOpenAutoExecF);
     s.MassDeletionMinimum = std::max(
@@ -167,6 +168,7 @@ void WriteSystemSection(IniFile& ini, const TSystemSettings& s, const QRect& nor
     ini.writeInteger(kSystem, QStringLiteral("Config1"), Config1Of(s));
     ini.writeBool(kSystem, QStringLiteral("TrayModeF"), s.TrayModeF);
     ini.writeBool(kSystem, QStringLiteral("StartVisible"), s.StartVisible);
+    ini.writeBool(kSystem, QStringLiteral("NotifySuccessF"), s.NotifySuccessF);
     ini.writeBool(kSystem, QStringLiteral("AppOpenAutoExecF"), s.AppOpenAutoExecF);
     for (int row = 0; row < 7; ++row)
         ini.writeString(kSystem, GlobalFilterKey(row), JoinFilterRow(GlobalFilters[row]));

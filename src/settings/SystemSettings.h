@@ -58,6 +58,8 @@ struct TSystemSettings
     bool TrayModeF = false;        // "TrayModeF"
     bool StartVisible = true;      // "StartVisible"
     bool AppOpenAutoExecF = false; // "AppOpenAutoExecF"
+    // "NotifySuccessF": a run nobody watched is announced when it succeeded too.
+    bool NotifySuccessF = false;
     // "MassDeletionMinimum": a mirror deletion pass taking more than half of the copy asks
     // first from this many files on. Set by hand in the file, never written; it can only
     // raise the default.

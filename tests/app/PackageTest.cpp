@@ -94,12 +94,14 @@ TEST(Desktop, PackageInstallsIntoAScratchRootAndRunsTheTask)
     ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), out + debs[0], root}).code,
               0);
     const QStringList files = FilesBelow(root);
-    for (const char16_t* expected : {u"usr/bin/velvane", u"usr/share/velvane/help/index.html",
-                                     u"usr/share/applications/jp.brindle.Velvane.desktop",
-                                     u"usr/share/metainfo/jp.brindle.Velvane.metainfo.xml",
-                                     u"usr/share/icons/hicolor/scalable/apps/velvane.svg",
-                                     u"usr/share/icons/hicolor/16x16/apps/velvane.png",
-                                     u"usr/share/icons/hicolor/256x256/apps/velvane.png"})
+    for (const char16_t* expected :
+         {u"usr/bin/velvane", u"usr/share/velvane/help/index.html",
+          u"usr/share/applications/jp.brindle.Velvane.desktop",
+          u"usr/share/metainfo/jp.brindle.Velvane.metainfo.xml",
+          u"usr/share/icons/hicolor/scalable/apps/velvane.svg",
+          u"usr/share/icons/hicolor/16x16/apps/velvane.png",
+          u"usr/share/icons/hicolor/256x256/apps/velvane.png", u"usr/share/man/man1/velvane.1",
+          u"usr/share/man/ja/man1/velvane.1"})
         EXPECT_TRUE(files.contains(QString::fromUtf16(expected))) << files.join(u' ').toStdString();
     EXPECT_FALSE(files.filter(QStringLiteral("/build")).size()) << "nothing of the build folder";
 

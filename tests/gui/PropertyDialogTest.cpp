@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
 #include "platform/StandardFolders.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/DialogValues.h"
 #include "settings/FolderPlaces.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -1306,6 +1308,54 @@ TEST_F(PropertyDialogTest, SelectButtonsEditTheirListInTheSubFolderChooser)
             EXPECT_EQ(box(*d, c.list)->text(), ok ? u"old|new" : u"old") << c.button;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- overdue warning -----------------------------------------------------------------
+
+// A backup that a schedule runs warns after 7 days by default, another does not; what the
+// user sets is kept with the backup's outcome, also under a new name.
+TEST_F(PropertyDialogTest, OverdueDaysFollowTheScheduleUntilTheUserChoosesThem)
+{
+    const QString savedSettingsDir = SettingsDir;
+    SettingsDir = MakeTempDir(QStringLiteral("settings"));
+    const int manual = addBackUp(QStringLiteral("Manual"));
+    const int scheduled = addBackUp(QStringLiteral("Nightly"));
+    RecordRunOutcome(QStringLiteral("Nightly"), RunOutcome::Succeeded, 0, {}, true);
+    struct Shown
+    {
+        bool checked, enabled;
+        int days;
+    };
+    const auto shown = [](TpropatyForm& d) {
+        return Shown{Child<QCheckBox>(&d, "OverdueChk")->isChecked(),
+                     Child<QSpinBox>(&d, "OverdueDaysBox")->isEnabled(),
+                     Child<QSpinBox>(&d, "OverdueDaysBox")->value()};
+    };
+
+    auto d = open(manual);
+    EXPECT_FALSE(shown(*d).checked);
+    EXPECT_FALSE(shown(*d).enabled);
+    EXPECT_EQ(shown(*d).days, 7);
+    Child<QCheckBox>(d.get(), "OverdueChk")->click();
+    EXPECT_TRUE(shown(*d).enabled);
+    Child<QSpinBox>(d.get(), "OverdueDaysBox")->setValue(3);
+    click(*d, "OKB");
+    EXPECT_EQ(ReadBackUpOutcome(QStringLiteral("Manual")).OverdueDays, 3);
+
+    d = open(scheduled);
+    EXPECT_TRUE(shown(*d).checked);
+    EXPECT_EQ(shown(*d).days, 7);
+    Type(box(*d, "BackUpNameBox"), QStringLiteral("Nightly2"));
+    click(*d, "OKB");
+    const TBackUpOutcome renamed = ReadBackUpOutcome(QStringLiteral("Nightly2"));
+    EXPECT_TRUE(renamed.Scheduled) << "what is known follows the new name";
+    EXPECT_EQ(renamed.OverdueDays, -1) << "the default stays the default";
+    EXPECT_EQ(ReadBackUpOutcome(QStringLiteral("Nightly")).Outcome, RunOutcome::Unknown);
+    SettingsDir = savedSettingsDir;
 }
 
 } // namespace

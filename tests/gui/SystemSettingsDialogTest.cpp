@@ -48,6 +48,7 @@ TEST(SystemSettingsDialog, EverySettingHasItsBox)
         {"AppOpenAutoExecChk", &TSystemSettings::AppOpenAutoExecF},
         {"AppCloseAutoExecChk", &TSystemSettings::AppCloseAutoExecF},
         {"AppAutoSearchChk", &TSystemSettings::AppAutoSearchF},
+        {"NotifySuccessChk", &TSystemSettings::NotifySuccessF},
     };
     for (unsigned round = 0; round < 4; ++round) {
         TSystemSettings in;

@@ -178,6 +178,7 @@ TEST_F(SystemSettingsTest, EveryValueSurvivesSaveAndLoad)
     s.TrayModeF = true;
     s.StartVisible = false;
     s.AppOpenAutoExecF = true;
+    s.NotifySuccessF = true;
     s.FilterHistory = {u"*.dwg"_qs, u"図面*"_qs};
     GlobalFilters[5] = {u".step"_qs, {}, u".igs"_qs};
     NewDataRec(0, u"Only"_qs);

@@ -1,0 +1,86 @@
+#pragma once
+// "Velv_outcome.ini": how each backup's last run ended, the days after which a backup with no
+// good run is overdue, the desktop notices already sent, and the mark of a run in progress.
+// "LastBackUp" in the backup list only says when a run last succeeded: a run that failed
+// leaves it as it was, so without this file a broken backup looks as fresh as a good one.
+// Kept beside the backup list (whose fixed blocks older versions read); a missing or
+// unreadable file only means that nothing is known.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velv {
+
+enum class RunOutcome {
+    Unknown,
+    Succeeded,
+    Errors,  // ran and copied, but some files failed
+    Failed,  // nothing copied and errors, or a folder it needed could not be used
+    Stopped, // the user (or a session end) stopped it
+};
+
+// Days without a good run after which a backup that a schedule runs is overdue, unless the
+// user chose otherwise.
+inline constexpr int kDefaultOverdueDays = 7;
+
+struct TBackUpOutcome
+{
+    RunOutcome Outcome = RunOutcome::Unknown;
+    QDateTime Time; // when that run ended
+    int Errors = 0;
+    QString FirstError; // one line
+    QDateTime LastSuccess;
+    // A scheduled task has run this backup: it is one that a schedule runs.
+    bool Scheduled = false;
+    // Below 0: not chosen (kDefaultOverdueDays for a scheduled backup, else off); 0: off.
+    int OverdueDays = -1;
+    // "yyyy-MM-dd kind" of each notice sent (the newest day's only).
+    QStringList Notified;
+};
+
+// Empty while no settings folder is set.
+QString BackUpOutcomePath();
+
+// The backups are keyed by name, which the program keeps unique.
+TBackUpOutcome ReadBackUpOutcome(const QString& name);
+bool RecordRunOutcome(const QString& name, RunOutcome outcome, int errors,
+                      const QString& firstError, bool scheduled,
+                      const QDateTime& when = QDateTime::currentDateTime());
+bool SetOverdueDays(const QString& name, int days);
+// A backup renamed keeps what is known of it; a deleted one loses it.
+bool RenameBackUpOutcome(const QString& from, const QString& to);
+
+// The days in force for `o`; 0 when overdue warnings are off.
+int EffectiveOverdueDays(const TBackUpOutcome& o);
+// No good run within the days in force. `lastBackUpDay` is the backup's own record of its
+// last good run (a day number, below 0 when none), for backups older than this file.
+bool IsOverdue(const TBackUpOutcome& o, int lastBackUpDay, const QDateTime& now);
+
+// Remembers that a notice of `kind` went out for `name` on `day`; false when one already had,
+// so that a backup is announced at most once a day for each outcome.
+bool ClaimDailyNotice(const QString& name, const QString& kind, const QDate& day);
+
+// A run is marked on disk while it goes: one whose process died leaves its mark.
+struct TRunMark
+{
+    QDateTime Started;
+    QString Job;
+};
+bool MarkRunStarted(const QString& job, const QDateTime& when = QDateTime::currentDateTime());
+bool MarkRunEnded();
+// The mark a run left that never ended, cleared as it is taken.
+std::optional<TRunMark> TakeDiedRun();
+
+// A run nobody watched ended with errors: the window shows its log when it next opens.
+// `stamp` tells its log from the others (see LogStamp).
+bool RememberUnseenLog(const QString& stamp);
+// The stamp remembered, cleared as it is taken; empty when none.
+QString TakeUnseenLog();
+
+QString OutcomeKeyword(RunOutcome outcome);
+// "成功", "ｴﾗｰあり", "失敗", "中止"
+QString OutcomeText(RunOutcome outcome);
+
+} // namespace velv
