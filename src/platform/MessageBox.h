@@ -43,7 +43,7 @@ void InfoBox(const QString& text);
 Answer AskYesNo(const QString& text, bool beep = true);
 Answer AskYesNoAll(const QString& text, bool beep = true);
 // A Yes/No question whose default button is No.
-Answer AskYesNoSafe(const QString& text);
+Answer AskYesNoSafe(const QString& text, bool beep = true);
 Answer AskOkCancel(const QString& text, BeepKind beep = BeepKind::Asterisk);
 
 } // namespace velv
