@@ -18,8 +18,11 @@ QString FolderOf(const QString& path)
 QList<RestoreItem> PlanElsewhere(QWidget* parent, const QStringList& files, const TDataRec& rec)
 {
     if (files.isEmpty()) return {};
-    const QString home = RestoreDestination(files.first(), rec);
-    QString folder = home.isEmpty() ? rec.TagetDir : FolderOf(home);
+    // The chooser starts where the file belongs, or as near as still exists: a missing
+    // start folder would only bring a complaint before the user has chosen anything.
+    QString folder = FolderOf(files.first());
+    for (const QString& near : {rec.TagetDir, FolderOf(RestoreDestination(files.first(), rec))})
+        if (!near.isEmpty() && FolderExists(near)) folder = near;
     if (!TDirSelectForm::Choose(parent, folder)) return {};
     // A copy over itself would only risk the saved copy.
     if (folder.compare(FolderOf(files.first()), Qt::CaseInsensitive) == 0) {

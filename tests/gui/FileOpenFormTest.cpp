@@ -281,7 +281,7 @@ TEST_F(FileOpenFormTest, RestoreElsewhereAsksBeforeReplacingAFileThere)
     const WhenDialogShows chooser(ChooseFolder(picked));
     Child<QAction>(form.get(), "RestoreElsewhereItem")->trigger();
     EXPECT_EQ(chooser.answered(), 1);
-    ASSERT_EQ(responder.requests().size(), 2);
+    ASSERT_EQ(responder.requests().size(), 2) << responder.texts().join(u'|').toStdString();
     EXPECT_EQ(responder.texts().first(),
               u"g.dwg は復元先にすでにあります。上書きしてよろしいですか?\r復元先: " + picked);
     EXPECT_TRUE(responder.requests().first().defaultNo);
@@ -448,7 +448,10 @@ TEST_F(FileOpenFormTest, VersionsViewRestoresElsewhereAndTheBrowserLogsIt)
             auto* list = Child<QTreeWidget>(dialog, "VersionList");
             ASSERT_EQ(list->topLevelItem(0)->text(0), u"ﾐﾗｰ");
             list->setCurrentItem(list->topLevelItem(0));
-            Child<QPushButton>(dialog, "RestoreElsewhereB")->click();
+            // Clicked once this answer has returned: the watch cannot see the chooser the
+            // click opens while its own answer still runs.
+            QTimer::singleShot(
+                0, dialog, [dialog] { Child<QPushButton>(dialog, "RestoreElsewhereB")->click(); });
         } else {
             ChooseFolder(picked)(dialog);
         }
