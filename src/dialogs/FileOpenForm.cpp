@@ -3,6 +3,7 @@
 #include "dialogs/FileVersionsForm.h"
 #include "dialogs/FolderTree.h"
 #include "dialogs/NamedCopyForm.h"
+#include "dialogs/RestoreQuestions.h"
 #include "dialogs/SearchDirInfoForm.h"
 #include "engine/FileActions.h"
 #include "engine/FileOps.h"
@@ -19,6 +20,7 @@
 #include "ui_FileOpenForm.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -162,6 +164,8 @@ void TFileOpenForm::buildMenus()
     m->addSeparator();
     addAction(m, "MoveMainFolderB", QStringLiteral("バックアップを復元(&M)"),
               &TFileOpenForm::RestoreSelectedClick);
+    addAction(m, "RestoreElsewhereItem", QStringLiteral("別の場所に復元(&L)..."),
+              &TFileOpenForm::RestoreElsewhereClick);
     addAction(m, "VersionsItem", QStringLiteral("保存された版(&V)..."),
               &TFileOpenForm::VersionsClick);
     addAction(m, "NamedCopyItem", QStringLiteral("名前を付けてコピー(&F)..."),
@@ -303,6 +307,7 @@ void TFileOpenForm::updateCommands()
     ui->OKButton->setEnabled(any);
     const bool restore = restoreAllowed();
     findChild<QAction*>(QStringLiteral("MoveMainFolderB"))->setEnabled(restore && selected);
+    findChild<QAction*>(QStringLiteral("RestoreElsewhereItem"))->setEnabled(restore && selected);
     findChild<QAction*>(QStringLiteral("MoveMainFolderAll"))->setEnabled(restore && any);
     const bool paste = CanPaste();
     findChild<QAction*>(QStringLiteral("PasteItem"))->setEnabled(paste);
@@ -467,20 +472,37 @@ void TFileOpenForm::dropFiles(const QStringList& paths)
 void TFileOpenForm::restore(bool all)
 {
     if (!restoreAllowed()) return;
-    const QString which = all ? QStringLiteral("すべての") : QStringLiteral("選択した");
-    if (AskYesNo(which + u"ﾌｧｲﾙを復元します。既存のﾌｧｲﾙは上書きされます。\rよろしいですか?",
-                 false) != Answer::Yes)
-        return;
     const QStringList paths = all ? mPane->files().allPaths() : mPane->files().selectedPaths();
+    const QList<RestoreItem> plan = RestorePlan(paths, DataRecList.at(mRecIndex));
+    if (plan.isEmpty()) return;
+    const QString& first = plan.first().destination;
+    const QString question =
+        RestoreQuestion(RestoreNames(paths), first.left(first.lastIndexOf(u'/') + 1));
+    // Enter must never overwrite the user's files.
+    if (AskYesNoSafe(question, false) != Answer::Yes) return;
+    // A restore of a whole folder is no sign of work on those files: the list stays.
+    runRestore(plan, !all);
+}
+
+void TFileOpenForm::RestoreElsewhereClick()
+{
+    if (!restoreAllowed()) return;
+    const QList<RestoreItem> plan =
+        PlanElsewhere(this, mPane->files().selectedPaths(), DataRecList.at(mRecIndex));
+    if (!plan.isEmpty()) runRestore(plan, true);
+}
+
+void TFileOpenForm::runRestore(const QList<RestoreItem>& plan, bool addToList)
+{
     const TDataRec rec = DataRecList.at(mRecIndex);
-    ui->ProgressBar1->setMaximum(std::max<int>(1, int(paths.size())));
-    const RestoreOutcome outcome = RestoreFiles(paths, rec, [this](int step) {
+    ui->ProgressBar1->setMaximum(std::max<int>(1, int(plan.size())));
+    const RestoreOutcome outcome = RestoreItems(plan, [this](int step) {
         ui->ProgressBar1->setValue(step);
         ui->ProgressBar1->repaint(); // the copies hold the event loop
     });
+    writeLog(outcome);
     bool added = false;
-    // A restore of a whole folder is no sign of work on those files: the list stays.
-    if (!all && AddListF && mHost.addToList) {
+    if (addToList && AddListF && mHost.addToList) {
         for (const QString& destination : outcome.restored) {
             if (!PathPrefixMatch(rec.TagetDir, destination, false)) continue;
             if (!WaitForFile(destination, true)) continue;
@@ -490,12 +512,16 @@ void TFileOpenForm::restore(bool all)
     }
     if (added && mHost.showList)
         mHost.showList(mPane->files().sortType(), mPane->files().sortFlip());
-    // Every failure is told, also when nothing went onto the list.
-    if (!outcome.failed.isEmpty())
-        InfoBox(QStringLiteral("いくつかのﾌｧｲﾙがｺﾋﾟｰに失敗しました。\r"
-                               "ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。"));
+    // Every restore is told, failures included, also when nothing went onto the list.
+    InfoBox(RestoreDoneText(outcome));
     QProgressBar* bar = ui->ProgressBar1;
     QTimer::singleShot(2000, bar, [bar] { bar->setValue(0); });
+}
+
+void TFileOpenForm::writeLog(const RestoreOutcome& outcome)
+{
+    if (!outcome.log.isEmpty() && mHost.writeLog)
+        mHost.writeLog(RestoreLogLines(outcome, QDateTime::currentDateTime()));
 }
 
 void TFileOpenForm::DeleteClick()
@@ -602,6 +628,7 @@ void TFileOpenForm::VersionsClick()
     const TDataRec rec = DataRecList.at(mRecIndex);
     TFileVersionsForm form(rec, selected.first(), this);
     form.exec();
+    writeLog(form.outcome());
     const QString restored = form.restored();
     if (restored.isEmpty()) return;
     if (AddListF && mHost.addToList && PathPrefixMatch(rec.TagetDir, restored, false)) {

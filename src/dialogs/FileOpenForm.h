@@ -1,8 +1,9 @@
 #pragma once
 // The file browser of one backup: a folder tree and the chosen folder's files, from
 // which the user opens, copies, pastes, renames and deletes files and restores saved
-// copies from the backup's revision folders. It starts at DialogPath.
+// copies from the backup's revision folders and its mirror. It starts at DialogPath.
 
+#include "engine/Restore.h"
 #include "settings/FileListModel.h"
 
 #include <QDialog>
@@ -39,6 +40,8 @@ struct TFileOpenHost
     std::function<void(const QString& path)> removeFromList;
     // Names changed or files went: the list is read again when the browser closes.
     std::function<void()> listChanged;
+    // The lines of a restore, for the job log.
+    std::function<void(const QStringList& lines)> writeLog;
 };
 
 class TFileOpenForm : public QDialog
@@ -83,6 +86,9 @@ private:
     void RestoreSelectedClick() { restore(false); }
     void RestoreAllClick() { restore(true); }
     void restore(bool all);
+    void RestoreElsewhereClick();
+    void runRestore(const QList<RestoreItem>& plan, bool addToList);
+    void writeLog(const RestoreOutcome& outcome);
     void NamedCopyClick();
     void RenameClick();
     void renameEdited(QTreeWidgetItem* item);

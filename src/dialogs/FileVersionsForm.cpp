@@ -1,5 +1,6 @@
 #include "dialogs/FileVersionsForm.h"
 
+#include "dialogs/RestoreQuestions.h"
 #include "platform/MessageBox.h"
 #include "settings/FileListModel.h"
 #include "ui_FileVersionsForm.h"
@@ -16,6 +17,11 @@ QString RevisionCaption(const QString& revision)
     return caption;
 }
 
+QString VersionCaption(const TFileVersion& version)
+{
+    return version.mirror ? QStringLiteral("ﾐﾗｰ") : RevisionCaption(version.revision);
+}
+
 } // namespace
 
 TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, QWidget* parent)
@@ -26,7 +32,7 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
     ui->FileLabel->setText(file);
     for (const TFileVersion& v : std::as_const(mVersions)) {
         auto* row = new QTreeWidgetItem(ui->VersionList);
-        row->setText(0, RevisionCaption(v.revision));
+        row->setText(0, VersionCaption(v));
         row->setText(1, FormatEntryTime(v.time));
         row->setText(2, FormatEntrySize(v.size));
         row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -37,10 +43,13 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
     if (mVersions.isEmpty()) {
         ui->NoteLabel->setText(QStringLiteral("保存された版はありません。"));
         ui->RestoreB->setEnabled(false);
+        ui->RestoreElsewhereB->setEnabled(false);
     } else {
         ui->VersionList->setCurrentItem(ui->VersionList->topLevelItem(0));
     }
     connect(ui->RestoreB, &QPushButton::clicked, this, &TFileVersionsForm::RestoreBClick);
+    connect(ui->RestoreElsewhereB, &QPushButton::clicked, this,
+            &TFileVersionsForm::RestoreElsewhereBClick);
     connect(ui->VersionList, &QTreeWidget::itemDoubleClicked, this,
             &TFileVersionsForm::RestoreBClick);
     connect(ui->CloseB, &QPushButton::clicked, this, &QDialog::reject);
@@ -48,20 +57,38 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
 
 TFileVersionsForm::~TFileVersionsForm() = default;
 
-void TFileVersionsForm::RestoreBClick()
+const TFileVersion* TFileVersionsForm::chosen() const
 {
     const int index = ui->VersionList->indexOfTopLevelItem(ui->VersionList->currentItem());
-    if (index < 0 || index >= mVersions.size()) return;
-    const TFileVersion& version = mVersions.at(index);
-    const QString question = RevisionCaption(version.revision) +
-                             u" の版を復元します。既存のﾌｧｲﾙは上書きされます。\rよろしいですか?";
-    if (AskYesNo(question, false) != Answer::Yes) return;
-    const RestoreOutcome outcome = RestoreFiles({version.path}, mRec);
-    if (outcome.restored.isEmpty()) {
-        InfoBox(QStringLiteral("ﾌｧｲﾙの復元に失敗しました。\r"
-                               "ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。"));
-        return;
-    }
+    return index < 0 || index >= mVersions.size() ? nullptr : &mVersions.at(index);
+}
+
+void TFileVersionsForm::RestoreBClick()
+{
+    const TFileVersion* version = chosen();
+    if (!version) return;
+    const QList<RestoreItem> plan = RestorePlan({version->path}, mRec);
+    if (plan.isEmpty()) return;
+    const QString what = VersionCaption(*version) + u" の版の " + RestoreNames({version->path});
+    const QString folder =
+        plan.first().destination.left(plan.first().destination.lastIndexOf(u'/') + 1);
+    if (AskYesNoSafe(RestoreQuestion(what, folder), false) != Answer::Yes) return;
+    finish(RestoreItems(plan));
+}
+
+void TFileVersionsForm::RestoreElsewhereBClick()
+{
+    const TFileVersion* version = chosen();
+    if (!version) return;
+    const QList<RestoreItem> plan = PlanElsewhere(this, {version->path}, mRec);
+    if (!plan.isEmpty()) finish(RestoreItems(plan));
+}
+
+void TFileVersionsForm::finish(const RestoreOutcome& outcome)
+{
+    mOutcome = outcome;
+    InfoBox(RestoreDoneText(outcome));
+    if (outcome.restored.isEmpty()) return;
     mRestored = outcome.restored.first();
     accept();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Every saved copy of one file in its backup's revision folders, newest first, with the
-// restore of the one the user picks.
+// Every saved copy of one file in its backup's mirror and revision folders, with the
+// restore of the one the user picks, to its place or into a folder the user chooses.
 
 #include "engine/Restore.h"
 #include "settings/DataRec.h"
@@ -24,14 +24,20 @@ public:
 
     // The file written back, empty when nothing was restored.
     QString restored() const { return mRestored; }
+    // What the restore did, for the job log; empty when none ran.
+    const RestoreOutcome& outcome() const { return mOutcome; }
 
 private:
+    const TFileVersion* chosen() const;
     void RestoreBClick();
+    void RestoreElsewhereBClick();
+    void finish(const RestoreOutcome& outcome);
 
     std::unique_ptr<Ui::TFileVersionsForm> ui;
     TDataRec mRec;
     QList<TFileVersion> mVersions;
     QString mRestored;
+    RestoreOutcome mOutcome;
 };
 
 } // namespace velv

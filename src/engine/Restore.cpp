@@ -4,6 +4,7 @@
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace velv {
@@ -65,13 +66,27 @@ QString FindCharPattern(const QString& filterText)
     return pattern;
 }
 
+bool IsInMirror(const QString& path, const TDataRec& rec)
+{
+    if (rec.MirrorPath.isEmpty() || rec.TagetDir.isEmpty() ||
+        SamePath(rec.MirrorPath, rec.TagetDir))
+        return false;
+    return PathPrefixMatch(WithTrailingBackslash(rec.MirrorPath), path, false);
+}
+
 bool IsRestoreFolder(const QString& folder, const TDataRec& rec)
 {
+    if (IsInMirror(folder, rec)) return true;
     return ContainsRevisionFolderName(folder) && PathPrefixMatch(rec.RevisionPath, folder, false);
 }
 
 QString RestoreDestination(const QString& file, const TDataRec& rec)
 {
+    // Checked first: a mirror of a target that holds its revision folders holds them too,
+    // and their copies go back into the target's revision folders, never into the mirror.
+    if (IsInMirror(file, rec))
+        return WithTrailingBackslash(rec.TagetDir) +
+               file.mid(WithTrailingBackslash(rec.MirrorPath).size());
     const QString holder = RevisionHolder(file);
     if (holder.isEmpty()) return {};
     if (SamePath(rec.RevisionPath, rec.TagetDir)) return holder + FileNameOf(file);
@@ -81,30 +96,106 @@ QString RestoreDestination(const QString& file, const TDataRec& rec)
     return WithTrailingBackslash(rec.TagetDir) + holder.mid(revisionPath.size()) + FileNameOf(file);
 }
 
-RestoreOutcome RestoreFiles(const QStringList& files, const TDataRec& rec,
+QList<RestoreItem> RestorePlan(const QStringList& files, const TDataRec& rec)
+{
+    QList<RestoreItem> items;
+    for (const QString& file : files) {
+        const QString destination = RestoreDestination(file, rec);
+        if (!destination.isEmpty()) items.append({file, destination});
+    }
+    return items;
+}
+
+QList<RestoreItem> RestorePlanInto(const QStringList& files, const QString& folder)
+{
+    QList<RestoreItem> items;
+    for (const QString& file : files)
+        items.append({file, WithTrailingBackslash(folder) + FileNameOf(file)});
+    return items;
+}
+
+RestoreOutcome RestoreItems(const QList<RestoreItem>& items,
                             const std::function<void(int)>& progress)
 {
     RestoreOutcome outcome;
-    for (qsizetype i = 0; i < files.size(); ++i) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
         if (progress) progress(int(i + 1));
-        const QString& source = files.at(i);
-        const QString destination = RestoreDestination(source, rec);
-        if (destination.isEmpty()) continue;
+        const RestoreItem& item = items.at(i);
         // The user may have removed the folder since; the saved file still belongs there.
-        const bool copied =
-            MakeFolderPath(FolderOf(destination)) == 0 && CopyFileOverwrite(source, destination);
-        (copied ? outcome.restored : outcome.failed).append(copied ? destination : source);
+        const bool copied = MakeFolderPath(FolderOf(item.destination)) == 0 &&
+                            CopyFileOverwrite(item.source, item.destination);
+        (copied ? outcome.restored : outcome.failed)
+            .append(copied ? item.destination : item.source);
+        outcome.log.append(u"   [復元] " + item.source + u" -> " + item.destination +
+                           (copied ? u" <OK>" : u" <NG>"));
     }
     return outcome;
 }
 
+RestoreOutcome RestoreFiles(const QStringList& files, const TDataRec& rec,
+                            const std::function<void(int)>& progress)
+{
+    return RestoreItems(RestorePlan(files, rec), progress);
+}
+
+QString RestoreNames(const QStringList& paths)
+{
+    if (paths.size() == 1) return FileNameOf(paths.first());
+    constexpr qsizetype kNamed = 3;
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(kNamed, paths.size()); ++i)
+        names.append(FileNameOf(paths.at(i)));
+    QString text = names.join(u'、');
+    if (paths.size() > kNamed) text += u" ほか " + QString::number(paths.size() - kNamed) + u'個';
+    return text + u" (" + QString::number(paths.size()) + u"個のﾌｧｲﾙ)";
+}
+
+QString RestoreQuestion(const QString& what, const QString& folder)
+{
+    return what + u" を復元します。既存のﾌｧｲﾙは上書きされます。\r復元先: " + folder +
+           u"\rよろしいですか?";
+}
+
+QString RestoreDoneText(const RestoreOutcome& outcome)
+{
+    QString text = QString::number(outcome.restored.size()) + u"個のﾌｧｲﾙを復元しました。";
+    if (!outcome.restored.isEmpty()) {
+        QStringList folders;
+        for (const QString& destination : outcome.restored)
+            if (!folders.contains(FolderOf(destination))) folders.append(FolderOf(destination));
+        text += u"\r復元先: " + folders.first();
+        if (folders.size() > 1) text += u" ほか";
+    }
+    if (!outcome.failed.isEmpty())
+        text +=
+            u"\r" + RestoreNames(outcome.failed) +
+            u" は復元できませんでした。\rﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。";
+    return text;
+}
+
+QStringList RestoreLogLines(const RestoreOutcome& outcome, const QDateTime& now)
+{
+    QStringList lines{u"------------ ﾌｧｲﾙの復元 ------------\r\n" +
+                      QLocale().toString(now, u"yyyy年M月d日 dddd hh:mm")};
+    lines += outcome.log;
+    lines << QStringLiteral("------------------------")
+          << QString::number(outcome.restored.size()) + u"個のﾌｧｲﾙを復元しました。"
+          << QString::number(outcome.failed.size()) + u"件のエラーが発生しました。";
+    return lines;
+}
+
 QList<TFileVersion> ListFileVersions(const QString& file, const TDataRec& rec)
 {
-    QString holder = RevisionHolder(file);
+    const QString target = WithTrailingBackslash(rec.TagetDir);
+    // The file's own place in the target tree, where its mirror copy is looked up from.
+    QString home = IsInMirror(file, rec) || !RevisionHolder(file).isEmpty()
+                       ? RestoreDestination(file, rec)
+                       : file;
+    if (!PathPrefixMatch(target, home, false)) home.clear();
+    QString holder = IsInMirror(file, rec) ? QString() : RevisionHolder(file);
     if (holder.isEmpty()) {
-        const QString target = WithTrailingBackslash(rec.TagetDir);
-        if (!PathPrefixMatch(target, file, false)) return {};
-        holder = WithTrailingBackslash(rec.RevisionPath) + FolderOf(file).mid(target.size());
+        if (home.isEmpty()) return {};
+        holder = WithTrailingBackslash(rec.RevisionPath) + FolderOf(home).mid(target.size());
     }
     const QString name = FileNameOf(file);
     QList<FolderEntry> revisions;
@@ -118,6 +209,12 @@ QList<TFileVersion> ListFileVersions(const QString& file, const TDataRec& rec)
         versions.append({path, r.name.mid(kRevisionMark.size()), copy.mtime(), copy.size});
     }
     std::sort(versions.begin(), versions.end(), NewerRevision);
+    if (!home.isEmpty() && !rec.MirrorPath.isEmpty() && !SamePath(rec.MirrorPath, rec.TagetDir)) {
+        const QString mirrored = WithTrailingBackslash(rec.MirrorPath) + home.mid(target.size());
+        FolderEntry copy;
+        if (StatPath(mirrored, copy) == 0 && copy.isFile)
+            versions.prepend({mirrored, {}, copy.mtime(), copy.size, true});
+    }
     return versions;
 }
 

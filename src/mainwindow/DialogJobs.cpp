@@ -48,6 +48,9 @@ void TVelvMainForm::RunManualSync(const TSubCopyRun& run)
         return;
     }
     ClearFileList(run.recindex, true);
+    // The run's own files refill the list when it ends; a run that lists none would leave
+    // the old rows on screen while the saved list is empty.
+    if (run.recindex == CurrentRecIndex) ChgFileList({}, {}, Tchgstate::Listupdate);
     const TSycCopyParam param = SycCopyParamOf(run);
     // A marker left from before would turn the next automatic run one way.
     DeleteSynchroMarkers(run.path1, run.path2);

@@ -6,6 +6,7 @@
 #include "engine/FolderChoice.h"
 #include "gui/Help.h"
 #include "mainwindow/FileListActions.h"
+#include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
 #include "platform/FileSystem.h"
 #include "settings/DialogValues.h"
@@ -45,6 +46,12 @@ TFileOpenHost TVelvMainForm::BrowserHost(int recindex)
         ChgFileList(path, {}, Tchgstate::delList);
     };
     host.listChanged = [this] { ChgFileList({}, {}, Tchgstate::Listupdate); };
+    // A restore is no job, but what it wrote over belongs in the log as a copy's would.
+    host.writeLog = [this](const QStringList& lines) {
+        for (const QString& line : lines)
+            mJobs->StatusDraw(line);
+        mJobs->SaveLogList();
+    };
     return host;
 }
 

@@ -86,9 +86,9 @@ Answer AskYesNo(const QString& text, bool beep)
     return Ask({text, Buttons::YesNo});
 }
 
-Answer AskYesNoSafe(const QString& text)
+Answer AskYesNoSafe(const QString& text, bool beep)
 {
-    MessageBeep(BeepKind::Question);
+    if (beep) MessageBeep(BeepKind::Question);
     return Ask({text, Buttons::YesNo, true});
 }
 

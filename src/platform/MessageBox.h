@@ -45,7 +45,7 @@ void InfoBox(const QString& text);
 Answer AskYesNo(const QString& text, bool beep = true);
 Answer AskYesNoAll(const QString& text, bool beep = true);
 // A Yes/No question whose default button is No.
-Answer AskYesNoSafe(const QString& text);
+Answer AskYesNoSafe(const QString& text, bool beep = true);
 // A Yes/No question with the list of what it is about ("\n" between lines).
 Answer AskYesNoListed(const QString& text, const QString& details);
 Answer AskOkCancel(const QString& text, BeepKind beep = BeepKind::Asterisk);

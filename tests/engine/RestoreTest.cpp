@@ -15,12 +15,23 @@ using test::ReadFile;
 using test::ScopedResponder;
 using test::WriteFile;
 
-TDataRec Backup(const QString& target, const QString& revision)
+TDataRec Backup(const QString& target, const QString& revision, const QString& mirror = {})
 {
     TDataRec rec;
     rec.TagetDir = target;
     rec.RevisionPath = revision;
+    rec.MirrorPath = mirror;
     return rec;
+}
+
+// Equal bytes and an equal modification time, to the nanosecond the file system keeps.
+void ExpectSameFile(const QString& copy, const QString& original)
+{
+    EXPECT_EQ(ReadFile(copy), ReadFile(original)) << copy.toStdString();
+    FolderEntry a, b;
+    ASSERT_EQ(StatPath(copy, a), 0) << copy.toStdString();
+    ASSERT_EQ(StatPath(original, b), 0) << original.toStdString();
+    EXPECT_EQ(a.mtimeNs, b.mtimeNs) << copy.toStdString();
 }
 
 QStringList Listed(const QString& folder, const QString& filterText)
@@ -67,8 +78,9 @@ TEST(BrowserFilter, TextIsTakenLiterallyAndCaseFree)
 
 TEST(RestoreDestination, GoesBackToTheFolderThatWasSaved)
 {
-    const TDataRec apart = Backup(u"/t/"_qs, u"/r/"_qs);
-    const TDataRec inside = Backup(u"/t/"_qs, u"/T"_qs);
+    const TDataRec apart = Backup(u"/t/"_qs, u"/r/"_qs, u"/m"_qs);
+    const TDataRec inside = Backup(u"/t/"_qs, u"/T"_qs, u"/t/mirror/"_qs);
+    const TDataRec mirrorIsTarget = Backup(u"/t/"_qs, u"/r/"_qs, u"/T/"_qs);
     const struct
     {
         const TDataRec& rec;
@@ -82,6 +94,13 @@ TEST(RestoreDestination, GoesBackToTheFolderThatWasSaved)
         {apart, u"/t/x/f.dwg", u"", false},            // no revision folder
         {apart, u"/other/BackUp 1/f.dwg", u"", false}, // another backup's
         {inside, u"/other/BackUp 1/f.dwg", u"/other/f.dwg", false},
+        {apart, u"/m/x/f.dwg", u"/t/x/f.dwg", true},
+        {apart, u"/M/f.dwg", u"/t/f.dwg", true},
+        {apart, u"/mx/f.dwg", u"", false}, // only beside the mirror
+        // A mirror inside the target goes back to the target, its revision folders too.
+        {inside, u"/t/mirror/x/f.dwg", u"/t/x/f.dwg", true},
+        {inside, u"/t/mirror/x/BackUp 2024_05_01/f.dwg", u"/t/x/BackUp 2024_05_01/f.dwg", true},
+        {mirrorIsTarget, u"/t/x/f.dwg", u"", false},
     };
     for (const auto& c : cases) {
         const QString file = QString::fromUtf16(c.file);
@@ -153,6 +172,87 @@ TEST(RestoreFiles, ASavedCopyThatReadsShortIsAFailure)
     EXPECT_TRUE(outcome.restored.isEmpty());
     EXPECT_EQ(ReadFile(rec.TagetDir + name), "the user's file");
     EXPECT_EQ(QDir(rec.TagetDir).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST(RestoreFiles, FromTheMirrorComesBackWholeWithItsTime)
+{
+    const QString dir = MakeTempDir(u"mirror"_qs);
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/", dir + u"m/");
+    QByteArray content(300000, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 % 251);
+    WriteFile(dir + u"m/x/f.dwg", content, QDateTime::currentDateTime().addDays(-2));
+    WriteFile(dir + u"m/x/new.dwg", "gone from the target");
+    WriteFile(rec.TagetDir + u"x/f.dwg", "damaged");
+
+    const RestoreOutcome outcome = RestoreFiles({dir + u"m/x/f.dwg", dir + u"m/x/new.dwg"}, rec);
+    EXPECT_EQ(outcome.restored,
+              (QStringList{rec.TagetDir + u"x/f.dwg", rec.TagetDir + u"x/new.dwg"}));
+    EXPECT_TRUE(outcome.failed.isEmpty());
+    ExpectSameFile(rec.TagetDir + u"x/f.dwg", dir + u"m/x/f.dwg");
+    ExpectSameFile(rec.TagetDir + u"x/new.dwg", dir + u"m/x/new.dwg");
+    EXPECT_EQ(outcome.log.value(0),
+              u"   [復元] " + dir + u"m/x/f.dwg -> " + rec.TagetDir + u"x/f.dwg <OK>");
+}
+
+TEST(RestoreFiles, IntoAChosenFolderByName)
+{
+    const QString dir = MakeTempDir(u"into"_qs);
+    const QString saved = dir + u"r/x/BackUp 2024_05_01/f.dwg";
+    WriteFile(saved, "saved", QDateTime::currentDateTime().addDays(-4));
+    const QList<RestoreItem> plan = RestorePlanInto({saved}, dir + u"picked");
+    ASSERT_EQ(plan.size(), 1);
+    EXPECT_EQ(plan.first().destination, dir + u"picked/f.dwg");
+    const RestoreOutcome outcome = RestoreItems(plan);
+    EXPECT_EQ(outcome.restored, QStringList{dir + u"picked/f.dwg"});
+    ExpectSameFile(dir + u"picked/f.dwg", saved);
+}
+
+TEST(RestoreTexts, NameTheFilesCountThemAndSayWhere)
+{
+    const struct
+    {
+        QStringList paths;
+        const char16_t* names;
+    } cases[] = {
+        {{u"/r/a.dwg"_qs}, u"a.dwg"},
+        {{u"/r/a.dwg"_qs, u"/r/b.dwg"_qs}, u"a.dwg、b.dwg (2個のﾌｧｲﾙ)"},
+        {{u"/r/a"_qs, u"/r/b"_qs, u"/r/c"_qs, u"/r/d"_qs, u"/r/e"_qs},
+         u"a、b、c ほか 2個 (5個のﾌｧｲﾙ)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RestoreNames(c.paths), QString::fromUtf16(c.names));
+
+    RestoreOutcome outcome;
+    outcome.restored = QStringList{u"/t/x/a.dwg"_qs, u"/t/x/b.dwg"_qs};
+    outcome.failed = QStringList{u"/r/x/BackUp 1/c.dwg"_qs};
+    EXPECT_EQ(RestoreDoneText(outcome),
+              u"2個のﾌｧｲﾙを復元しました。\r復元先: /t/x/\rc.dwg は復元できませんでした。\r"
+              "ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。"_qs);
+    const QStringList log = RestoreLogLines(outcome, QDateTime::currentDateTime());
+    EXPECT_EQ(log.mid(log.size() - 2),
+              (QStringList{u"2個のﾌｧｲﾙを復元しました。"_qs, u"1件のエラーが発生しました。"_qs}));
+}
+
+TEST(ListFileVersions, TheMirrorsCopyFirstThenRevisionsFromEverySide)
+{
+    const QString dir = MakeTempDir(u"mirrorversions"_qs);
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/", dir + u"m/");
+    WriteFile(dir + u"r/x/BackUp 2024_05_01/f.dwg", "1");
+    WriteFile(dir + u"m/x/f.dwg", "mirrored", QDateTime::currentDateTime().addDays(-1));
+    WriteFile(rec.TagetDir + u"x/f.dwg", "now");
+    for (const QString& from : QStringList{rec.TagetDir + u"x/f.dwg", dir + u"m/x/f.dwg",
+                                           dir + u"r/x/BackUp 2024_05_01/f.dwg"}) {
+        const QList<TFileVersion> versions = ListFileVersions(from, rec);
+        ASSERT_EQ(versions.size(), 2) << from.toStdString();
+        EXPECT_TRUE(versions[0].mirror);
+        EXPECT_EQ(versions[0].path, dir + u"m/x/f.dwg");
+        EXPECT_EQ(versions[0].size, 8);
+        EXPECT_FALSE(versions[1].mirror);
+        EXPECT_EQ(versions[1].revision, u"2024_05_01");
+    }
+    QFile::remove(dir + u"m/x/f.dwg");
+    EXPECT_EQ(ListFileVersions(rec.TagetDir + u"x/f.dwg", rec).size(), 1);
 }
 
 TEST(ListFileVersions, EveryRevisionCopyNewestFirstFromEitherSide)

@@ -9,6 +9,7 @@
 #include "engine/TreeTools.h"
 #include "mainwindow/MainForm.h"
 #include "platform/StandardFolders.h"
+#include "settings/FileListFile.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -153,6 +154,40 @@ TEST_F(DialogJobsTest, OneWayBatonRunHandsTheRunToTheOtherSide)
     EXPECT_FALSE(downEnabled);
     EXPECT_EQ(ReadFile(p1 + u"b.dwg"), "made on the other computer");
     EXPECT_FALSE(Marker(p1) || Marker(p2)); // consumed before the run, none written after
+}
+
+// The run empties the backup's list and lists what it copied when asked to: the window
+// shows the list that is saved, so the next start shows the same.
+TEST_F(DialogJobsTest, ListOnScreenIsTheSavedListAfterTheRun)
+{
+    for (const bool updateList : {false, true}) {
+        SCOPED_TRACE(updateList ? "copied files listed" : "nothing listed");
+        QDir(p2).removeRecursively();
+        QFile::remove(p1 + u"b.dwg");
+        const QDateTime t0(QDate(2024, 6, 1), QTime(12, 0));
+        DataRecList[0].FileList->clear();
+        for (int k = 0; k < 3; ++k)
+            DataRecList[0].FileList->append({u"old%1.dwg"_s.arg(k), k, t0.addSecs(-k)});
+        WriteFile(p1 + u"a.dwg", "a");
+        WriteFile(p2 + u"b.dwg", "b"); // copied into the target: the one a list may take
+        auto form = Open();
+        ASSERT_EQ(List(*form)->topLevelItemCount(), 3);
+        DialogScript script({[updateList](QDialog& d) {
+            Child<QCheckBox>(&d, "SubCopyUpdateListChk")->setChecked(updateList);
+            Click(d, "SycCopyB");
+        }});
+        Trigger(*form, u"OptionCopy1Action");
+        WaitForJobEnd(*form);
+        ASSERT_EQ(ReadFile(p1 + u"b.dwg"), "b");
+
+        const QStringList shown = Column(*form, 0);
+        ASSERT_TRUE(LoadFileLists());
+        QStringList saved;
+        for (const TFileEntry& e : std::as_const(*DataRecList[0].FileList))
+            saved << e.Name.mid(e.Name.lastIndexOf(u'/') + 1);
+        EXPECT_EQ(shown, saved);
+        EXPECT_EQ(shown, updateList ? QStringList{u"b.dwg"_s} : QStringList{});
+    }
 }
 
 TEST_F(DialogJobsTest, SourceGoneBeforeTheRunIsReportedAndNothingRuns)

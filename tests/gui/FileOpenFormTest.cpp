@@ -5,6 +5,7 @@
 #include "dialogs/FileVersionsForm.h"
 #include "dialogs/FolderTree.h"
 #include "engine/FileActions.h"
+#include "platform/FileSystem.h"
 #include "platform/StandardFolders.h"
 #include "settings/DialogValues.h"
 #include "settings/SystemSettings.h"
@@ -17,6 +18,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,10 +35,33 @@ using test::FireTimer;
 using test::MakeTempDir;
 using test::ReadFile;
 using test::ScopedResponder;
+using test::WhenDialogShows;
 using test::WriteFile;
 
-const QString kRestoreQuestion =
-    QStringLiteral("ﾌｧｲﾙを復元します。既存のﾌｧｲﾙは上書きされます。\rよろしいですか?");
+QString RestoreQuestionFor(const QString& what, const QString& folder)
+{
+    return what + u" を復元します。既存のﾌｧｲﾙは上書きされます。\r復元先: " + folder +
+           u"\rよろしいですか?";
+}
+
+// Equal bytes and an equal modification time, to the nanosecond the file system keeps.
+void ExpectSameFile(const QString& copy, const QString& original)
+{
+    EXPECT_EQ(ReadFile(copy), ReadFile(original)) << copy.toStdString();
+    FolderEntry a, b;
+    ASSERT_EQ(StatPath(copy, a), 0) << copy.toStdString();
+    ASSERT_EQ(StatPath(original, b), 0) << original.toStdString();
+    EXPECT_EQ(a.mtimeNs, b.mtimeNs) << copy.toStdString();
+}
+
+// Answers the folder chooser with `folder`, which exists.
+std::function<void(QDialog*)> ChooseFolder(const QString& folder)
+{
+    return [folder](QDialog* chooser) {
+        Child<QLineEdit>(chooser, "Edit1")->setText(folder);
+        Child<QPushButton>(chooser, "OKButton")->click();
+    };
+}
 
 QStringList Rows(QObject* form)
 {
@@ -55,6 +80,7 @@ struct HostRecord
     int changed = 0;
     QStringList removed;
     QList<QStringList> opened;
+    QStringList logged;
     bool openAnswer = true;
 
     TFileOpenHost host()
@@ -64,6 +90,7 @@ struct HostRecord
         h.showList = [this](Tsorttype2, bool) { ++shown; };
         h.listChanged = [this] { ++changed; };
         h.removeFromList = [this](const QString& path) { removed.append(path); };
+        h.writeLog = [this](const QStringList& lines) { logged += lines; };
         h.openFiles = [this](const QStringList& paths, bool, bool) {
             opened.append(paths);
             return openAnswer;
@@ -84,12 +111,13 @@ protected:
     }
     void TearDown() override { DataRecList.clear(); }
 
-    void addBackUp(const QString& target, const QString& revision)
+    void addBackUp(const QString& target, const QString& revision, const QString& mirror = {})
     {
         TDataRec rec;
         rec.BackUpName = u"b"_qs;
         rec.TagetDir = target;
         rec.RevisionPath = revision;
+        rec.MirrorPath = mirror;
         DataRecList.insert(0, rec);
     }
 
@@ -151,20 +179,27 @@ TEST_F(FileOpenFormTest, FilterIsLiteralLeftoversNeverShowAndTheTextEntersTheHis
     EXPECT_EQ(SystemSettings.FilterHistory.value(0), u"A.B");
 }
 
-TEST_F(FileOpenFormTest, RestoreWritesBackToTheTargetFromEitherRevisionLayout)
+TEST_F(FileOpenFormTest, RestoreWritesBackToTheTargetFromRevisionFoldersAndTheMirror)
 {
     const QString target = mDir + u"t/";
-    for (const bool apart : {true, false}) {
-        SCOPED_TRACE(apart ? "revision folders apart" : "revision folders in the target");
+    const struct
+    {
+        const char* name;
+        QString revision, saved;
+    } cases[] = {
+        {"revision folders apart", mDir + u"r/", mDir + u"r/x/BackUp 2024_05_01_2/"},
+        {"revision folders in the target", target, target + u"x/BackUp 2024_05_01_2/"},
+        {"mirror", mDir + u"r/", mDir + u"m/x/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         DataRecList.clear();
         mHost = {};
-        const QString revision = apart ? mDir + u"r/" : target;
-        addBackUp(target, revision);
-        const QString saved = revision + u"x/BackUp 2024_05_01_2/";
-        WriteFile(saved + u"f.dwg", "saved");
-        WriteFile(saved + u"g.dwg", "other");
+        addBackUp(target, c.revision, mDir + u"m/");
+        WriteFile(c.saved + u"f.dwg", "saved", QDateTime::currentDateTime().addDays(-3));
+        WriteFile(c.saved + u"g.dwg", "other");
         WriteFile(target + u"x/f.dwg", "edited");
-        auto form = open(saved);
+        auto form = open(c.saved);
         EXPECT_TRUE(form->restoreAllowed());
         EXPECT_TRUE(Child<QAction>(form.get(), "MoveMainFolderAll")->isEnabled());
         selectRows(*form, {u"f.dwg"_qs});
@@ -172,12 +207,41 @@ TEST_F(FileOpenFormTest, RestoreWritesBackToTheTargetFromEitherRevisionLayout)
 
         ScopedResponder responder({Answer::Yes});
         Child<QAction>(form.get(), "MoveMainFolderB")->trigger();
-        EXPECT_EQ(responder.texts(), QStringList{u"選択した" + kRestoreQuestion});
-        EXPECT_EQ(ReadFile(target + u"x/f.dwg"), "saved");
+        EXPECT_EQ(responder.texts(),
+                  (QStringList{RestoreQuestionFor(u"f.dwg"_qs, target + u"x/"),
+                               u"1個のﾌｧｲﾙを復元しました。\r復元先: " + target + u"x/"}));
+        ExpectSameFile(target + u"x/f.dwg", c.saved + u"f.dwg");
         EXPECT_FALSE(QFileInfo::exists(target + u"x/g.dwg"));
         EXPECT_EQ(mHost.added, QStringList{target + u"x/f.dwg"});
         EXPECT_EQ(mHost.shown, 1);
+        EXPECT_TRUE(mHost.logged.contains(u"   [復元] " + c.saved + u"f.dwg -> " + target +
+                                          u"x/f.dwg <OK>"));
     }
+}
+
+// Enter answers the default button: it must keep the user's files, and the question must
+// say which files it is about.
+TEST_F(FileOpenFormTest, RestoreQuestionNamesTheFilesAndItsDefaultKeepsThem)
+{
+    const QString target = mDir + u"t/";
+    addBackUp(target, mDir + u"r/");
+    const QString saved = mDir + u"r/BackUp 2024_05_01/";
+    const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
+    int k = 0;
+    for (const char16_t* name : {u"a.dwg", u"b.dwg", u"c.dwg", u"d.dwg", u"e.dwg"}) {
+        WriteFile(saved + QString::fromUtf16(name), "saved", t0.addSecs(-60 * k++));
+        WriteFile(target + QString::fromUtf16(name), "mine");
+    }
+    auto form = open(saved);
+    selectRows(*form, Rows(form.get()));
+    ScopedResponder responder; // No, as Enter would answer
+    Child<QAction>(form.get(), "MoveMainFolderB")->trigger();
+    ASSERT_EQ(responder.requests().size(), 1);
+    EXPECT_TRUE(responder.requests().first().defaultNo);
+    EXPECT_EQ(responder.texts().first(),
+              RestoreQuestionFor(u"a.dwg、b.dwg、c.dwg ほか 2個 (5個のﾌｧｲﾙ)"_qs, target));
+    EXPECT_EQ(ReadFile(target + u"e.dwg"), "mine");
+    EXPECT_TRUE(mHost.logged.isEmpty());
 }
 
 TEST_F(FileOpenFormTest, RestoreOfAllAddsNothingAndEveryFailureIsTold)
@@ -185,8 +249,8 @@ TEST_F(FileOpenFormTest, RestoreOfAllAddsNothingAndEveryFailureIsTold)
     const QString target = mDir + u"t/";
     addBackUp(target, mDir + u"r/");
     const QString saved = mDir + u"r/x/BackUp 2024_05_01/";
-    WriteFile(saved + u"f.dwg", "saved");
-    WriteFile(saved + u"g.dwg", "saved too");
+    WriteFile(saved + u"f.dwg", "saved", QDateTime::currentDateTime().addSecs(-60));
+    WriteFile(saved + u"g.dwg", "saved too", QDateTime::currentDateTime().addSecs(-120));
     WriteFile(target + u"x/g.dwg/inside", "a folder where the file goes");
     auto form = open(saved);
 
@@ -195,9 +259,41 @@ TEST_F(FileOpenFormTest, RestoreOfAllAddsNothingAndEveryFailureIsTold)
     EXPECT_EQ(ReadFile(target + u"x/f.dwg"), "saved");
     EXPECT_TRUE(mHost.added.isEmpty());
     EXPECT_EQ(responder.texts(),
-              (QStringList{u"すべての" + kRestoreQuestion,
-                           u"いくつかのﾌｧｲﾙがｺﾋﾟｰに失敗しました。\r"
-                           "ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。"_qs}));
+              (QStringList{RestoreQuestionFor(u"f.dwg、g.dwg (2個のﾌｧｲﾙ)"_qs, target + u"x/"),
+                           u"1個のﾌｧｲﾙを復元しました。\r復元先: " + target +
+                               u"x/\rg.dwg は復元できませんでした。\r"
+                               "ﾌｧｲﾙが使用中か、ﾃﾞｨｽｸの空きが足りない可能性があります。"}));
+    EXPECT_EQ(mHost.logged.filter(u"<NG>"_qs),
+              QStringList{u"   [復元] " + saved + u"g.dwg -> " + target + u"x/g.dwg <NG>"});
+}
+
+TEST_F(FileOpenFormTest, RestoreElsewhereAsksBeforeReplacingAFileThere)
+{
+    const QString target = mDir + u"t/";
+    addBackUp(target, mDir + u"r/");
+    const QString saved = mDir + u"r/BackUp 2024_05_01/";
+    WriteFile(saved + u"f.dwg", "saved f", QDateTime::currentDateTime().addDays(-2));
+    WriteFile(saved + u"g.dwg", "saved g", QDateTime::currentDateTime().addDays(-3));
+    const QString picked = mDir + u"picked/";
+    WriteFile(picked + u"g.dwg", "already there");
+    auto form = open(saved);
+    selectRows(*form, {u"f.dwg"_qs, u"g.dwg"_qs});
+    ASSERT_TRUE(Child<QAction>(form.get(), "RestoreElsewhereItem")->isEnabled());
+
+    ScopedResponder responder; // No: what is there stays
+    const WhenDialogShows chooser(ChooseFolder(picked));
+    Child<QAction>(form.get(), "RestoreElsewhereItem")->trigger();
+    EXPECT_EQ(chooser.answered(), 1);
+    ASSERT_EQ(responder.requests().size(), 2) << responder.texts().join(u'|').toStdString();
+    EXPECT_EQ(responder.texts().first(),
+              u"g.dwg は復元先にすでにあります。上書きしてよろしいですか?\r復元先: " + picked);
+    EXPECT_TRUE(responder.requests().first().defaultNo);
+    EXPECT_EQ(responder.texts().at(1), u"1個のﾌｧｲﾙを復元しました。\r復元先: " + picked);
+    EXPECT_EQ(ReadFile(picked + u"g.dwg"), "already there");
+    ExpectSameFile(picked + u"f.dwg", saved + u"f.dwg");
+    EXPECT_FALSE(QFileInfo::exists(target + u"f.dwg"));
+    EXPECT_TRUE(mHost.added.isEmpty()); // not the target: no work on the backup's files
+    EXPECT_EQ(mHost.logged.filter(u"[復元]"_qs).size(), 1);
 }
 
 TEST_F(FileOpenFormTest, RestoreIsOfferedOnlyInsideTheBackUpsRevisionFolders)
@@ -211,6 +307,7 @@ TEST_F(FileOpenFormTest, RestoreIsOfferedOnlyInsideTheBackUpsRevisionFolders)
         EXPECT_FALSE(form->restoreAllowed()) << folder.toStdString();
         EXPECT_FALSE(Child<QAction>(form.get(), "MoveMainFolderB")->isEnabled());
         EXPECT_FALSE(Child<QAction>(form.get(), "MoveMainFolderAll")->isEnabled());
+        EXPECT_FALSE(Child<QAction>(form.get(), "RestoreElsewhereItem")->isEnabled());
     }
 }
 
@@ -324,29 +421,82 @@ TEST_F(FileOpenFormTest, DropCopiesFilesAsksBeforeReplacingAndRefusesFolders)
     EXPECT_EQ(ReadFile(mDir + u"to/new.txt"), "new");
 }
 
-TEST(FileVersionsForm, ListsNewestFirstAndRestoresThePickedCopy)
+TEST(FileVersionsForm, ListsTheMirrorThenNewestFirstAndRestoresThePickedCopy)
 {
     const QString dir = MakeTempDir(u"versions"_qs);
     TDataRec rec;
     rec.TagetDir = dir + u"t/";
     rec.RevisionPath = dir + u"r/";
+    rec.MirrorPath = dir + u"m/";
     const QDateTime day = QDateTime::currentDateTime().addDays(-5);
     WriteFile(dir + u"r/BackUp 2024_05_01/f.dwg", "first", day);
     WriteFile(dir + u"r/BackUp 2024_05_02/f.dwg", "second", day.addDays(1));
-    WriteFile(rec.TagetDir + u"f.dwg", "now");
+    WriteFile(dir + u"m/f.dwg", "mirrored", day.addDays(2));
+    const QString file = rec.TagetDir + u"f.dwg";
+    const struct
+    {
+        int row;
+        const char16_t* caption;
+        QString source;
+    } cases[] = {{0, u"ﾐﾗｰ", dir + u"m/f.dwg"},
+                 {2, u"2024/05/01", dir + u"r/BackUp 2024_05_01/f.dwg"}};
+    for (const auto& c : cases) {
+        WriteFile(file, "now");
+        TFileVersionsForm form(rec, file);
+        auto* list = Child<QTreeWidget>(&form, "VersionList");
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(list->topLevelItem(1)->text(0), u"2024/05/02");
+        EXPECT_EQ(list->topLevelItem(c.row)->text(0), QString::fromUtf16(c.caption));
+        list->setCurrentItem(list->topLevelItem(c.row));
+        ScopedResponder responder({Answer::Yes});
+        Child<QPushButton>(&form, "RestoreB")->click();
+        ASSERT_EQ(responder.requests().size(), 2);
+        EXPECT_TRUE(responder.requests().first().defaultNo);
+        EXPECT_EQ(
+            responder.texts().first(),
+            RestoreQuestionFor(QString::fromUtf16(c.caption) + u" の版の f.dwg", rec.TagetDir));
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(form.restored(), file);
+        ExpectSameFile(file, c.source);
+        EXPECT_EQ(form.outcome().log.size(), 1);
+    }
+}
 
-    TFileVersionsForm form(rec, rec.TagetDir + u"f.dwg");
-    auto* list = Child<QTreeWidget>(&form, "VersionList");
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), u"2024/05/02");
-    list->setCurrentItem(list->topLevelItem(1));
-    ScopedResponder responder({Answer::Yes});
-    Child<QPushButton>(&form, "RestoreB")->click();
-    EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(form.restored(), rec.TagetDir + u"f.dwg");
-    EXPECT_EQ(ReadFile(rec.TagetDir + u"f.dwg"), "first");
-    EXPECT_EQ(QFileInfo(rec.TagetDir + u"f.dwg").lastModified().toSecsSinceEpoch(),
-              day.toSecsSinceEpoch());
+// The versions view opened from the browser, restoring the mirror's copy beside the
+// file: the chooser answered, the copy whole, the restore in the log.
+TEST_F(FileOpenFormTest, VersionsViewRestoresElsewhereAndTheBrowserLogsIt)
+{
+    const QString target = mDir + u"t/";
+    addBackUp(target, mDir + u"r/", mDir + u"m/");
+    WriteFile(target + u"f.dwg", "now");
+    WriteFile(mDir + u"m/f.dwg", "mirrored", QDateTime::currentDateTime().addDays(-1));
+    const QString picked = mDir + u"picked/";
+    QDir().mkpath(picked);
+    auto form = open(target);
+    selectRows(*form, {u"f.dwg"_qs});
+
+    ScopedResponder responder;
+    int shown = 0;
+    const WhenDialogShows dialogs([&](QDialog* dialog) {
+        if (++shown == 1) {
+            auto* list = Child<QTreeWidget>(dialog, "VersionList");
+            ASSERT_EQ(list->topLevelItem(0)->text(0), u"ﾐﾗｰ");
+            list->setCurrentItem(list->topLevelItem(0));
+            // Clicked once this answer has returned: the watch cannot see the chooser the
+            // click opens while its own answer still runs.
+            QTimer::singleShot(
+                0, dialog, [dialog] { Child<QPushButton>(dialog, "RestoreElsewhereB")->click(); });
+        } else {
+            ChooseFolder(picked)(dialog);
+        }
+    });
+    Child<QAction>(form.get(), "VersionsItem")->trigger();
+    EXPECT_EQ(shown, 2);
+    ExpectSameFile(picked + u"f.dwg", mDir + u"m/f.dwg");
+    EXPECT_EQ(ReadFile(target + u"f.dwg"), "now");
+    EXPECT_EQ(responder.texts(), QStringList{u"1個のﾌｧｲﾙを復元しました。\r復元先: " + picked});
+    EXPECT_TRUE(
+        mHost.logged.contains(u"   [復元] " + mDir + u"m/f.dwg -> " + picked + u"f.dwg <OK>"));
 }
 
 } // namespace

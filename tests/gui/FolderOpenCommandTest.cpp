@@ -1,8 +1,10 @@
 #include "MainWindowFixture.h"
 #include "dialogs/FileOpenForm.h"
+#include "dialogs/FolderTree.h"
 
 #include <QAction>
 #include <QDir>
+#include <QSignalSpy>
 
 namespace velv::test {
 namespace {
@@ -31,6 +33,38 @@ TEST_F(MainWindowTest, FolderOpenStartsAtTheListedFilesFolderWhileItExists)
     EXPECT_EQ(BrowsedFolder(open), target + u"sub/");
     EXPECT_EQ(DataRecList.at(0).OldCurDir, target + u"sub/");
     EXPECT_EQ(BrowsedFolder(form->action(u"FolderOpenAction2"_qs)), target);
+}
+
+// A restore in the browser is written to the job log like a copy, one line per file.
+TEST_F(MainWindowTest, RestoreFromTheBrowserIsLogged)
+{
+    AddBackUp(u"Work"_qs);
+    TDataRec& rec = DataRecList[0];
+    rec.MirrorPath = MakeTempDir(u"mirror"_qs);
+    QDir().mkpath(SettingsDir);
+    WriteFile(rec.MirrorPath + u"a.dwg", "mirrored");
+    WriteFile(rec.TagetDir + u"a.dwg", "damaged");
+    auto form = Open(0);
+
+    ScopedResponder responder({Answer::Yes});
+    const WhenDialogShows answer([&](QDialog* dialog) {
+        auto* browser = qobject_cast<TFileOpenForm*>(dialog);
+        if (!browser) return;
+        auto* pane = browser->findChild<TFolderPane*>();
+        QSignalSpy loaded(pane, &TFolderPane::listLoaded);
+        Child<TFolderTree>(browser, "DirectoryListbox1")->selectFolder(rec.MirrorPath);
+        FireTimer(browser, u"ReloadTimer"_qs);
+        if (loaded.count() == 0) loaded.wait(5000);
+        Child<QAction>(browser, "MoveMainFolderAll")->trigger();
+        dialog->reject();
+    });
+    form->action(u"FolderOpenAction2"_qs)->trigger();
+    EXPECT_EQ(ReadFile(rec.TagetDir + u"a.dwg"), "mirrored");
+    const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
+    EXPECT_TRUE(log.contains(u"   [復元] " + rec.MirrorPath + u"a.dwg -> " + rec.TagetDir +
+                             u"a.dwg <OK>\r\n"))
+        << log.toStdString();
+    EXPECT_TRUE(PaneLines(*form).contains(u"1個のﾌｧｲﾙを復元しました。"_qs));
 }
 
 } // namespace
