@@ -23,33 +23,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TaskRun
-{
-    int exitCode = -1;
-    QString err;
-};
-
-QProcessEnvironment HeadlessEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    return env;
-}
-
-// "velvane /t" headless; `fileSizeLimit` > 0 refuses writes past that many bytes (EFBIG).
+// "velvane /t" headless; it must end by itself.
 TaskRun RunTask(rlim_t fileSizeLimit = 0)
 {
-    QProcess velvane;
-    if (fileSizeLimit > 0)
-        velvane.setChildProcessModifier([fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    velvane.setProcessEnvironment(HeadlessEnvironment());
-    velvane.start(QStringLiteral(VELVANE_EXE), {u"/t"_s});
-    EXPECT_TRUE(velvane.waitForFinished(60000)) << "velvane /t did not end by itself";
-    return {velvane.exitCode(), QString::fromLocal8Bit(velvane.readAllStandardError())};
+    TaskRun run = RunHeadlessTask(HeadlessEnvironment(), fileSizeLimit);
+    EXPECT_TRUE(run.ended) << "velvane /t did not end by itself";
+    return run;
 }
 
 QString JobLog()
@@ -98,7 +77,7 @@ TEST_F(TaskOutcomeTest, ExitStatusSaysHowTheRunEnded)
         EXPECT_EQ(kept.Outcome, c.outcome);
         EXPECT_TRUE(kept.Scheduled);
         if (c.status == 1) {
-            EXPECT_TRUE(run.err.contains(u"ｴﾗｰがありました")) << run.err.toStdString();
+            EXPECT_TRUE(run.errText().contains(u"ｴﾗｰがありました")) << run.err.toStdString();
         }
     }
 }
@@ -132,8 +111,8 @@ TEST_F(TaskOutcomeTest, ARunKilledMidCopyIsReportedAtTheNextStart)
 
     const TaskRun next = RunTask();
 
-    EXPECT_TRUE(next.err.contains(u"Error:前回のｽｹｼﾞｭｰﾙされたﾀｽｸ")) << next.err.toStdString();
-    EXPECT_TRUE(next.err.contains(u"は終了しませんでした")) << next.err.toStdString();
+    EXPECT_TRUE(next.errText().contains(u"Error:前回のｽｹｼﾞｭｰﾙされたﾀｽｸ")) << next.err.toStdString();
+    EXPECT_TRUE(next.errText().contains(u"は終了しませんでした")) << next.err.toStdString();
     const QString log = JobLog();
     EXPECT_TRUE(log.contains(u"は終了しませんでした")) << "the next run's log keeps it";
     EXPECT_EQ(next.exitCode, 0) << "the run itself went well";
@@ -143,7 +122,7 @@ TEST_F(TaskOutcomeTest, ARunKilledMidCopyIsReportedAtTheNextStart)
         EXPECT_TRUE(notice.Field(u"body"_s).contains(u"は終了しませんでした"));
         EXPECT_EQ(notice.Field(u"urgency"_s), u"2");
     }
-    EXPECT_EQ(RunTask().err.count(u"は終了しませんでした"), 0) << "reported once";
+    EXPECT_EQ(RunTask().errText().count(u"は終了しませんでした"), 0) << "reported once";
 }
 
 } // namespace

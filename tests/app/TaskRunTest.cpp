@@ -49,23 +49,13 @@ protected:
     // write past that many bytes with EFBIG, as a quota or a full small volume would.
     void RunTask(rlim_t fileSizeLimit = 0)
     {
-        QProcess velvane;
-        if (fileSizeLimit > 0)
-            velvane.setChildProcessModifier([fileSizeLimit] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{fileSizeLimit, fileSizeLimit};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment env = HeadlessEnvironment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velvane.wait.debug=true"));
-        velvane.setProcessEnvironment(env);
-        velvane.start(QStringLiteral(VELVANE_EXE), {QStringLiteral("/t")});
-        ASSERT_TRUE(velvane.waitForStarted());
-        ASSERT_TRUE(velvane.waitForFinished(60000)) << "velvane /t did not end by itself";
-        EXPECT_EQ(velvane.exitStatus(), QProcess::NormalExit);
-        mStderr = velvane.readAllStandardError();
-        mExitCode = velvane.exitCode();
+        const TaskRun run = RunHeadlessTask(env, fileSizeLimit);
+        ASSERT_TRUE(run.ended) << "velvane /t did not end by itself";
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        mStderr = run.err;
+        mExitCode = run.exitCode;
     }
 
     QString StderrText() const { return QString::fromLocal8Bit(mStderr); }

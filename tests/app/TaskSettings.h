@@ -6,7 +6,10 @@
 #include "settings/SystemSettings.h"
 
 #include <QList>
+#include <QProcess>
 #include <QRect>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace velv::test {
 
@@ -49,6 +52,45 @@ inline bool WriteTaskSettings(const QString& target, const QString& mirror,
                               const QString& sync = {})
 {
     return WriteTaskSettings(QList<TaskBackup>{{target, mirror, sync}});
+}
+
+// The environment of a scheduled run without a display.
+inline QProcessEnvironment HeadlessEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+struct TaskRun
+{
+    bool ended = false; // by itself, within a minute
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray err;
+
+    QString errText() const { return QString::fromLocal8Bit(err); }
+};
+
+// "velvane /t" in `env`. `fileSizeLimit` > 0 refuses every write past that many bytes with
+// EFBIG, as a quota or a full small volume would.
+inline TaskRun RunHeadlessTask(const QProcessEnvironment& env, rlim_t fileSizeLimit = 0)
+{
+    QProcess velvane;
+    if (fileSizeLimit > 0)
+        velvane.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    velvane.setProcessEnvironment(env);
+    velvane.start(QStringLiteral(VELVANE_EXE), {QStringLiteral("/t")});
+    TaskRun run;
+    run.ended = velvane.waitForFinished(60000);
+    run.status = velvane.exitStatus();
+    run.exitCode = velvane.exitCode();
+    run.err = velvane.readAllStandardError();
+    return run;
 }
 
 } // namespace velv::test
