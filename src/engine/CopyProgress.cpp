@@ -62,12 +62,27 @@ qint64 TCopyMeter::ElapsedMs(Clock::time_point now) const
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - mStart).count();
 }
 
+qint64 CopyLeftMs(const TCopyProgress& p)
+{
+    if (p.ElapsedMs < kRateKnownMs || p.Done <= 0 || p.Done >= p.Total) return -1;
+    return qint64(std::ceil(double(p.Total - p.Done) * double(p.ElapsedMs) / double(p.Done)));
+}
+
 QString CopyProgressText(const TCopyProgress& p)
 {
     QString text = SizeText(p.Done) + u" / " + SizeText(p.Total);
-    if (p.ElapsedMs < kRateKnownMs || p.Done <= 0 || p.Done >= p.Total) return text;
-    const double left = double(p.Total - p.Done) * double(p.ElapsedMs) / double(p.Done) / 1000;
-    return text + u' ' + RemainingText(qint64(std::ceil(left)));
+    const qint64 leftMs = CopyLeftMs(p);
+    if (leftMs < 0) return text;
+    return text + u' ' + RemainingText((leftMs + 999) / 1000);
+}
+
+QString JobRemainingText(qint64 expectedMs, qint64 elapsedMs, qint64 fileLeftMs)
+{
+    if (expectedMs <= 0 || elapsedMs >= expectedMs) return {};
+    const qint64 leftMs = std::max(expectedMs - elapsedMs, fileLeftMs);
+    // Only a rough figure: a job's runs differ by more than the seconds would tell.
+    if (leftMs < 60000) return QStringLiteral("全体の残り1分未満");
+    return u"全体の" + RemainingText((leftMs + 999) / 1000);
 }
 
 } // namespace velv

@@ -41,5 +41,13 @@ private:
 // The status text of a file copy in progress: "123.4 MB / 700.0 MB", and once the rate is
 // known, " 残り約 2分".
 QString CopyProgressText(const TCopyProgress& progress);
+// The time a file copy still needs at its rate so far; below 0 while the rate is not known.
+qint64 CopyLeftMs(const TCopyProgress& progress);
+
+// The status text of the job's remaining time, from how long its last whole run took
+// (`expectedMs`, 0 when unknown) and how long this one has run: "全体の残り約 10分", and under a
+// minute "全体の残り1分未満". Empty when nothing is known or the estimate has been passed.
+// The job needs at least what its current file still needs (`fileLeftMs`, below 0: unknown).
+QString JobRemainingText(qint64 expectedMs, qint64 elapsedMs, qint64 fileLeftMs = -1);
 
 } // namespace velv

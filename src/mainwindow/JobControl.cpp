@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -43,6 +44,51 @@ TJobConfig ConfigFromSettings(int currentRecIndex)
     return config;
 }
 
+QString StateKeyword(TbackUpState state)
+{
+    using enum TbackUpState;
+    switch (state) {
+    case stBackUP:
+        return QStringLiteral("BackUp");
+    case stOpen:
+        return QStringLiteral("Open");
+    case stClose:
+        return QStringLiteral("Close");
+    case stTask:
+        return QStringLiteral("Task");
+    case stManualRevCopy:
+        return QStringLiteral("RevCopy");
+    case stManualMirrCopy:
+        return QStringLiteral("MirrCopy");
+    case stManualSycCopy:
+        return QStringLiteral("SycCopy");
+    case stAllBackUP:
+        return QStringLiteral("AllBackUp");
+    case stAllManualRevCopy:
+        return QStringLiteral("AllRevCopy");
+    case stAllManualMirrCopy:
+        return QStringLiteral("AllMirrCopy");
+    case stAllManualSyc1Copy:
+        return QStringLiteral("AllSyc1Copy");
+    case stAllManualSyc2Copy:
+        return QStringLiteral("AllSyc2Copy");
+    case stAllManualSyccopy:
+        return QStringLiteral("AllSycCopy");
+    case stFileMante:
+        return QStringLiteral("Maintenance");
+    }
+    return {};
+}
+
+// A job's duration is remembered for its kind and what it covers: a run of one backup says
+// little of a run of all of them.
+QString JobDurationKey(TbackUpState state, bool allF, int recIndex)
+{
+    if (allF) return StateKeyword(state) + u":*";
+    if (recIndex < 0 || recIndex >= DataRecList.count()) return {};
+    return StateKeyword(state) + u':' + DataRecList[recIndex].BackUpName;
+}
+
 } // namespace
 
 TJobControl::TJobControl(Services services, QObject* parent)
@@ -53,6 +99,7 @@ TJobControl::TJobControl(Services services, QObject* parent)
     repaintTimer->setInterval(kRepaintMs);
     connect(repaintTimer, &QTimer::timeout, this, [this] {
         Drain();
+        ShowProgressText();
         if (mPane) mPane->viewport()->update();
     });
     mBatchTimer = new QTimer(this);
@@ -100,7 +147,10 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
         mProgress->setRange(0, mStepCount);
         mProgress->setValue(0);
     }
-    if (mProgressLabel) mProgressLabel->clear();
+    mJobKey = JobDurationKey(state, allF, currentRecIndex);
+    mExpectedMs = LastJobMs(mJobKey);
+    mJobClock.start();
+    ShowProgressText();
     mRunning = true;
     mSleepLock = std::make_unique<TSleepInhibitor>();
     TJobConfig config = ConfigFromSettings(currentRecIndex);
@@ -132,6 +182,7 @@ void TJobControl::WorkerFinished()
     JobLogList += mWorker->JobLogList();
     UnusableFolders = mWorker->UnusableFolderLines();
     RunResults = mWorker->RunResults();
+    RememberDuration();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
     mSleepLock.reset();
@@ -139,7 +190,33 @@ void TJobControl::WorkerFinished()
     for (const QString& path : markers)
         QFile::remove(path);
     MarkRunEnded();
+    mExpectedMs = 0;
+    if (mProgressLabel) mProgressLabel->clear();
     emit jobFinished();
+}
+
+void TJobControl::RememberDuration()
+{
+    if (StopF || mWorker->StopRequested()) return;
+    // A job refused at its start took no time worth remembering: every backup it had failed.
+    const bool refused = !RunResults.isEmpty() &&
+                         std::all_of(RunResults.cbegin(), RunResults.cend(),
+                                     [](auto& r) { return r.Outcome == RunOutcome::Failed; });
+    if (!refused) RememberJobMs(mJobKey, mJobClock.elapsed());
+}
+
+void TJobControl::ShowProgressText()
+{
+    if (!mProgressLabel) return;
+    const qint64 elapsed = mJobClock.isValid() ? mJobClock.elapsed() : 0;
+    if (!mBarOnFile) {
+        mProgressLabel->setText(JobRemainingText(mExpectedMs, elapsed));
+        return;
+    }
+    QString text = CopyProgressText(mFileProgress);
+    const QString job = JobRemainingText(mExpectedMs, elapsed, CopyLeftMs(mFileProgress));
+    if (!job.isEmpty()) text += u" / " + job;
+    mProgressLabel->setText(text);
 }
 
 void TJobControl::JobEndCom(bool MessShowF, bool MentemodeF)
@@ -315,7 +392,7 @@ void TJobControl::ApplyStep()
 void TJobControl::BarBackToSteps()
 {
     if (!std::exchange(mBarOnFile, false)) return;
-    if (mProgressLabel) mProgressLabel->clear();
+    ShowProgressText();
     if (!mProgress) return;
     mProgress->setRange(0, mStepCount);
     mProgress->setValue(mSteps);
@@ -332,7 +409,8 @@ void TJobControl::ApplyCopyProgress(const TCopyProgress& progress)
         mStepCount = mProgress->maximum();
     }
     mBarOnFile = true;
-    if (mProgressLabel) mProgressLabel->setText(CopyProgressText(progress));
+    mFileProgress = progress;
+    ShowProgressText();
     if (!mProgress) return;
     constexpr int kScale = 1000;
     mProgress->setRange(0, kScale);

@@ -9,6 +9,7 @@
 #include "mainwindow/JobLog.h"
 #include "settings/DataRec.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
@@ -129,6 +130,10 @@ private:
     // bar back to the job's steps.
     void ApplyCopyProgress(const TCopyProgress& progress);
     void BarBackToSteps();
+    // The label: the file's bytes while the bar follows one, and the job's remaining time.
+    void ShowProgressText();
+    // Remembers how long the job took when it ran to its end.
+    void RememberDuration();
     void WorkerFinished();
     bool PaneIsLong();
     void StatusBeginDraw(const QString& line);
@@ -143,6 +148,11 @@ private:
     int mSteps = 0;
     int mStepCount = 0;
     bool mBarOnFile = false;
+    TCopyProgress mFileProgress; // the last report of the file the bar follows
+    // The job's kind and what it covers, its clock, and how long its last whole run took.
+    QString mJobKey;
+    QElapsedTimer mJobClock;
+    qint64 mExpectedMs = 0;
     QTimer* repaintTimer = nullptr;
     QTimer* mBatchTimer = nullptr;
     std::unique_ptr<TBackUpJobThread> mWorker;

@@ -16,6 +16,21 @@ QMutex gOutcomeMutex;
 
 const QString kRunSection = QStringLiteral("Run");
 const QString kUnseenSection = QStringLiteral("Unseen");
+const QString kJobsSection = QStringLiteral("Jobs");
+
+// A key of the file ends at its first '=' and loses the spaces around it; a backup's name
+// may hold either, so those are written as code points.
+QString JobKeyText(const QString& jobKey)
+{
+    QString key;
+    for (const QChar c : jobKey) {
+        if (c.isSpace() || c == u'=' || c == u'%')
+            key += u'%' + QString::number(c.unicode(), 16).rightJustified(4, u'0');
+        else
+            key += c;
+    }
+    return key;
+}
 
 QString SectionName(int n)
 {
@@ -292,6 +307,27 @@ QString TakeUnseenLog()
         return true;
     });
     return stamp;
+}
+
+qint64 LastJobMs(const QString& jobKey)
+{
+    if (jobKey.isEmpty()) return 0;
+    QMutexLocker lock(&gOutcomeMutex);
+    IniFile ini(BackUpOutcomePath());
+    if (ini.path().isEmpty() || !ini.load()) return 0;
+    bool ok = false;
+    const qint64 ms = ini.readString(kJobsSection, JobKeyText(jobKey), {}).toLongLong(&ok);
+    return ok && ms > 0 ? ms : 0;
+}
+
+bool RememberJobMs(const QString& jobKey, qint64 ms)
+{
+    if (jobKey.isEmpty() || ms < 0) return false;
+    QMutexLocker lock(&gOutcomeMutex);
+    return UpdateFile([&](IniFile& ini) {
+        ini.writeString(kJobsSection, JobKeyText(jobKey), QString::number(ms));
+        return true;
+    });
 }
 
 QString OutcomeKeyword(RunOutcome outcome)

@@ -1,9 +1,9 @@
 #pragma once
-// "Velv_outcome.ini": how each backup's last run ended, the days after which a backup with no
-// good run is overdue, the desktop notices already sent, and the mark of a run in progress.
-// "LastBackUp" in the backup list only says when a run last succeeded: a run that failed
-// leaves it as it was, so without this file a broken backup looks as fresh as a good one.
-// Kept beside the backup list (whose fixed blocks older versions read); a missing or
+// "Velv_outcome.ini": how each backup's last run ended, how long each kind of job last took, the
+// days after which a backup with no good run is overdue, the desktop notices already sent, and the
+// mark of a run in progress. "LastBackUp" in the backup list only says when a run last succeeded: a
+// run that failed leaves it as it was, so without this file a broken backup looks as fresh as a
+// good one. Kept beside the backup list (whose fixed blocks older versions read); a missing or
 // unreadable file only means that nothing is known.
 
 #include <QDateTime>
@@ -78,6 +78,13 @@ std::optional<TRunMark> TakeDiedRun();
 bool RememberUnseenLog(const QString& stamp);
 // The stamp remembered, cleared as it is taken; empty when none.
 QString TakeUnseenLog();
+
+// How long the last run of a kind of job took that ran to its end, errors or not: what the
+// next run's remaining time is estimated from. `jobKey` names the kind of job and what it
+// covers: all backups or the one
+// backup's name. 0 when nothing is known.
+qint64 LastJobMs(const QString& jobKey);
+bool RememberJobMs(const QString& jobKey, qint64 ms);
 
 QString OutcomeKeyword(RunOutcome outcome);
 // "成功", "ｴﾗｰあり", "失敗", "中止"

@@ -243,5 +243,28 @@ TEST(CopyProgress, TextGivesBytesAndOnceTheRateIsKnownTheTimeLeft)
         EXPECT_EQ(CopyProgressText(row.progress), row.text);
 }
 
+TEST(CopyProgress, JobRemainingTextFromTheLastRunsDuration)
+{
+    constexpr qint64 Min = 60000;
+    const struct
+    {
+        qint64 expectedMs, elapsedMs, fileLeftMs;
+        QString text;
+    } rows[] = {
+        {0, 5000, -1, {}},                  // never ran to its end
+        {10 * Min, 10 * Min, -1, {}},       // passed: no stale figure
+        {10 * Min, 12 * Min, 30 * Min, {}}, // passed, whatever the file says
+        {10 * Min, 9 * Min + 30000, -1, u"全体の残り1分未満"_s},
+        {10 * Min, 0, -1, u"全体の残り約 10分"_s},
+        {10 * Min, 1, -1, u"全体の残り約 10分"_s}, // a part of a minute counts whole
+        {3 * 60 * Min, 30 * Min, -1, u"全体の残り約 2時間30分"_s},
+        {10 * Min, 8 * Min, 5 * Min, u"全体の残り約 5分"_s}, // the file needs longer
+        {10 * Min, 8 * Min, 30000, u"全体の残り約 2分"_s},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(JobRemainingText(row.expectedMs, row.elapsedMs, row.fileLeftMs), row.text)
+            << row.expectedMs << ' ' << row.elapsedMs << ' ' << row.fileLeftMs;
+}
+
 } // namespace
 } // namespace velv::test

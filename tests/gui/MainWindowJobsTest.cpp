@@ -9,6 +9,7 @@
 #include "mainwindow/MainForm.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardFolders.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 #include "textview/DEVeza.h"
@@ -176,6 +177,64 @@ TEST_F(MainWindowJobsTest, EscDuringALargeFileEndsItsCopyAtOnce)
     }
     EXPECT_EQ(copies, QStringList());
     EXPECT_TRUE(DataRecList[0].LastBackUp.isEmpty());
+}
+
+// The [Jobs] lines of the outcome file: how long each kind of job last took.
+QStringList RememberedDurations()
+{
+    QFile file(BackUpOutcomePath());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype start = text.indexOf(u"[Jobs]");
+    if (start < 0) return {};
+    const QString section = text.mid(start + 6).section(u'[', 0, 0);
+    return section.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A job that ran before shows its remaining time beside the large file's, from how long its
+// last whole run took; a stopped run tells nothing of how long the job takes.
+TEST_F(MainWindowJobsTest, SecondRunShowsTheJobsRemainingTimeAndAStopKeepsTheLastDuration)
+{
+    AddBackUp(QStringLiteral("A"));
+    const QString big = DataRecList[0].TagetDir + u"big.dwg";
+    WriteFile(big, QByteArray(2 << 20, 'b'));
+    SetCopyChunkForTests(64 * 1024, 40);
+    auto form = Open();
+    auto* label = Child<QLabel>(form.get(), "ProgressLabel");
+    const auto changeBig = [&](char fill, int hours) {
+        WriteFile(big, QByteArray(2 << 20, fill));
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(hours * 3600),
+                                     QFileDevice::FileModificationTime));
+    };
+
+    Action(*form, u"BackUpAction")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().contains(u" / 2.0 MB"); }));
+    EXPECT_FALSE(label->text().contains(u"全体")) << "nothing known of the job yet";
+    WaitForJobEnd(*form);
+    const QStringList first = RememberedDurations();
+    ASSERT_EQ(first.size(), 1);
+
+    changeBig('c', 1);
+    Action(*form, u"BackUpAction")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return label->text().contains(u" / 2.0 MB") && label->text().contains(u" / 全体の残り");
+    })) << label->text().toStdString();
+    WaitForJobEnd(*form);
+    EXPECT_TRUE(label->text().isEmpty());
+    const QStringList second = RememberedDurations();
+    ASSERT_EQ(second.size(), 1);
+
+    changeBig('d', 2);
+    Action(*form, u"BackUpAction")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().contains(u"全体の残り"); }));
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    WaitForJobEnd(*form);
+    SetCopyChunkForTests(0);
+    EXPECT_TRUE(PaneLines(*form).contains(QStringLiteral("作業を中断しました。")));
+    EXPECT_EQ(RememberedDurations(), second);
+    EXPECT_TRUE(label->text().isEmpty());
 }
 
 TEST_F(MainWindowJobsTest, LongLogLinesStayWhole)
