@@ -1,9 +1,10 @@
 #pragma once
-// "Velv_outcome.ini": how each backup's last run ended, how long each kind of job last took, the
-// days after which a backup with no good run is overdue, the desktop notices already sent, and the
-// mark of a run in progress. "LastBackUp" in the backup list only says when a run last succeeded: a
-// run that failed leaves it as it was, so without this file a broken backup looks as fresh as a
-// good one. Kept beside the backup list (whose fixed blocks older versions read); a missing or
+// "Velv_outcome.ini": how each backup's last run ended, the days after which a backup with no
+// good run is overdue, the desktop notices already sent, the mark of a run in progress and
+// how long each kind of job last took. "LastBackUp" in the backup list only says when a run
+// last succeeded: a run that failed leaves it as it was, so without this file a broken
+// backup looks as fresh as a good one.
+// Kept beside the backup list (whose fixed blocks older versions read); a missing or
 // unreadable file only means that nothing is known.
 
 #include <QDateTime>
@@ -81,8 +82,7 @@ QString TakeUnseenLog();
 
 // How long the last run of a kind of job took that ran to its end, errors or not: what the
 // next run's remaining time is estimated from. `jobKey` names the kind of job and what it
-// covers: all backups or the one
-// backup's name. 0 when nothing is known.
+// covers: all backups or the one backup's name. 0 when nothing is known.
 qint64 LastJobMs(const QString& jobKey);
 bool RememberJobMs(const QString& jobKey, qint64 ms);
 
