@@ -12,7 +12,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(backup_list system_settings filter_history ini_file file_list
-    backup_data synchro_data char_code string_list)
+    backup_data synchro_data char_code string_list outcome_file)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -9,6 +9,9 @@ namespace velv {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
+// The days of the years 1 to 9999.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDay = 2958465.0;
 } // namespace
 
 double ToDateTimeNumber(const QDateTime& time)
@@ -23,6 +26,9 @@ double ToDateTimeNumber(const QDateTime& time)
 
 QDateTime FromDateTimeNumber(double number)
 {
+    // A damaged file can hold any number; beyond these years it is no time, and converting
+    // it to whole days would overflow.
+    if (!(number >= kFirstDay && number < kLastDay + 1.0)) return {};
     const double whole = std::trunc(number);
     const double fraction = std::fabs(number - whole);
     QDate date = kEpoch.addDays(static_cast<qint64>(whole));

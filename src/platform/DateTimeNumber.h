@@ -9,6 +9,7 @@
 namespace velv {
 
 double ToDateTimeNumber(const QDateTime& time);
+// Invalid for a number outside the years 1 to 9999.
 QDateTime FromDateTimeNumber(double number);
 QString FormatDateTimeNumber(double number);
 bool ParseDateTimeNumber(const QString& text, double& number);

@@ -137,8 +137,6 @@ QDateTime ParseEntryTime(const QString& text)
     }
     double number = 0;
     if (!ParseDateTimeNumber(t, number)) return {};
-    // Days outside the years 1..9999 are no file time.
-    if (number < -693593.0 || number > 2958465.0) return {};
     return FromDateTimeNumber(number);
 }
 

@@ -82,6 +82,14 @@ TEST(DateTimeNumber, RoundTripsAndAcceptsEitherSeparator)
     EXPECT_FALSE(ParseDateTimeNumber(QStringLiteral("x"), n));
 }
 
+TEST(DateTimeNumber, DaysBeyondTheYears1To9999AreNoTime)
+{
+    EXPECT_EQ(FromDateTimeNumber(-693593.0), QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(FromDateTimeNumber(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+    for (const double number : {-693594.0, 2958466.0, 4.6e20, -4.6e20, 1e308})
+        EXPECT_FALSE(FromDateTimeNumber(number).isValid()) << number;
+}
+
 TEST(DateTimeNumber, ClockTimesRoundTripOnTheDaysTheClockChanges)
 {
     // A zone given by its rule alone, so no zone files are needed.
