@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -87,6 +88,16 @@ QByteArray ReadFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+// Equal bytes and an equal modification time, to the nanosecond the file system keeps.
+void ExpectSameFile(const QString& copy, const QString& original)
+{
+    EXPECT_EQ(ReadFile(copy), ReadFile(original)) << copy.toStdString();
+    FolderEntry a, b;
+    ASSERT_EQ(StatPath(copy, a), 0) << copy.toStdString();
+    ASSERT_EQ(StatPath(original, b), 0) << original.toStdString();
+    EXPECT_EQ(a.mtimeNs, b.mtimeNs) << copy.toStdString();
 }
 
 QString MakeTempDir(const QString& name)

@@ -44,6 +44,8 @@ private:
 // Writes `content` to `path`, creating parent folders; sets the mtime when given.
 void WriteFile(const QString& path, const QByteArray& content, const QDateTime& mtime = {});
 QByteArray ReadFile(const QString& path);
+// Equal bytes and an equal modification time, to the nanosecond the file system keeps.
+void ExpectSameFile(const QString& copy, const QString& original);
 // A fresh empty folder below TestRoot(), with a trailing "/".
 QString MakeTempDir(const QString& name);
 

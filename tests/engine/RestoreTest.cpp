@@ -10,6 +10,7 @@
 namespace velv {
 namespace {
 
+using test::ExpectSameFile;
 using test::MakeTempDir;
 using test::ReadFile;
 using test::ScopedResponder;
@@ -22,16 +23,6 @@ TDataRec Backup(const QString& target, const QString& revision, const QString& m
     rec.RevisionPath = revision;
     rec.MirrorPath = mirror;
     return rec;
-}
-
-// Equal bytes and an equal modification time, to the nanosecond the file system keeps.
-void ExpectSameFile(const QString& copy, const QString& original)
-{
-    EXPECT_EQ(ReadFile(copy), ReadFile(original)) << copy.toStdString();
-    FolderEntry a, b;
-    ASSERT_EQ(StatPath(copy, a), 0) << copy.toStdString();
-    ASSERT_EQ(StatPath(original, b), 0) << original.toStdString();
-    EXPECT_EQ(a.mtimeNs, b.mtimeNs) << copy.toStdString();
 }
 
 QStringList Listed(const QString& folder, const QString& filterText)

@@ -31,6 +31,7 @@ namespace velv {
 namespace {
 
 using test::Child;
+using test::ExpectSameFile;
 using test::FireTimer;
 using test::MakeTempDir;
 using test::ReadFile;
@@ -42,16 +43,6 @@ QString RestoreQuestionFor(const QString& what, const QString& folder)
 {
     return what + u" を復元します。既存のﾌｧｲﾙは上書きされます。\r復元先: " + folder +
            u"\rよろしいですか?";
-}
-
-// Equal bytes and an equal modification time, to the nanosecond the file system keeps.
-void ExpectSameFile(const QString& copy, const QString& original)
-{
-    EXPECT_EQ(ReadFile(copy), ReadFile(original)) << copy.toStdString();
-    FolderEntry a, b;
-    ASSERT_EQ(StatPath(copy, a), 0) << copy.toStdString();
-    ASSERT_EQ(StatPath(original, b), 0) << original.toStdString();
-    EXPECT_EQ(a.mtimeNs, b.mtimeNs) << copy.toStdString();
 }
 
 // Answers the folder chooser with `folder`, which exists.

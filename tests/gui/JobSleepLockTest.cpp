@@ -30,16 +30,6 @@ protected:
             WriteFile(rec.TagetDir + u"sub/f%1.dwg"_s.arg(k), "dwg");
     }
 
-    std::unique_ptr<TVelvMainForm> Open()
-    {
-        auto form = std::make_unique<TVelvMainForm>();
-        form->CurrentRecIndex = 0;
-        form->BuildTabs();
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
-
     static void Start(TVelvMainForm& form)
     {
         form.action(u"BackUpAction"_s)->trigger();

@@ -44,6 +44,16 @@ protected:
         NoWatcherF = false;
     }
 
+    std::unique_ptr<TVelvMainForm> Open(int current = 0)
+    {
+        auto form = std::make_unique<TVelvMainForm>();
+        form->CurrentRecIndex = current;
+        form->BuildTabs();
+        form->show();
+        QCoreApplication::processEvents(); // the first showing's steps
+        return form;
+    }
+
     // The lines of the window's log pane as they read, without their line marks.
     static QStringList PaneLines(TVelvMainForm& f)
     {
@@ -74,16 +84,6 @@ protected:
     static int CurrentIndexAsStored() { return SystemSettings.CurrentRecIndex; }
 
     // A window as the start leaves it once shown for the first time.
-    std::unique_ptr<TVelvMainForm> Open(int current = 0)
-    {
-        auto form = std::make_unique<TVelvMainForm>();
-        form->CurrentRecIndex = current;
-        form->BuildTabs();
-        form->show();
-        QCoreApplication::processEvents(); // the first showing's steps
-        return form;
-    }
-
     static QTabBar* Tabs(TVelvMainForm& f) { return Child<QTabBar>(&f, u"TabControl1"_qs); }
     static QTreeWidget* List(TVelvMainForm& f) { return Child<QTreeWidget>(&f, u"BackUpList"_qs); }
     static QStringList TabTexts(TVelvMainForm& f)

@@ -50,16 +50,6 @@ protected:
             QDir(rec.TagetDir).removeRecursively();
     }
 
-    std::unique_ptr<TVelvMainForm> Open()
-    {
-        auto form = std::make_unique<TVelvMainForm>();
-        form->CurrentRecIndex = 0;
-        form->BuildTabs();
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
-
     static QAction* Action(TVelvMainForm& f, const char16_t* name)
     {
         QAction* a = f.action(QString::fromUtf16(name));
