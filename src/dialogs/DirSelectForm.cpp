@@ -31,7 +31,7 @@ TDirSelectForm::TDirSelectForm(QWidget* parent)
     const auto explore = [this] { ShowFolderReported(ui->Edit1->text()); };
     connect(ui->OpenExplorerB, &QToolButton::clicked, this, explore);
 
-    auto* explorer = new QAction(QStringLiteral("ｴｸｽﾌﾟﾛｰﾗ...(&E)"), ui->ListView1);
+    auto* explorer = new QAction(QStringLiteral("ﾌｧｲﾙﾏﾈｰｼﾞｬで開く(&E)..."), ui->ListView1);
     explorer->setObjectName(QStringLiteral("ExplorerItem"));
     explorer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     explorer->setShortcutContext(Qt::WidgetWithChildrenShortcut);

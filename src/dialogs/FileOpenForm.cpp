@@ -151,7 +151,7 @@ void TFileOpenForm::buildMenus()
     addAction(m, "OpenItem", QStringLiteral("アイテムを開く(&N)"), &TFileOpenForm::OpenItemClick);
     addAction(m, "AddListItem", QStringLiteral("リストに追加(&A)"),
               &TFileOpenForm::AddListItemClick);
-    addAction(m, "ExplorerItem", QStringLiteral("エクスプローラ...(&E)"),
+    addAction(m, "ExplorerItem", QStringLiteral("ﾌｧｲﾙﾏﾈｰｼﾞｬで開く(&E)..."),
               &TFileOpenForm::ExplorerClick, QKeySequence(Qt::CTRL | Qt::Key_E));
     m->addSeparator();
     QAction* copy = addAction(m, "CopyItem", QStringLiteral("コピー(&C)"),
@@ -178,7 +178,7 @@ void TFileOpenForm::buildMenus()
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    addAction(PopupMenu2, "ExplorerItem2", QStringLiteral("エクスプローラ...(&E)"),
+    addAction(PopupMenu2, "ExplorerItem2", QStringLiteral("ﾌｧｲﾙﾏﾈｰｼﾞｬで開く(&E)..."),
               &TFileOpenForm::ExplorerClick);
     addAction(PopupMenu2, "PasteItem2", QStringLiteral("貼り付け(&P)"), &TFileOpenForm::PasteClick);
     addAction(PopupMenu2, "MoveMainFolderAll", QStringLiteral("バックアップを復元(&M)"),

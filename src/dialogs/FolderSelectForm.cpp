@@ -46,7 +46,7 @@ TFolderSelectForm::TFolderSelectForm(QWidget* parent)
         if (FolderExists(mPane->current())) ShowFolderReported(mPane->current());
     };
     connect(ui->OpenExplorerB, &QToolButton::clicked, this, explore);
-    auto* explorer = new QAction(QStringLiteral("ｴｸｽﾌﾟﾛｰﾗ...(&E)"), ui->ListView1);
+    auto* explorer = new QAction(QStringLiteral("ﾌｧｲﾙﾏﾈｰｼﾞｬで開く(&E)..."), ui->ListView1);
     explorer->setObjectName(QStringLiteral("ExplorerItem"));
     connect(explorer, &QAction::triggered, this, explore);
     ui->ListView1->addAction(explorer);

@@ -4,6 +4,7 @@
 #include "engine/FileOps.h"
 #include "gui/PathBox.h"
 #include "platform/MessageBox.h"
+#include "platform/PowerOff.h"
 #include "ui_SystempropatyForm.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ TSystempropatyForm::TSystempropatyForm(const TSystemSettings& settings, int acti
     mStartEnd = {
         {u.AppOpenAutoExecChk, &TSystemSettings::AppOpenAutoExecF},
         {u.AppCloseAutoExecChk, &TSystemSettings::AppCloseAutoExecF},
+        {u.AfterWinDownChk, &TSystemSettings::ShutdownAfterF},
         {u.TrayModechk, &TSystemSettings::TrayModeF},
         {u.SOpenchk, &TSystemSettings::StartVisible},
         {u.NotifySuccessChk, &TSystemSettings::NotifySuccessF},
@@ -49,9 +51,14 @@ TSystempropatyForm::TSystempropatyForm(const TSystemSettings& settings, int acti
     loadGeneral();
     loadStartEnd();
     loadApplication();
+    // The page holds nothing a user can set (its group stays hidden, its values pass
+    // through), so it is not offered at all; its widgets live on for load and OK.
+    ui->PageControl1->removeTab(ApplicationPage);
     ui->PageControl1->setCurrentIndex(GeneralPage);
 
     connect(ui->TrayModechk, &QCheckBox::toggled, ui->SOpenchk, &QCheckBox::setEnabled);
+    connect(ui->AppCloseAutoExecChk, &QCheckBox::toggled, ui->AfterWinDownChk,
+            &QCheckBox::setEnabled);
     connect(ui->ScheduleDailyRadio, &QRadioButton::toggled, ui->ScheduleTimeEdit,
             &QWidget::setEnabled);
     setSchedule({}, QCoreApplication::applicationFilePath());
@@ -84,8 +91,9 @@ void TSystempropatyForm::loadStartEnd()
 {
     LoadChecks(mStartEnd, mSettings);
     ui->HotKey1->setKeyText(mSettings.HotKeyText);
-    // Nothing here shuts the computer down; the box only tells the user so.
-    ui->AfterWinDownChk->setChecked(false);
+    // The shutdown follows the close-time copies: without them it has nothing to follow.
+    ui->AfterWinDownChk->setEnabled(mSettings.AppCloseAutoExecF);
+    ui->AfterWinDownChk->setToolTip(ui->AfterWinDownChk->toolTip().arg(kShutdownDelaySeconds));
     ui->SOpenchk->setEnabled(mSettings.TrayModeF);
 }
 
@@ -93,7 +101,6 @@ void TSystempropatyForm::saveStartEnd(TSystemSettings& s) const
 {
     SaveChecks(mStartEnd, s);
     s.HotKeyText = ui->HotKey1->keyText();
-    s.ShutdownAfterF = ui->AfterWinDownChk->isChecked();
     // Without resident mode there is no other way to reach the window.
     s.StartVisible = ui->SOpenchk->isChecked() || !ui->TrayModechk->isChecked();
 }

@@ -1,7 +1,11 @@
 #include "mainwindow/EndInfoForm.h"
 
 #include "mainwindow/JobControl.h"
+#include "mainwindow/JobLog.h"
 #include "mainwindow/LogPane.h"
+#include "platform/MessageBox.h"
+#include "platform/PowerOff.h"
+#include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 #include "textview/DEVeza.h"
 
@@ -14,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace velv {
 
@@ -28,6 +33,16 @@ QTimer* NamedTimer(QObject* parent, const char16_t* name, int ms)
     return timer;
 }
 
+const QString kWorkingText = QStringLiteral("Velvaneがデータをバックアップしています...");
+
+bool AllSucceeded(const TJobControl& jobs)
+{
+    if (jobs.Counts.ErrorCount > 0) return false;
+    for (const TBackUpRunResult& r : jobs.RunResults)
+        if (r.Outcome != RunOutcome::Succeeded) return false;
+    return true;
+}
+
 } // namespace
 
 TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* parent)
@@ -37,7 +52,7 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     setWindowTitle(QStringLiteral("Velvane の終了処理"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* layout = new QVBoxLayout(this);
-    auto* panel = new QLabel(QStringLiteral("Velvaneがデータをバックアップしています..."));
+    auto* panel = new QLabel(kWorkingText);
     panel->setObjectName(QStringLiteral("Panel1"));
     layout->addWidget(panel);
     DEVeza1 = new TDEVeza;
@@ -60,9 +75,16 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
 
     StartTimer = NamedTimer(this, u"StartTimer", 1500);
     CloseTimer = NamedTimer(this, u"CloseTimer", 2000);
-    ShutdownTimer = NamedTimer(this, u"ShutdownTimer", 2000);
+    ShutdownTimer = NamedTimer(this, u"ShutdownTimer", kShutdownDelaySeconds * 1000);
+    CountdownTimer = NamedTimer(this, u"CountdownTimer", 1000);
+    CountdownTimer->setSingleShot(false);
     connect(StartTimer, &QTimer::timeout, this, &TEndInfoForm::StartTimerTimer);
     connect(CloseTimer, &QTimer::timeout, this, &QDialog::accept);
+    connect(ShutdownTimer, &QTimer::timeout, this, &TEndInfoForm::ShutdownTimerTimer);
+    connect(CountdownTimer, &QTimer::timeout, this, [this] {
+        mSecondsLeft = std::max(1, mSecondsLeft - 1);
+        ShowCountdown();
+    });
 
     SizeForWholeLog(parent);
     mJobs.StopF = false;
@@ -89,6 +111,8 @@ void TEndInfoForm::SizeForWholeLog(QWidget* parent)
 
 TEndInfoForm::~TEndInfoForm()
 {
+    // Closed from outside (the session ends) before the shutdown was decided.
+    FinishLog();
     disconnect(mFinished);
     mJobs.SetPane(mPreviousPane);
 }
@@ -107,6 +131,8 @@ void TEndInfoForm::StartTimerTimer()
     if (mJobs.StopF) {
         StopB->setEnabled(false);
         mJobs.StatusDraw(QStringLiteral("終了時の自動処理は中止されました。\r\n"));
+        if (SystemSettings.ShutdownAfterF)
+            mJobs.StatusDraw(QStringLiteral("ｼｬｯﾄﾀﾞｳﾝは取り消されました。"));
         CloseTimer->start();
         return;
     }
@@ -121,19 +147,130 @@ void TEndInfoForm::JobFinished()
             mJobs.StatusDraw(
                 r.Name + QStringLiteral(": ") + OutcomeText(r.Outcome) +
                 (r.Errors > 0 ? QStringLiteral(" (ｴﾗｰ %1件)").arg(r.Errors) : QString()));
-    mJobs.JobEndCom(true, false);
     SystemSettings.CloseErrorF = mJobs.Counts.ErrorCount > 0;
+    // A session that is ending switches the machine off or not by itself.
+    if (!SystemSettings.ShutdownAfterF || EndSessionF) {
+        mJobs.JobEndCom(true, false);
+        CloseTimer->start();
+        return;
+    }
+    for (const QString& line : JobSummaryLines(mJobs.StopF, false, mJobs.Counts))
+        mJobs.StatusDraw(line);
+    mLogPending = true;
+    DecideShutdown();
+}
+
+void TEndInfoForm::DecideShutdown()
+{
+    if (mJobs.StopF) {
+        EndWithoutShutdown(QStringLiteral("終了時のｺﾋﾟｰが中止されたため、ｼｬｯﾄﾀﾞｳﾝしませんでした。"), {});
+        return;
+    }
+    // Whoever left the machine to switch itself off finds it still on: the box waits for
+    // them in front of the log.
+    if (!AllSucceeded(mJobs)) {
+        const QString line =
+            QStringLiteral("終了時のｺﾋﾟｰでｴﾗｰが発生したため、ｼｬｯﾄﾀﾞｳﾝしませんでした。");
+        EndWithoutShutdown(line, line + u"\rﾛｸﾞを確認してください。");
+        return;
+    }
+    const QString refusal = PowerOffRefusal();
+    if (!refusal.isEmpty()) {
+        EndWithoutShutdown(QStringLiteral("Error:ｼｬｯﾄﾀﾞｳﾝできません(%1)。").arg(refusal),
+                           QStringLiteral("ｺﾋﾟｰは完了しましたが、ｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝできません"
+                                          "でした。\r") +
+                               refusal);
+        return;
+    }
+    BeginCountdown();
+}
+
+void TEndInfoForm::EndWithoutShutdown(const QString& line, const QString& box)
+{
+    mShutdown = Shutdown::None;
+    mJobs.StatusDraw(line);
+    FinishLog();
+    findChild<QLabel*>(QStringLiteral("Panel1"))->setText(kWorkingText);
+    StopB->setEnabled(false);
+    if (!box.isEmpty()) InfoBox(box);
     CloseTimer->start();
+}
+
+void TEndInfoForm::BeginCountdown()
+{
+    mShutdown = Shutdown::Counting;
+    mSecondsLeft = kShutdownDelaySeconds;
+    mJobs.StatusDraw(QStringLiteral("%1秒後にｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝします。").arg(mSecondsLeft));
+    ShowCountdown();
+    StopB->setEnabled(true);
+    StopB->setFocus();
+    ShutdownTimer->start();
+    CountdownTimer->start();
+}
+
+void TEndInfoForm::ShowCountdown()
+{
+    findChild<QLabel*>(QStringLiteral("Panel1"))
+        ->setText(QStringLiteral("あと%1秒でｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝします。"
+                                 "取り消すには[中止]を押してください。")
+                      .arg(mSecondsLeft));
+}
+
+void TEndInfoForm::CancelShutdown()
+{
+    ShutdownTimer->stop();
+    CountdownTimer->stop();
+    EndWithoutShutdown(QStringLiteral("ｼｬｯﾄﾀﾞｳﾝは取り消されました。"), {});
+}
+
+void TEndInfoForm::ShutdownTimerTimer()
+{
+    ShutdownTimer->stop();
+    CountdownTimer->stop();
+    if (mShutdown != Shutdown::Counting) return;
+    mShutdown = Shutdown::Requested;
+    StopB->setEnabled(false);
+    findChild<QLabel*>(QStringLiteral("Panel1"))
+        ->setText(QStringLiteral("ｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝしています..."));
+    mJobs.StatusDraw(QStringLiteral("ｼｬｯﾄﾀﾞｳﾝします。"));
+    RequestPowerOff(this, [this](const QString& failure) { PowerOffAnswered(failure); });
+}
+
+void TEndInfoForm::PowerOffAnswered(const QString& failure)
+{
+    if (failure.isEmpty()) {
+        // The program ends now, as after any close-time copy; the session's end follows.
+        FinishLog();
+        accept();
+        return;
+    }
+    EndWithoutShutdown(QStringLiteral("Error:ｼｬｯﾄﾀﾞｳﾝできませんでした(%1)。").arg(failure),
+                       QStringLiteral("ｺﾋﾟｰは完了しましたが、ｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝできません"
+                                      "でした。\r") +
+                           failure);
+}
+
+void TEndInfoForm::FinishLog()
+{
+    if (!std::exchange(mLogPending, false)) return;
+    mJobs.SaveLogList();
+    DEVeza1->viewport()->update();
 }
 
 void TEndInfoForm::StopBClick()
 {
+    if (mShutdown == Shutdown::Counting) {
+        CancelShutdown();
+        return;
+    }
     mJobs.StopJob();
 }
 
 void TEndInfoForm::closeEvent(QCloseEvent* event)
 {
-    if (mJobs.JobRunningF())
+    // Closing the window during the countdown is one more way to say no.
+    if (mShutdown == Shutdown::Counting) CancelShutdown();
+    if (mJobs.JobRunningF() || mShutdown == Shutdown::Requested)
         event->ignore();
     else
         QDialog::closeEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
-// The version box: the program's icon, name and data version, and a link to its web page.
+// The version box: the program's icon, name and versions, where its help pages are (a
+// link that opens the folder) and the terms it comes under.
 
 #include <QDialog>
 
@@ -10,8 +11,6 @@ class TverForm : public QDialog
     Q_OBJECT
 public:
     explicit TverForm(QWidget* parent = nullptr);
-
-    static QString HomePage();
 };
 
 } // namespace velv

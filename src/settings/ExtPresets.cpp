@@ -2,9 +2,9 @@
 
 namespace velv {
 
-const std::array<TExtPreset, 10>& ExtPresets()
+std::span<const TExtPreset> ExtPresets()
 {
-    static const std::array<TExtPreset, 10> presets = {{
+    static const TExtPreset presets[] = {
         {QStringLiteral("Word・Excel"), QStringLiteral(".doc.xls.txt"), true},
         {QStringLiteral("画像"), QStringLiteral(".jpg.gif.bmp"), true},
         {QStringLiteral("HomePage"), QStringLiteral(".htm.jpg.gif"), true},
@@ -20,7 +20,20 @@ const std::array<TExtPreset, 10>& ExtPresets()
         // Both leading full stops belong to the list as users have always had it.
         {QStringLiteral("ﾃﾞﾌｫﾙﾄの除外"),
          QStringLiteral("..bak.wbk.xlk.tmp.sys.com.bat.exe.bin.---.1st.prv"), false},
-    }};
+        // After the lists above, so that their places in the menu stay where users know them.
+        {QStringLiteral("DWG・DXF"), QStringLiteral(".dwg.dxf.dwt"), true},
+        {QStringLiteral("Jw_cad"), QStringLiteral(".jww.jwc"), true},
+        {QStringLiteral("電子納品(SFC・P21)"), QStringLiteral(".sfc.sfz.p21.p2z"), true},
+        {QStringLiteral("STEP・IGES"), QStringLiteral(".stp.step.igs.iges"), true},
+        {QStringLiteral("STL"), QStringLiteral(".stl"), true},
+        {QStringLiteral("3D CAD(部品・ｱｾﾝﾌﾞﾘ)"),
+         QStringLiteral(".sldprt.sldasm.slddrw.ipt.iam.idw.prt.asm.catpart.catproduct.x_t.x_b"
+                        ".3dm.f3d.fcstd"),
+         true},
+        {QStringLiteral("PDF"), QStringLiteral(".pdf"), true},
+        {QStringLiteral("ｵﾌｨｽ文書"),
+         QStringLiteral(".doc.docx.xls.xlsx.ppt.pptx.odt.ods.odp.csv.txt"), true},
+    };
     return presets;
 }
 

@@ -2,7 +2,7 @@
 // The ready-made extension lists the property dialog offers for a backup's target folder.
 
 #include <QString>
-#include <array>
+#include <span>
 
 namespace velv {
 
@@ -13,7 +13,8 @@ struct TExtPreset
     bool taisyo;        // the choice taken when the box was empty: true = copied, false = excluded
 };
 
-const std::array<TExtPreset, 10>& ExtPresets();
+// The ten lists users have always had, in their order, then the formats of a CAD office.
+std::span<const TExtPreset> ExtPresets();
 
 struct TExtPresetResult
 {

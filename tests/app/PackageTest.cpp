@@ -48,6 +48,9 @@ TEST(Desktop, EntryAndMetainfoValidate)
     const QString validate =
         QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    // A made-up address sends a user nowhere: what is not real is left out.
+    for (const QString& file : {desktop, metainfo})
+        EXPECT_FALSE(ReadFile(file).contains("example.")) << file.toStdString();
     if (validate.isEmpty() && appstream.isEmpty())
         GTEST_SKIP() << "neither desktop-file-validate nor appstreamcli is installed";
     if (!validate.isEmpty()) {
@@ -89,6 +92,11 @@ TEST(Desktop, PackageInstallsIntoAScratchRootAndRunsTheTask)
     const ToolRun info = RunTool(QStringLiteral("dpkg-deb"),
                                  {QStringLiteral("-f"), out + debs[0], QStringLiteral("Depends")});
     EXPECT_TRUE(info.output.contains("libqt6widgets6")) << info.output.toStdString();
+    const ToolRun maintainer =
+        RunTool(QStringLiteral("dpkg-deb"),
+                {QStringLiteral("-f"), out + debs[0], QStringLiteral("Maintainer")});
+    EXPECT_FALSE(maintainer.output.trimmed().isEmpty() || maintainer.output.contains("example."))
+        << maintainer.output.toStdString();
 
     const QString root = MakeTempDir(QStringLiteral("root"));
     ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), out + debs[0], root}).code,

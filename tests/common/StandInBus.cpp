@@ -115,6 +115,10 @@ void PrivateBus::ExportNowhere(Kind kind)
 }
 
 StandIn::StandIn(const PrivateBus& bus, int services, bool refuseInhibit)
+    : StandIn(bus, services, LoginAnswers{.refuseInhibit = refuseInhibit})
+{}
+
+StandIn::StandIn(const PrivateBus& bus, int services, const LoginAnswers& login)
     : mAddress(bus.address()), mRecord(mFolder.filePath(QStringLiteral("calls.txt")))
 {
     if (!bus.running()) {
@@ -125,7 +129,9 @@ StandIn::StandIn(const PrivateBus& bus, int services, bool refuseInhibit)
                           mRecord};
     if (services & Notifications) arguments << QStringLiteral("--notifications");
     if (services & Login) arguments << QStringLiteral("--login1");
-    if (refuseInhibit) arguments << QStringLiteral("--refuse-inhibit");
+    if (login.refuseInhibit) arguments << QStringLiteral("--refuse-inhibit");
+    arguments << QStringLiteral("--can-power-off") << login.canPowerOff;
+    if (login.refusePowerOff) arguments << QStringLiteral("--refuse-power-off");
     mProcess.start(QStringLiteral(VELV_STANDIN_BUS), arguments);
     mRunning = FirstLine(mProcess) == "ready";
     if (!mRunning) {

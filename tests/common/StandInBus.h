@@ -64,11 +64,21 @@ private:
 //             number when sent as a byte, else "<type>:<value>"), desktop-entry, timeout, id
 //   Inhibit:  what, who, why, mode, lock (1, 2, ... per stand-in)
 //   Released: lock
+//   CanPowerOff: (no fields)
+//   PowerOff: interactive ("true" or "false")
 struct StandInCall
 {
     QString Method;
     QMap<QString, QString> Fields;
     QString Field(const QString& key) const { return Fields.value(key); }
+};
+
+// How the logind stand-in answers.
+struct LoginAnswers
+{
+    bool refuseInhibit = false;                  // Inhibit answers AccessDenied
+    QString canPowerOff = QStringLiteral("yes"); // CanPowerOff's answer
+    bool refusePowerOff = false;                 // PowerOff answers AccessDenied
 };
 
 // The stand-in service program on a private bus, stopped with the object.
@@ -78,6 +88,7 @@ public:
     enum Service { Notifications = 1, Login = 2 };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
+    StandIn(const PrivateBus& bus, int services, const LoginAnswers& login);
     ~StandIn();
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace velv;
+using namespace Qt::StringLiterals;
 using velv::test::Child;
 using velv::test::MakeTempDir;
 using velv::test::ScopedResponder;
@@ -96,16 +97,32 @@ TEST(SystemSettingsDialog, WithoutResidentModeTheWindowAlwaysOpens)
     EXPECT_TRUE(off.ok().StartVisible);
 }
 
-TEST(SystemSettingsDialog, ShutdownIsNeverSwitchedOn)
+// The shutdown box is the user's choice, open exactly while there are close-time copies
+// for the shutdown to follow.
+TEST(SystemSettingsDialog, ShutdownIsChosenWhereCloseTimeCopiesRun)
 {
-    TSystemSettings in;
-    in.ShutdownAfterF = true;
-    Dialog d(in);
-    auto* shutdown = d.box("AfterWinDownChk");
-    EXPECT_FALSE(shutdown->isChecked());
-    EXPECT_FALSE(shutdown->isEnabled());
-    shutdown->click();
-    EXPECT_FALSE(d.ok().ShutdownAfterF);
+    for (const bool shutdown : {false, true})
+        for (const bool closeCopies : {false, true}) {
+            TSystemSettings in;
+            in.ShutdownAfterF = shutdown;
+            in.AppCloseAutoExecF = closeCopies;
+            Dialog d(in);
+            auto* box = d.box("AfterWinDownChk");
+            EXPECT_EQ(box->text(), u"完了したらｼｬｯﾄﾀﾞｳﾝする(&S)");
+            EXPECT_EQ(box->isChecked(), shutdown) << shutdown << closeCopies;
+            EXPECT_EQ(box->isEnabled(), closeCopies) << shutdown << closeCopies;
+            if (!closeCopies) {
+                // The stored choice survives a dialog that never offered it.
+                EXPECT_EQ(d.ok().ShutdownAfterF, shutdown);
+                continue;
+            }
+            box->click();
+            d.click("AppCloseAutoExecChk");
+            EXPECT_FALSE(box->isEnabled());
+            d.click("AppCloseAutoExecChk");
+            EXPECT_TRUE(box->isEnabled());
+            EXPECT_EQ(d.ok().ShutdownAfterF, !shutdown) << shutdown;
+        }
 }
 
 // The hot key takes at least two of Ctrl, Alt and Shift; a key pressed with fewer gets
@@ -213,24 +230,31 @@ TEST(SystemSettingsDialog, ScheduleThatCannotStartTheProgramIsRefusedOnOk)
     EXPECT_EQ(responder.texts().size(), 1);
 }
 
-TEST(SystemSettingsDialog, PagesHelpAndHiddenApplicationGroup)
+// The application page has nothing to set and is not offered; its hidden values still
+// pass through (SolidWorksFolderIsKeptOnlyWhereTheProgramIs).
+TEST(SystemSettingsDialog, PagesHelpAndHiddenApplicationPage)
 {
     Dialog d(TSystemSettings{});
     EXPECT_EQ(d.form.windowTitle(), u"システムの設定");
     auto* pages = Child<QTabWidget>(&d.form, "PageControl1");
     EXPECT_EQ(pages->currentIndex(), 0);
+    QStringList titles;
+    for (int p = 0; p < pages->count(); ++p)
+        titles << pages->tabText(p);
+    EXPECT_EQ(titles, (QStringList{u"全般"_s, u"起動と終了"_s}));
+    EXPECT_FALSE(Child<QWidget>(&d.form, "ApplicationSheet")->isVisible());
     EXPECT_FALSE(Child<QGroupBox>(&d.form, "AppPathGroup")->isVisible());
     // The path box takes what the system takes (PathBoxTest).
     EXPECT_NE(Child<QLineEdit>(&d.form, "SolidWorksPathBox")->validator(), nullptr);
     QSignalSpy help(&d.form, &TSystempropatyForm::helpRequested);
-    const QList<int> contexts = {4, 47, 20};
+    const QList<int> contexts = {4, 47};
     for (int p = 0; p < contexts.size(); ++p) {
         pages->setCurrentIndex(p);
         d.click("HelpB");
         EXPECT_EQ(help.takeFirst().at(0).toInt(), contexts[p]) << "page " << p;
     }
     QTest::keyClick(&d.form, Qt::Key_F1);
-    EXPECT_EQ(help.takeFirst().at(0).toInt(), 20);
+    EXPECT_EQ(help.takeFirst().at(0).toInt(), 47);
 
     // Cancel hands out the settings as they came in.
     TSystemSettings in;

@@ -1,6 +1,7 @@
 // The window's shell: tray, hot key, help and the version box.
 
 #include "MainWindowFixture.h"
+#include "gui/Help.h"
 #include "mainwindow/JobControl.h"
 #include "platform/Scheduler.h"
 #include "platform/Shell.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimeEdit>
 #include <QUrl>
@@ -222,21 +224,42 @@ TEST_F(MainWindowTest, HelpBlockItemFollowsTheFlagAsReadAndEndsAfter100Starts)
     EXPECT_FALSE(next->action(u"HelpBlockAcAction"_qs)->isVisible());
 }
 
+// The box says what is real: the versions, the help folder (opened by its link) and the
+// licence; no web page that does not exist.
 TEST_F(MainWindowTest, VersionBox)
 {
     AddBackUp(u"Work"_qs);
     auto form = Open(0);
-    QString title, caption;
+    QString caption, title, version, help, licence;
+    QStringList shown;
     bool trayDisabled = false;
+    const FolderShower previous = SetFolderShower([&](const QString& folder) {
+        shown << folder;
+        return true;
+    });
     const WhenDialogShows answer([&](QDialog* box) {
         caption = box->windowTitle();
         title = Child<QLabel>(box, u"TitleLabel"_qs)->text();
+        version = Child<QLabel>(box, u"VersionLabel"_qs)->text();
+        auto* helpLabel = Child<QLabel>(box, u"HelpFolderLabel"_qs);
+        help = helpLabel->text();
+        licence = Child<QLabel>(box, u"LicenceLabel"_qs)->text();
+        emit helpLabel->linkActivated(QUrl::fromLocalFile(HelpDir()).toString());
         trayDisabled = !form->action(u"JpopClose"_qs)->isEnabled();
         Child<QPushButton>(box, u"OKButton"_qs)->click();
     });
     form->action(u"VersionAction"_qs)->trigger();
+    SetFolderShower(previous);
     EXPECT_EQ(caption, u"バージョン情報");
     EXPECT_EQ(title, u"Velvane Ver1.47");
+    EXPECT_TRUE(
+        version.contains(QRegularExpression(u"^ﾌﾟﾛｸﾞﾗﾑ \\d+\\.\\d+\\.\\d+ / ﾃﾞｰﾀ形式 1\\.47$"_s)))
+        << version.toStdString();
+    EXPECT_TRUE(help.contains(HelpDir().toHtmlEscaped())) << help.toStdString();
+    EXPECT_EQ(shown, QStringList{HelpDir()});
+    EXPECT_TRUE(licence.startsWith(u"ﾗｲｾﾝｽ: "_s)) << licence.toStdString();
+    for (const QString& text : {title, version, help, licence})
+        EXPECT_FALSE(text.contains(u"http"_s)) << text.toStdString();
     EXPECT_TRUE(trayDisabled);
     EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
 }

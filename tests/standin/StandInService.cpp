@@ -4,7 +4,7 @@
 // owns its names.
 //
 //   velv_standin_bus --address <bus> --record <file> [--notifications] [--login1]
-//                    [--refuse-inhibit]
+//                    [--refuse-inhibit] [--can-power-off <answer>] [--refuse-power-off]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -112,7 +113,10 @@ class LoginManager : public QObject, protected QDBusContext
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
-    LoginManager(Recorder& recorder, bool refuse) : mRecorder(recorder), mRefuse(refuse) {}
+    LoginManager(Recorder& recorder, bool refuse, QString canPowerOff, bool refusePowerOff)
+        : mRecorder(recorder), mRefuse(refuse), mCanPowerOff(std::move(canPowerOff)),
+          mRefusePowerOff(refusePowerOff)
+    {}
 
 public slots:
     // Hands out the write end of a pipe and keeps the read end: its end of file is the
@@ -146,9 +150,27 @@ public slots:
         return handedOut;
     }
 
+    QString CanPowerOff()
+    {
+        mRecorder.Record(QStringLiteral("CanPowerOff"), {});
+        return mCanPowerOff;
+    }
+
+    // Records the request and switches nothing off, of course.
+    void PowerOff(bool interactive)
+    {
+        mRecorder.Record(QStringLiteral("PowerOff"),
+                         {{QStringLiteral("interactive"),
+                           interactive ? QStringLiteral("true") : QStringLiteral("false")}});
+        if (mRefusePowerOff)
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("refused by the stand-in"));
+    }
+
 private:
     Recorder& mRecorder;
     bool mRefuse;
+    QString mCanPowerOff;
+    bool mRefusePowerOff;
     int mLastLock = 0;
 };
 
@@ -188,7 +210,10 @@ int main(int argc, char** argv)
     const QCommandLineOption notifications(QStringLiteral("notifications"));
     const QCommandLineOption login(QStringLiteral("login1"));
     const QCommandLineOption refuse(QStringLiteral("refuse-inhibit"));
-    parser.addOptions({address, record, notifications, login, refuse});
+    const QCommandLineOption canPowerOff(QStringLiteral("can-power-off"), QString(),
+                                         QStringLiteral("answer"), QStringLiteral("yes"));
+    const QCommandLineOption refusePowerOff(QStringLiteral("refuse-power-off"));
+    parser.addOptions({address, record, notifications, login, refuse, canPowerOff, refusePowerOff});
     parser.process(app);
 
     Recorder recorder(parser.value(record));
@@ -202,7 +227,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Notifications notifier(recorder);
-    LoginManager manager(recorder, parser.isSet(refuse));
+    LoginManager manager(recorder, parser.isSet(refuse), parser.value(canPowerOff),
+                         parser.isSet(refusePowerOff));
     Control control(parser.isSet(notifications) ? &notifier : nullptr);
     bool ok = Offer(bus, kControl, QStringLiteral("/StandIn"), &control);
     if (parser.isSet(notifications))
