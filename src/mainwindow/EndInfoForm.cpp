@@ -43,6 +43,11 @@ bool AllSucceeded(const TJobControl& jobs)
     return true;
 }
 
+QString NotSwitchedOffText(const QString& reason)
+{
+    return QStringLiteral("ｺﾋﾟｰは完了しましたが、ｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝできませんでした。\r") + reason;
+}
+
 } // namespace
 
 TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* parent)
@@ -163,7 +168,8 @@ void TEndInfoForm::JobFinished()
 void TEndInfoForm::DecideShutdown()
 {
     if (mJobs.StopF) {
-        EndWithoutShutdown(QStringLiteral("終了時のｺﾋﾟｰが中止されたため、ｼｬｯﾄﾀﾞｳﾝしませんでした。"), {});
+        EndWithoutShutdown(QStringLiteral("終了時のｺﾋﾟｰが中止されたため、ｼｬｯﾄﾀﾞｳﾝしませんでした。"),
+                           {});
         return;
     }
     // Whoever left the machine to switch itself off finds it still on: the box waits for
@@ -177,9 +183,7 @@ void TEndInfoForm::DecideShutdown()
     const QString refusal = PowerOffRefusal();
     if (!refusal.isEmpty()) {
         EndWithoutShutdown(QStringLiteral("Error:ｼｬｯﾄﾀﾞｳﾝできません(%1)。").arg(refusal),
-                           QStringLiteral("ｺﾋﾟｰは完了しましたが、ｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝできません"
-                                          "でした。\r") +
-                               refusal);
+                           NotSwitchedOffText(refusal));
         return;
     }
     BeginCountdown();
@@ -245,9 +249,7 @@ void TEndInfoForm::PowerOffAnswered(const QString& failure)
         return;
     }
     EndWithoutShutdown(QStringLiteral("Error:ｼｬｯﾄﾀﾞｳﾝできませんでした(%1)。").arg(failure),
-                       QStringLiteral("ｺﾋﾟｰは完了しましたが、ｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝできません"
-                                      "でした。\r") +
-                           failure);
+                       NotSwitchedOffText(failure));
 }
 
 void TEndInfoForm::FinishLog()
