@@ -137,6 +137,13 @@ TEST_F(CloseTimeShutdownTest, CountdownCanBeStopped)
         }
         mEnd.reset();
     }
+    // The session ending meanwhile closes the window from outside; its log is still written.
+    RunCopies();
+    mEnd->done(QDialog::Rejected);
+    mEnd.reset();
+    EXPECT_TRUE(Log().contains(u"30秒後にｺﾝﾋﾟｭｰﾀをｼｬｯﾄﾀﾞｳﾝします。"_s));
+    EXPECT_FALSE(Log().contains(u"取り消されました"_s)) << "not the newest log";
+
     QTest::qWait(50);
     EXPECT_TRUE(logind.Calls(u"PowerOff"_s).isEmpty());
 }
