@@ -29,8 +29,10 @@ QString NoBus()
 
 QString ReasonOf(const QDBusError& error)
 {
+    if (error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::UnknownObject)
+        return QStringLiteral("logindが見つかりません");
     if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
-        error.type() == QDBusError::TimedOut || error.type() == QDBusError::ServiceUnknown)
+        error.type() == QDBusError::TimedOut)
         return QStringLiteral("logindが応答しません");
     if (error.type() == QDBusError::AccessDenied ||
         error.name().endsWith(u".InteractiveAuthorizationRequired"))

@@ -1123,6 +1123,11 @@ TEST_F(PropertyDialogTest, PresetExtensionListsGoInFrontOfTheBox)
          "taisyoChk_r"},
         {QStringLiteral("一太郎・花子"), QStringLiteral(".pdf"), "jyogaichk_r",
          QStringLiteral(".jaw.jbw.jfw.jsw.jtd.jxw.atr.ctl.jah.jsh.jbh.pdf"), "jyogaichk_r"},
+        {QStringLiteral("DWG・DXF"),
+         {},
+         "jyogaichk_r",
+         QStringLiteral(".dwg.dxf.dwt"),
+         "taisyoChk_r"},
         {{}, {}, "jyogaichk_r", {}, "taisyoChk_r"},
     };
     for (const Case& c : cases) {
