@@ -210,11 +210,16 @@ void TDEVeza::PanStep(QPoint pt)
     }
     const bool caret = FTouchMode == toSelect || FTouchMode == toDragMove;
     const QPoint d = pt - FPanLast;
-    const int lines = d.y() / std::max(1, AFontsizeY);
-    const int columns = d.x() / std::max(1, FontSizeX * (caret ? 2 : 1));
+    const int line = std::max(1, AFontsizeY);
+    const int column = std::max(1, FontSizeX * (caret ? 2 : 1));
+    const int lines = d.y() / line;
+    const int columns = d.x() / column;
     if (lines == 0 && columns == 0) return;
-    FPanLast = pt;
+    // The rest of a step stays for the next one, so that the text keeps up with a slow
+    // finger; the other axis starts afresh, so a pan down does not drift sideways.
     const bool vertical = std::abs(lines) >= std::abs(columns);
+    FPanLast = vertical ? QPoint(pt.x(), FPanLast.y() + lines * line)
+                        : QPoint(FPanLast.x() + columns * column, pt.y());
     if (caret) {
         if (vertical)
             PanArrows(lines > 0 ? Qt::Key_Down : Qt::Key_Up, std::abs(lines));
@@ -340,7 +345,10 @@ void TDEVeza::PaintTouchMarkers(QPainter& p, const QRect& dirty)
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setBrush(TouchMarkerColor);
         p.setPen(OutlineColour(TouchMarkerColor));
-        p.drawPolygon(MarkerShape(apex));
+        const QPolygon shape = MarkerShape(apex);
+        p.drawPolygon(shape);
+        // Aliased outlines leave out some end points; the corners belong to the shape.
+        p.drawPoints(shape);
         p.setBrush(Qt::NoBrush);
     }
 }
