@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -58,18 +59,19 @@ enum TIMEReconvMode { imrAuto, imrManual };
 enum TTouchMode { toNone, toPoint, toSelect, toDragMove, toSelectDragMove };
 enum TMoveState { msLeft, msCenter, msRight };
 
-// The touch gestures a view takes for itself: a one-finger pan on both axes. Both log views
-// want it, so it is on unless a host turns it off.
+// The touch gestures a view takes for itself: a one-finger pan on both axes that glides on
+// after a flick. Both log views want them, so they are on unless a host turns them off.
 struct TTouchManager
 {
     bool PanGestures = true;
+    bool PanInertia = true;
 };
 
 // One step of a pan as the host's OnGesture sees it: where the finger is, how far it went
 // since the pan began, and whether this is the first or the last step.
 struct TGestureEventInfo
 {
-    enum Flag { gfBegin = 1, gfEnd = 4 };
+    enum Flag { gfBegin = 1, gfInertia = 2, gfEnd = 4 };
     int Flags = 0;
     QPoint Location;
     QPoint Distance;
@@ -718,7 +720,9 @@ private:
     void ShowTouchPopup();
     bool RaiseGesture(int flags, QPoint pt);
     void PanBegin(QPoint pt);
-    void PanStep(QPoint pt);
+    void PanStep(QPoint pt, int flags = 0);
+    void PanInertiaTick();
+    void StopInertia();
     void PanEnd(QPoint pt);
     void PanArrows(Qt::Key key, int count);
     void SwapSelectionEnds();
@@ -789,6 +793,7 @@ private:
     struct TouchTrack
     {
         QPoint start;
+        QPoint last;
         bool down = false;
         bool moved = false; // went past the drag distance: no tap
         bool panning = false;
@@ -799,6 +804,13 @@ private:
     bool FLastPressTouch = false; // the last button press came from a finger
     QList<QPoint> FMarkerApexes;  // the markers as last put on screen
     QTimer* FTouchHoldTimer = nullptr;
+    QTimer* FPanInertiaTimer = nullptr;
+    QElapsedTimer FTouchClock; // times the finger's moves, for the glide after a flick
+    qint64 FPanStamp = 0;
+    QPointF FPanVelocity; // pixels per millisecond
+    QPointF FInertiaPos;  // where the finger would be, had it gone on
+    QElapsedTimer FLastTap;
+    QPoint FLastTapPos;
     QTimer* FDragScrollTimer = nullptr;
     QTimer* FCaretBlink = nullptr;
     bool FCaretOn = true;

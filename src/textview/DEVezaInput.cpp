@@ -299,7 +299,7 @@ void TDEVeza::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     const bool touch = IsTouchEvent(event);
     FLastPressTouch = touch;
-    if (!touch && FTouchMode != toNone) EndTouch();
+    if (!touch) EndTouch();
     // A hold that the platform itself turned into a right click starts afresh.
     if (touch && button != Qt::LeftButton) FTouch = {};
     if (button != Qt::LeftButton) return;

@@ -22,6 +22,15 @@ namespace {
 constexpr int kFingerSide = 20;
 constexpr int kFingerDepth = 44;
 
+// The glide after a flick: a tick of 16 ms, the speed kept from one tick to the next, the
+// speed it needs to start and the one it stops at (pixels per millisecond), and a cap that
+// keeps two events a microsecond apart from throwing the text to its end.
+constexpr int kInertiaTick = 16;
+constexpr double kInertiaDecay = 0.9;
+constexpr double kInertiaStart = 0.3;
+constexpr double kInertiaStop = 0.05;
+constexpr double kMaxSpeed = 4.0;
+
 int Scaled(double size, double scale)
 {
     return int(std::nearbyint(size * scale));
@@ -51,6 +60,11 @@ void TDEVeza::SetUpTouch()
     FTouchHoldTimer->setObjectName(QStringLiteral("TouchHoldTimer"));
     FTouchHoldTimer->setSingleShot(true);
     connect(FTouchHoldTimer, &QTimer::timeout, this, &TDEVeza::TouchHoldTick);
+    FPanInertiaTimer = new QTimer(this);
+    FPanInertiaTimer->setObjectName(QStringLiteral("PanInertiaTimer"));
+    FPanInertiaTimer->setInterval(kInertiaTick);
+    connect(FPanInertiaTimer, &QTimer::timeout, this, &TDEVeza::PanInertiaTick);
+    FTouchClock.start();
 }
 
 bool TDEVeza::viewportEvent(QEvent* event)
@@ -91,8 +105,14 @@ bool TDEVeza::HandleTouchEvent(QTouchEvent* event)
 
 void TDEVeza::TouchDown(QPoint pt)
 {
-    FTouch = TouchTrack{pt, true, false, false, false};
+    // A finger on a gliding text stops it, as it would stop a sheet of paper.
+    StopInertia();
+    FTouch = TouchTrack{};
+    FTouch.start = FTouch.last = pt;
+    FTouch.down = true;
     FPanLast = pt;
+    FPanVelocity = {};
+    FPanStamp = FTouchClock.nsecsElapsed();
     FTouchHoldTimer->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
 }
 
@@ -107,6 +127,11 @@ void TDEVeza::TouchMove(QPoint pt)
         FTouch.panning = true;
         PanBegin(FTouch.start);
     }
+    const qint64 now = FTouchClock.nsecsElapsed();
+    const double ms = std::max(1.0, double(now - FPanStamp) / 1e6);
+    FPanVelocity = FPanVelocity * 0.2 + QPointF(pt - FTouch.last) / ms * 0.8;
+    FPanStamp = now;
+    FTouch.last = pt;
     PanStep(pt);
 }
 
@@ -115,17 +140,27 @@ void TDEVeza::TouchUp()
     FTouchHoldTimer->stop();
     const TouchTrack done = FTouch;
     FTouch.down = false;
-    if (done.panning)
-        PanEnd(FPanLast);
-    else if (!done.moved && !done.held)
-        TouchTap(done.start);
+    if (!done.panning) {
+        if (!done.moved && !done.held) TouchTap(done.start);
+        return;
+    }
+    // Only a scroll glides on: a caret or a selection end stays where the finger left it.
+    const bool scrolls = FTouchMode != toSelect && FTouchMode != toDragMove;
+    double speed = std::hypot(FPanVelocity.x(), FPanVelocity.y());
+    if (Touch.PanInertia && scrolls && speed >= kInertiaStart) {
+        if (speed > kMaxSpeed) FPanVelocity *= kMaxSpeed / speed;
+        FInertiaPos = done.last;
+        FPanInertiaTimer->start();
+        return;
+    }
+    PanEnd(done.last);
 }
 
 void TDEVeza::TouchCancel()
 {
     FTouchHoldTimer->stop();
-    if (FTouch.panning) PanEnd(FPanLast);
-    FTouch = {};
+    if (FTouch.panning && !FPanInertiaTimer->isActive()) PanEnd(FTouch.last);
+    FTouch.down = false;
 }
 
 void TDEVeza::TouchHoldTick()
@@ -138,6 +173,18 @@ void TDEVeza::TouchHoldTick()
 // A tap places the caret as a click does and puts a marker under it.
 void TDEVeza::TouchTap(QPoint pt)
 {
+    // A second tap on the same spot is a double click, and nothing else.
+    const bool second =
+        FLastTap.isValid() &&
+        FLastTap.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (pt - FLastTapPos).manhattanLength() < QApplication::startDragDistance();
+    if (second) {
+        FLastTap.invalidate();
+        if (OnDblClick) OnDblClick(this);
+        return;
+    }
+    FLastTap.start();
+    FLastTapPos = pt;
     int x = 0;
     int y = 0;
     GetPixtoCurpos(pt, x, y);
@@ -202,9 +249,9 @@ void TDEVeza::PanBegin(QPoint pt)
 
 // The movement since the last step, in whole lines or columns of the larger axis. Moving
 // the caret takes columns twice as wide, so that a finger can hit a single character.
-void TDEVeza::PanStep(QPoint pt)
+void TDEVeza::PanStep(QPoint pt, int flags)
 {
-    if (RaiseGesture(0, pt)) {
+    if (RaiseGesture(flags, pt)) {
         FPanLast = pt;
         return;
     }
@@ -236,6 +283,24 @@ void TDEVeza::PanStep(QPoint pt)
         QScrollBar* bar = horizontalScrollBar();
         bar->setValue(bar->value() - columns * FontSizeX);
     }
+}
+
+void TDEVeza::PanInertiaTick()
+{
+    FPanVelocity *= kInertiaDecay;
+    FInertiaPos += FPanVelocity * kInertiaTick;
+    if (std::hypot(FPanVelocity.x(), FPanVelocity.y()) < kInertiaStop) {
+        StopInertia();
+        return;
+    }
+    PanStep(FInertiaPos.toPoint(), TGestureEventInfo::gfInertia);
+}
+
+void TDEVeza::StopInertia()
+{
+    if (!FPanInertiaTimer->isActive()) return;
+    FPanInertiaTimer->stop();
+    PanEnd(FInertiaPos.toPoint());
 }
 
 void TDEVeza::PanArrows(Qt::Key key, int count)
@@ -272,6 +337,7 @@ void TDEVeza::SwapSelectionEnds()
 void TDEVeza::EndTouch()
 {
     FTouchHoldTimer->stop();
+    StopInertia();
     if (FTouchMode == toNone) return;
     FTouchMode = toNone;
     SyncTouchMarkers();

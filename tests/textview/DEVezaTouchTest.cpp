@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,8 @@ struct TouchView
         for (int i = 0; i < lines; ++i)
             all << QStringLiteral("%1 %2").arg(text).arg(i);
         v.SetText(all.join(u"\r\n"));
+        // A test's pan is a flick at any speed; only the test of the glide wants one.
+        v.Touch.PanInertia = false;
         v.ONTouchMarkerDraw = [this](TDEVeza*, int x, int y, bool mode, bool& handled) {
             calls.append({{x, y}, mode});
             handled = takeOver;
@@ -346,6 +349,67 @@ TEST(DEVezaTouch, AHandledGestureIsLeftToTheHost)
     ASSERT_GE(flags.size(), 3);
     EXPECT_EQ(flags.first(), TGestureEventInfo::gfBegin);
     EXPECT_EQ(flags.last(), TGestureEventInfo::gfEnd);
+}
+
+TEST(DEVezaTouch, ASecondTapOnTheSameSpotIsADoubleClickOnly)
+{
+    TouchView t;
+    int doubles = 0;
+    t.v.OnDblClick = [&](TDEVeza*) { ++doubles; };
+    Finger f{t.v};
+    f.Tap(t.At(4, 2));
+    f.Tap(t.At(4, 2) + QPoint(1, 1));
+    EXPECT_EQ(doubles, 1);
+    f.Tap(t.At(8, 5));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(t.v.CurposX(), 8);
+    EXPECT_EQ(t.v.CurposY(), 5);
+}
+
+TEST(DEVezaTouch, AFlickScrollsOnUntilItSlowsDownOrAFingerStopsIt)
+{
+    TouchView t;
+    t.v.Touch.PanInertia = true;
+    QList<int> flags;
+    t.v.OnGesture = [&](TDEVeza*, const TGestureEventInfo& info, bool&) {
+        flags.append(info.Flags);
+    };
+    auto* glide = t.v.findChild<QTimer*>(QStringLiteral("PanInertiaTimer"));
+    ASSERT_TRUE(glide);
+    const auto flick = [&] {
+        t.v.verticalScrollBar()->setValue(60);
+        QApplication::processEvents();
+        flags.clear();
+        Finger{t.v}.Pan({200, 60}, {200, 60 + 3 * t.v.LineHeight() + 2}, 3);
+    };
+
+    flick();
+    const int lifted = t.v.ClOffsetY();
+    EXPECT_LE(lifted, 57);
+    ASSERT_TRUE(glide->isActive());
+    for (int i = 0; i < 1000 && glide->isActive(); ++i)
+        FireTimer(&t.v, QStringLiteral("PanInertiaTimer"));
+    EXPECT_FALSE(glide->isActive());
+    EXPECT_LT(t.v.ClOffsetY(), lifted);
+    EXPECT_TRUE(flags.contains(TGestureEventInfo::gfInertia));
+    EXPECT_EQ(flags.last(), TGestureEventInfo::gfEnd);
+
+    flick();
+    ASSERT_TRUE(glide->isActive());
+    Finger{t.v}.Down({100, 100});
+    EXPECT_FALSE(glide->isActive());
+    EXPECT_EQ(flags.last(), TGestureEventInfo::gfEnd);
+    Finger{t.v}.Up({100, 100});
+
+    // A caret moved by a finger stays where the finger left it.
+    t.v.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    Finger f{t.v};
+    f.Tap(t.At(6, 3));
+    const QPoint grip = t.Apex(6, 3) + QPoint(0, 10);
+    f.Pan(grip, grip + QPoint(0, 2 * t.v.LineHeight() + 2), 2);
+    EXPECT_FALSE(glide->isActive());
+    EXPECT_EQ(t.v.CurposY(), 5);
 }
 
 TEST(DEVezaTouch, MarkerShapeOnScreenAndAHandlerThatTakesOver)
