@@ -63,6 +63,7 @@ TDEVeza::TDEVeza(QWidget* parent) : QAbstractScrollArea(parent)
     setObjectName(QStringLiteral("DEVeza"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    SetUpTouch();
     // Whether a drag is taken is decided per drag (DragMode, ReadOnly, the data offered).
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -252,6 +253,7 @@ void TDEVeza::DeleteSelection(bool record, TUndoAction action)
     const EditResult r = ReplaceRange(a, b, QString());
     if (record) EditSave(action, r.removed, a.y, a.x);
     SetCaretInternal(a);
+    TouchSelectionGone();
 }
 
 void TDEVeza::DeleteChar(bool forward, bool word)
@@ -606,6 +608,7 @@ void TDEVeza::ResetSel()
         Repaint();
     else
         RepaintLines(a.y, b.y);
+    TouchSelectionGone();
     SelectionChanged();
 }
 
@@ -900,7 +903,8 @@ void TDEVeza::ResetState()
     FCurposX = FCurposY = FGCurposX = FGCurposy = FEcurposx = FEcurposy = 0;
     Fselflug = AllFselflug = FBoxSelmode = false;
     FInsMode = true;
-    FTouchMode = toNone;
+    EndTouch();
+    FTouch = {};
     FMouseDown = false;
     FKeepPixX = -1;
     FSearchParam.cselposy = -1;

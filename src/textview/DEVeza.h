@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -21,6 +22,8 @@
 class QMenu;
 class QMimeData;
 class QPainter;
+class QPolygon;
+class QTouchEvent;
 class QTextLayout;
 
 namespace velv {
@@ -55,6 +58,24 @@ enum TJUDragMode { dmManual, dmAutomatic, dmOLEAuto };
 enum TIMEReconvMode { imrAuto, imrManual };
 enum TTouchMode { toNone, toPoint, toSelect, toDragMove, toSelectDragMove };
 enum TMoveState { msLeft, msCenter, msRight };
+
+// The touch gestures a view takes for itself: a one-finger pan on both axes that glides on
+// after a flick. Both log views want them, so they are on unless a host turns them off.
+struct TTouchManager
+{
+    bool PanGestures = true;
+    bool PanInertia = true;
+};
+
+// One step of a pan as the host's OnGesture sees it: where the finger is, how far it went
+// since the pan began, and whether this is the first or the last step.
+struct TGestureEventInfo
+{
+    enum Flag { gfBegin = 1, gfInertia = 2, gfEnd = 4 };
+    int Flags = 0;
+    QPoint Location;
+    QPoint Distance;
+};
 
 struct TSearchParam
 {
@@ -115,6 +136,8 @@ public:
     std::function<void(TDEVeza*, const QString& SelectStr, bool& CanDrag)> OnManualStartDrag;
     std::function<void(TDEVeza*, int ButtonNo)> OnMouseXDown;
     std::function<void(TDEVeza*, int x, int y, bool mode, bool& handled)> ONTouchMarkerDraw;
+    // A pan the handler marks handled is the host's: the view does nothing with that step.
+    std::function<void(TDEVeza*, const TGestureEventInfo& EventInfo, bool& Handled)> OnGesture;
     std::function<void(TDEVeza*, bool DeleteF)> OnCustomEdit;
     std::function<void(TDEVeza*)> OnPaint;
     std::function<void(TDEVeza*)> OnDblClick;
@@ -345,6 +368,7 @@ public:
     bool MouseDownF() const { return FMouseDown; }
     bool CustomEditF = false;
     int TouchPopUpMenuHeight = 72;
+    TTouchManager Touch;
 
     // ---- Published properties (defaults as documented for the control) ------------------
     TCharCode DefCharCode = cdUTF_8_BOM;
@@ -535,6 +559,7 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Pos
@@ -678,9 +703,38 @@ private:
     bool HandleEditKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
     void DragScrollTick();
-    void EndTouch();
     bool IsInnerSelect(QPoint pt) const;
     bool IsTouchEvent(const QMouseEvent* event) const;
+
+    // Touch (DEVezaTouch.cpp). One finger comes either as touch events or as mouse events
+    // the platform made from them; both end in TouchDown / TouchMove / TouchUp.
+    void SetUpTouch();
+    bool HandleTouchEvent(QTouchEvent* event);
+    void TouchDown(QPoint pt);
+    void TouchMove(QPoint pt);
+    void TouchUp();
+    void TouchCancel();
+    void TouchHoldTick();
+    void TouchTap(QPoint pt);
+    void TouchHold(QPoint pt);
+    void ShowTouchPopup();
+    bool RaiseGesture(int flags, QPoint pt);
+    void PanBegin(QPoint pt);
+    void PanStep(QPoint pt, int flags = 0);
+    void PanInertiaTick();
+    void StopInertia();
+    void PanEnd(QPoint pt);
+    void PanArrows(Qt::Key key, int count);
+    void SwapSelectionEnds();
+    void EndTouch();
+    // Ends toSelect once the selection it marks is gone.
+    void TouchSelectionGone();
+    QPoint MarkerApex(Pos p) const;
+    QList<QPoint> MarkerApexes() const;
+    QPolygon MarkerShape(QPoint apex) const;
+    QRect MarkerRect(QPoint apex) const;
+    void PaintTouchMarkers(QPainter& p, const QRect& dirty);
+    void SyncTouchMarkers();
 
     TJUStrings FLines;
     int FCurposX = 0;
@@ -736,6 +790,27 @@ private:
     bool FIgnoreNextPress = false;
     QPoint FMousePos;
     TTouchMode FTouchMode = toNone;
+    struct TouchTrack
+    {
+        QPoint start;
+        QPoint last;
+        bool down = false;
+        bool moved = false; // went past the drag distance: no tap
+        bool panning = false;
+        bool held = false; // the hold already selected a word
+    };
+    TouchTrack FTouch;
+    QPoint FPanLast;              // where the last pan step was taken
+    bool FLastPressTouch = false; // the last button press came from a finger
+    QList<QPoint> FMarkerApexes;  // the markers as last put on screen
+    QTimer* FTouchHoldTimer = nullptr;
+    QTimer* FPanInertiaTimer = nullptr;
+    QElapsedTimer FTouchClock; // times the finger's moves, for the glide after a flick
+    qint64 FPanStamp = 0;
+    QPointF FPanVelocity; // pixels per millisecond
+    QPointF FInertiaPos;  // where the finger would be, had it gone on
+    QElapsedTimer FLastTap;
+    QPoint FLastTapPos;
     QTimer* FDragScrollTimer = nullptr;
     QTimer* FCaretBlink = nullptr;
     bool FCaretOn = true;

@@ -286,16 +286,6 @@ bool TDEVeza::IsTouchEvent(const QMouseEvent* event) const
            (device && device->type() == QInputDevice::DeviceType::TouchScreen);
 }
 
-void TDEVeza::EndTouch()
-{
-    if (FTouchMode == toNone) return;
-    bool handled = false;
-    const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
-    if (ONTouchMarkerDraw) ONTouchMarkerDraw(this, c.x(), c.y() + AFontsizeY, false, handled);
-    FTouchMode = toNone;
-    Repaint();
-}
-
 void TDEVeza::mousePressEvent(QMouseEvent* event)
 {
     const Qt::MouseButton button = event->button();
@@ -308,9 +298,17 @@ void TDEVeza::mousePressEvent(QMouseEvent* event)
     }
     setFocus(Qt::MouseFocusReason);
     const bool touch = IsTouchEvent(event);
-    if (!touch && FTouchMode != toNone) EndTouch();
+    FLastPressTouch = touch;
+    if (!touch) EndTouch();
+    // A hold that the platform itself turned into a right click starts afresh.
+    if (touch && button != Qt::LeftButton) FTouch = {};
     if (button != Qt::LeftButton) return;
     const QPoint pt = event->position().toPoint();
+    // A finger acts when it is lifted: only then is it known to be a tap and not a pan.
+    if (touch) {
+        TouchDown(pt);
+        return;
+    }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     int x = 0;
     int y = 0;
@@ -341,14 +339,14 @@ void TDEVeza::mousePressEvent(QMouseEvent* event)
     if (!shift) FBoxSelmode = BoxSelMode || (event->modifiers() & Qt::AltModifier);
     MoveCaret({x, y}, shift);
     if (!shift) FSearchParam.ChangeFindSt = true;
-    if (touch) {
-        FTouchMode = toPoint;
-        Repaint();
-    }
 }
 
 void TDEVeza::mouseMoveEvent(QMouseEvent* event)
 {
+    if (FTouch.down) {
+        TouchMove(event->position().toPoint());
+        return;
+    }
     if (FDragPending && (event->buttons() & Qt::LeftButton)) {
         const QPoint moved = event->position().toPoint() - FDragPressPos;
         if (moved.manhattanLength() >= QApplication::startDragDistance()) StartTextDrag();
@@ -375,7 +373,11 @@ void TDEVeza::mouseMoveEvent(QMouseEvent* event)
 
 void TDEVeza::mouseReleaseEvent(QMouseEvent* event)
 {
-    Q_UNUSED(event);
+    if (FTouch.down) {
+        TouchMove(event->position().toPoint());
+        TouchUp();
+        return;
+    }
     if (FDragPending) {
         FDragPending = false;
         int x = 0;
@@ -448,33 +450,13 @@ void TDEVeza::wheelEvent(QWheelEvent* event)
 
 void TDEVeza::contextMenuEvent(QContextMenuEvent* event)
 {
-    const bool touch = event->reason() == QContextMenuEvent::Mouse && FTouchMode != toNone;
-    if (touch) {
-        // Press and hold: the word under the finger is selected first.
-        int x = 0;
-        int y = 0;
-        GetPixtoCurpos(event->pos(), x, y);
-        SetCaretInternal({x, y});
-        WordSel();
-        FTouchMode = toSelect;
+    // A platform that turns a press and hold into a right click: the word under the finger
+    // is selected first, unless the hold was already seen as one.
+    if (event->reason() == QContextMenuEvent::Mouse && FLastPressTouch) {
+        if (!FTouch.held) TouchHold(event->pos());
+        return;
     }
-    if (!PopupMenu) return;
-    QPoint at = event->globalPos();
-    if (touch && Selmode()) {
-        const Pos a = SelStart();
-        const Pos b = SelEnd();
-        const QPoint pa = GetCurPostoPix(a.x, a.y);
-        const QPoint pb = GetCurPostoPix(b.x, b.y);
-        const int above = pa.y();
-        const int below = viewport()->height() - (pb.y() + AFontsizeY);
-        const int x = std::min(pa.x(), pb.x());
-        const QPoint local =
-            above < below
-                ? QPoint(x, pb.y() + int(std::nearbyint(27 * dpiy)) + AFontsizeY)
-                : QPoint(x, pa.y() - int(std::nearbyint(5 * dpiy)) - TouchPopUpMenuHeight);
-        at = viewport()->mapToGlobal(local);
-    }
-    PopupMenu->popup(at);
+    if (PopupMenu) PopupMenu->popup(event->globalPos());
 }
 
 } // namespace velv

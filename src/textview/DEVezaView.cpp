@@ -412,7 +412,9 @@ void TDEVeza::Flush()
     UpdateScrollBars();
     const int delta = CLTopOfs - FPaintedTop;
     QWidget* vp = viewport();
-    if (FFullRepaint || CLLeftOfs != FPaintedLeft || std::abs(delta) >= VisibleLines()) {
+    // A blit would carry the touch markers along with the text, wherever they belong.
+    if (FFullRepaint || CLLeftOfs != FPaintedLeft || std::abs(delta) >= VisibleLines() ||
+        (delta != 0 && !FMarkerApexes.isEmpty())) {
         vp->update();
     } else {
         if (delta != 0) {
@@ -435,6 +437,7 @@ void TDEVeza::Flush()
     FPaintedLeft = CLLeftOfs;
     FFullRepaint = false;
     FDirtyFirst = FDirtyLast = -1;
+    SyncTouchMarkers();
 }
 
 void TDEVeza::Repaint()
@@ -557,6 +560,7 @@ void TDEVeza::paintEvent(QPaintEvent* event)
                              TextTop() + TextHeight());
     }
     PaintCaret(p);
+    PaintTouchMarkers(p, rect);
     PaintComposition(p);
     FCanvas = nullptr;
     if (OnPaint) OnPaint(this);
@@ -802,23 +806,6 @@ void TDEVeza::PaintCaret(QPainter& p)
     const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
     if (c.x() < 0 || c.y() < 0) return;
     p.fillRect(QRect(c.x(), c.y(), 2, FontSizeY), FFontColor);
-    if (FTouchMode == toPoint) {
-        bool handled = false;
-        if (ONTouchMarkerDraw) ONTouchMarkerDraw(this, c.x(), c.y() + AFontsizeY, true, handled);
-        if (!handled) {
-            const int sx = RoundEven(6 * dpix);
-            const int top = c.y() + AFontsizeY;
-            const int h = RoundEven(25 * dpiy);
-            const QPolygon marker({QPoint(c.x(), top),
-                                   QPoint(c.x() + sx, top + RoundEven(6 * dpiy)),
-                                   QPoint(c.x() + sx, top + h), QPoint(c.x() - sx, top + h),
-                                   QPoint(c.x() - sx, top + RoundEven(6 * dpiy))});
-            p.setBrush(TouchMarkerColor);
-            p.setPen(QColor::fromRgb(std::min<QRgb>(TouchMarkerColor.rgb() + 5592405, 0xFFFFFF)));
-            p.drawPolygon(marker);
-            p.setBrush(Qt::NoBrush);
-        }
-    }
 }
 
 bool TDEVeza::IsQuoteLine(int y) const
