@@ -90,7 +90,19 @@ QTextBrowser* NewViewer()
     return viewer;
 }
 
-// Keeps the viewer wholly on the screen of `over` (or its own), centred over `over` when
+// Where a window of `size` goes so that the dialog it explains stays in sight: beside the
+// dialog, on the side with more room; the caller keeps it on the screen, so where neither
+// side has room enough it covers only part of the dialog.
+QPoint BesideDialog(const QRect& dialog, const QSize& size, const QRect& area)
+{
+    constexpr int kGap = 8;
+    const int right = area.right() - dialog.right();
+    const int left = dialog.left() - area.left();
+    const int x = right >= left ? dialog.right() + 1 + kGap : dialog.left() - kGap - size.width();
+    return QPoint(x, dialog.top());
+}
+
+// Keeps the viewer wholly on the screen of `over` (or its own), beside or over `over` when
 // given: a window taller than a small screen would hide its lower part and its scroll bar.
 void PlaceViewer(QWidget* viewer, const QWidget* over)
 {
@@ -110,9 +122,7 @@ void PlaceViewer(QWidget* viewer, const QWidget* over)
     const QSize size = kViewerSize.boundedTo(room).expandedTo(QSize(200, 150));
     viewer->resize(size);
     const QSize framed = size.grownBy(frame);
-    QPoint corner = outer.topLeft();
-    if (over)
-        corner = over->frameGeometry().center() - QPoint(framed.width() / 2, framed.height() / 2);
+    QPoint corner = over ? BesideDialog(over->frameGeometry(), framed, area) : outer.topLeft();
     corner.setX(qBound(area.left(), corner.x(), area.right() + 1 - framed.width()));
     corner.setY(qBound(area.top(), corner.y(), area.bottom() + 1 - framed.height()));
     viewer->move(corner); // a window's position is that of its frame
