@@ -152,8 +152,11 @@ struct DialogCase
     QString page;
 };
 
+// F1 as the user presses it: in the dialog they work in, which is the active window.
 void PressF1(QDialog* d)
 {
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
     QTest::keyClick(d, Qt::Key_F1);
 }
 
