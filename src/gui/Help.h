@@ -14,7 +14,7 @@ namespace velv {
 namespace HelpContext {
 inline constexpr int Contents = 1;
 inline constexpr int PropertyCommand = 3;
-inline constexpr int SettingsGeneral = 4; // also asked by no command: the page wins
+inline constexpr int SettingsGeneral = 4; // the folder-open commands share it but never ask
 inline constexpr int MaintenanceCommand = 5;
 inline constexpr int SyncCopyCommand = 7;
 inline constexpr int SystemSettingsCommand = 8;
