@@ -4,6 +4,7 @@
 #include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
+#include "gui/Help.h"
 #include "gui/PathBox.h"
 #include "platform/Shell.h"
 #include "settings/DialogValues.h"
@@ -28,6 +29,10 @@ TDirSelectForm::TDirSelectForm(QWidget* parent)
     connect(mPane, &TFolderPane::folderChanged, ui->Edit1, &QLineEdit::setText);
     connect(ui->OKButton, &QPushButton::clicked, this, &TDirSelectForm::OKButtonClick);
     connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
+    ui->HelpButton->setEnabled(true);
+    connect(ui->HelpButton, &QPushButton::clicked, this,
+            [] { ShowHelp(HelpContext::FolderChooser); });
+    AddHelpKey(this, HelpContext::FolderChooser);
     const auto explore = [this] { ShowFolderReported(ui->Edit1->text()); };
     connect(ui->OpenExplorerB, &QToolButton::clicked, this, explore);
 

@@ -200,11 +200,8 @@ void TFileOpenForm::connectControls()
     connect(ui->OpenExplorerB, &QPushButton::clicked, this, &TFileOpenForm::ExplorerClick);
     connect(ui->UpdateB, &QPushButton::clicked, this, &TFileOpenForm::UpdateClick);
     connect(ui->VersionsB, &QPushButton::clicked, this, &TFileOpenForm::VersionsClick);
-    connect(ui->helpB, &QPushButton::clicked, this, [] { ShowHelp(35); });
-    auto* help = new QAction(this);
-    help->setShortcut(Qt::Key_F1);
-    connect(help, &QAction::triggered, this, [] { ShowHelp(35); });
-    QWidget::addAction(help);
+    connect(ui->helpB, &QPushButton::clicked, this, [] { ShowHelp(HelpContext::FileBrowser); });
+    AddHelpKey(this, HelpContext::FileBrowser);
     connect(ui->AddListChk, &QCheckBox::toggled, this, [this](bool on) { AddListF = on; });
     connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, &TFileOpenForm::OpenItemClick);
     connect(ui->ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {

@@ -1,6 +1,7 @@
 #include "dialogs/FileVersionsForm.h"
 
 #include "dialogs/RestoreQuestions.h"
+#include "gui/Help.h"
 #include "platform/MessageBox.h"
 #include "settings/FileListModel.h"
 #include "ui_FileVersionsForm.h"
@@ -53,6 +54,7 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
     connect(ui->VersionList, &QTreeWidget::itemDoubleClicked, this,
             &TFileVersionsForm::RestoreBClick);
     connect(ui->CloseB, &QPushButton::clicked, this, &QDialog::reject);
+    AddHelpKey(this, HelpContext::FileVersions);
 }
 
 TFileVersionsForm::~TFileVersionsForm() = default;

@@ -41,7 +41,9 @@ TFolderSelectForm::TFolderSelectForm(QWidget* parent)
             &TFolderSelectForm::folderClicked);
     connect(ui->OKButton, &QPushButton::clicked, this, &TFolderSelectForm::OKButtonClick);
     connect(ui->CanselButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->HelpButton, &QPushButton::clicked, this, [] { ShowHelp(36); });
+    connect(ui->HelpButton, &QPushButton::clicked, this,
+            [] { ShowHelp(HelpContext::SubFolderChooser); });
+    AddHelpKey(this, HelpContext::SubFolderChooser);
     const auto explore = [this] {
         if (FolderExists(mPane->current())) ShowFolderReported(mPane->current());
     };

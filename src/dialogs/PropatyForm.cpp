@@ -3,6 +3,7 @@
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/FolderQuestions.h"
+#include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/PathBox.h"
 #include "platform/FileSystem.h"
@@ -588,18 +589,19 @@ int TpropatyForm::helpContext() const
 {
     switch (ui->pagecontrol1->currentIndex()) {
     case TopPage:
-        return mSettings.SetupDoneF ? 13 : 21;
+        return mSettings.SetupDoneF ? HelpContext::PropertyTarget
+                                    : HelpContext::PropertyFirstTarget;
     case RevisionPage:
-        return 15;
+        return HelpContext::PropertyRevision;
     case MirrorPage:
-        return 61;
+        return HelpContext::PropertyMirror;
     case SubCopy1Page:
     case SubCopy2Page:
-        return 14;
+        return HelpContext::PropertySync;
     case ColourPage:
-        return 12;
+        return HelpContext::PropertyList;
     default:
-        return 65;
+        return HelpContext::PropertyLink;
     }
 }
 

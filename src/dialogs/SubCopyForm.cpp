@@ -6,6 +6,7 @@
 #include "engine/FolderChoice.h"
 #include "engine/FolderQuestions.h"
 #include "engine/SyncMarker.h"
+#include "gui/Help.h"
 #include "gui/PathBox.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -21,7 +22,7 @@ namespace velv {
 
 namespace {
 
-constexpr int kHelpContext = 9;
+constexpr int kHelpContext = HelpContext::SyncCopyDialog;
 
 void SetChoice(QRadioButton* yes, QRadioButton* no, bool value)
 {

@@ -2,6 +2,7 @@
 
 #include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
+#include "gui/Help.h"
 #include "gui/PathBox.h"
 #include "platform/MessageBox.h"
 #include "platform/PowerOff.h"
@@ -189,11 +190,11 @@ int TSystempropatyForm::helpContext() const
 {
     switch (ui->PageControl1->currentIndex()) {
     case StartEndPage:
-        return 47;
+        return HelpContext::SettingsStartEnd;
     case ApplicationPage:
-        return 20;
+        return HelpContext::SettingsApplication;
     default:
-        return 4;
+        return HelpContext::SettingsGeneral;
     }
 }
 

@@ -250,7 +250,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
         {u"MenteAction", [](TVelvMainForm& w) { w.MenteAction(); }},
         {u"BackUpPropertyAction", [](TVelvMainForm& w) { w.BackUpPropertyAction(); }},
         {u"SystemPropertyAction", [](TVelvMainForm& w) { w.SystemPropertyAction(); }},
-        {u"OpenHelpAction", [](TVelvMainForm&) { ShowHelp(37); }},
+        {u"OpenHelpAction", [](TVelvMainForm&) { ShowHelp(HelpContext::MainWindow); }},
         {u"HelpSearchAction", [](TVelvMainForm&) { OpenHelpSearch(); }},
         {u"HelpBlockAcAction", [](TVelvMainForm& w) { w.HelpBlockAcAction(); }},
         {u"VersionAction", [](TVelvMainForm& w) { w.VersionAction(); }},

@@ -185,7 +185,7 @@ void TVelvMainForm::HelpBlockAcAction()
             QStringLiteral("(端末では xdg-settings set default-web-browser ﾌﾞﾗｳｻﾞ名.desktop)。") +
             u'\r' + u'\r' + QStringLiteral("ﾍﾙﾌﾟのﾌｧｲﾙ: ") + HelpDir() + u'\r' + u'\r' +
             QStringLiteral("(このﾒﾆｭｰは次回の起動から表示されなくなります。)"));
-    ShowHelpViewer(HelpPage(1));
+    ShowHelpViewer(HelpPage(HelpContext::Contents));
     SystemSettings.HelpBlockMenuF = false;
 }
 

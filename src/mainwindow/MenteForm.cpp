@@ -3,6 +3,7 @@
 #include "dialogs/DirSelectForm.h"
 #include "engine/FileOps.h"
 #include "engine/Maintenance.h"
+#include "gui/Help.h"
 #include "gui/PathBox.h"
 #include "platform/MessageBox.h"
 #include "ui_MenteForm.h"
@@ -14,7 +15,7 @@ namespace velv {
 
 namespace {
 
-constexpr int kHelpContext = 42;
+constexpr int kHelpContext = HelpContext::MaintenanceDialog;
 
 } // namespace
 
