@@ -10,6 +10,7 @@
 #include "settings/SystemSettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QMap>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
@@ -499,12 +501,29 @@ int CellMargins(const QWidget* view)
     return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
 }
 
+// The desktop's font for as long as it lives.
+struct ScopedAppFont
+{
+    explicit ScopedAppFont(int points) : old(QApplication::font())
+    {
+        QFont f = old;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+    }
+    ~ScopedAppFont() { QApplication::setFont(old); }
+    QFont old;
+};
+
 TEST_F(FileOpenFormTest, DefaultSizeShowsARevisionFoldersNameAndTheSizesWhole)
 {
+    const ScopedAppFont font(11); // a desktop's usual font, larger than the tests' own
     const QString target = mDir + u"work/project/";
     const QString revision = target + u"BackUp 2026_12_13_10/";
     addBackUp(target, target);
-    WriteFile(revision + u"assembly.dwg", QByteArray(1234567, 'x'));
+    // Enough rows for a scroll bar, which takes its width from the columns.
+    for (int i = 0; i < 40; ++i)
+        WriteFile(revision + QStringLiteral("part%1.dwg").arg(i),
+                  QByteArray(i == 7 ? 1234567 : 9, 'x'));
     auto form = open(revision);
     QCoreApplication::processEvents(); // the tree's scroll once the dialog has its size
 
@@ -520,8 +539,9 @@ TEST_F(FileOpenFormTest, DefaultSizeShowsARevisionFoldersNameAndTheSizesWhole)
     EXPECT_LE(cell.left() + needed, tree->viewport()->width()) << "scrolled out of sight";
 
     auto* list = Child<QTreeWidget>(form.get(), "ListView1");
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    const QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    const QTreeWidgetItem* row = list->findItems(u"part7.dwg"_qs, Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
     ASSERT_TRUE(row->text(2).contains(QLocale().toString(1234567)));
     for (const int column : {1, 2}) {
         SCOPED_TRACE(column);
@@ -553,7 +573,9 @@ TEST_F(FileOpenFormTest, NoControlMovesWhenThePreviewShowsOrGoes)
     ASSERT_FALSE(preview->isVisible());
     const QMap<QString, QRect> hidden = places();
     for (auto it = shown.begin(); it != shown.end(); ++it)
-        EXPECT_EQ(hidden.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(hidden.value(it.key()) == it.value())
+            << it.key().toStdString() << " moved from y " << it.value().y() << " to "
+            << hidden.value(it.key()).y();
     EXPECT_EQ(hidden.size(), shown.size());
 }
 
