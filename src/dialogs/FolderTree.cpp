@@ -152,7 +152,8 @@ void TFolderTree::revealCurrent()
     QTreeWidgetItem* item = currentItem();
     if (!item) return;
     resizeColumnToContents(0); // the header would follow only on its next turn
-    scrollToItem(item);
+    // Centred, so that the folders around it show too.
+    scrollToItem(item, QAbstractItemView::PositionAtCenter);
     // A deep node's name lies right of a narrow pane: its end is brought in as far as its
     // icon stays in sight.
     const QRect cell = visualItemRect(item);
