@@ -15,7 +15,7 @@ namespace velv {
 
 TDirSelectForm::TDirSelectForm(const QString& path, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TDirSelectForm>()),
-      mFolder(path.isEmpty() ? QString() : WithTrailingBackslash(path))
+      mFolder(WithTrailingBackslash(path))
 {
     ui->setupUi(this);
     SetPathLimit(ui->Edit1);
