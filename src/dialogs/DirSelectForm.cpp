@@ -7,7 +7,6 @@
 #include "gui/Help.h"
 #include "gui/PathBox.h"
 #include "platform/Shell.h"
-#include "settings/DialogValues.h"
 #include "ui_DirSelectForm.h"
 
 #include <QAction>
@@ -15,16 +14,16 @@
 
 namespace velv {
 
-TDirSelectForm::TDirSelectForm(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TDirSelectForm>())
+TDirSelectForm::TDirSelectForm(const QString& path, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TDirSelectForm>()),
+      mFolder(WithTrailingBackslash(path))
 {
     ui->setupUi(this);
     SetPathLimit(ui->Edit1);
     ui->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->Edit1->installEventFilter(this);
     mPane = new TFolderPane(this, ui->DirectoryListBox1, ui->ListView1);
-    DialogPath = ChooserStartFolder(DialogPath);
-    ui->Edit1->setText(DialogPath);
+    ui->Edit1->setText(mFolder);
 
     connect(mPane, &TFolderPane::folderChanged, ui->Edit1, &QLineEdit::setText);
     connect(ui->OKButton, &QPushButton::clicked, this, &TDirSelectForm::OKButtonClick);
@@ -56,12 +55,11 @@ TDirSelectForm::~TDirSelectForm() = default;
 
 bool TDirSelectForm::Choose(QWidget* parent, QString& path, int activeColorIndex, int filtMode)
 {
-    DialogPath = path;
-    TDirSelectForm form(parent);
+    TDirSelectForm form(path, parent);
     form.ActiveColorIndex = activeColorIndex;
     form.Dlgfiltmode = filtMode;
     if (form.exec() != QDialog::Accepted) return false;
-    path = DialogPath;
+    path = form.folder();
     return true;
 }
 
@@ -71,8 +69,9 @@ void TDirSelectForm::showEvent(QShowEvent* event)
     if (mShown) return;
     mShown = true;
     mPane->setChooserFields(ActiveColorIndex, Dlgfiltmode);
-    mPane->start(DialogPath);
-    ui->Edit1->setText(DialogPath);
+    mPane->start(mFolder);
+    // A folder still to be created stays in the box: OK makes it.
+    ui->Edit1->setText(mFolder.isEmpty() ? mPane->current() : mFolder);
 }
 
 bool TDirSelectForm::eventFilter(QObject* watched, QEvent* event)
@@ -107,8 +106,7 @@ void TDirSelectForm::OKButtonClick()
     const bool ok = AcceptChosenFolder(folder);
     ui->Edit1->setText(folder);
     if (!ok) return;
-    DialogPath = folder;
-    DialogList = folder;
+    mFolder = folder;
     accept();
 }
 

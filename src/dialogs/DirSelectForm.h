@@ -1,6 +1,6 @@
 #pragma once
 // The folder chooser: one folder, typed or picked in the tree, created on request. It
-// starts at DialogPath and, after OK, leaves the folder in DialogPath and DialogList.
+// opens on the folder of the box it was called from and hands back the chosen one.
 
 #include <QDialog>
 #include <memory>
@@ -17,8 +17,9 @@ class TDirSelectForm : public QDialog
 {
     Q_OBJECT
 public:
-    // Reads DialogPath; set the fields below before showing it.
-    explicit TDirSelectForm(QWidget* parent = nullptr);
+    // Opens on `path` (or, while it does not exist yet, its nearest existing parent in the
+    // tree, the path itself staying in the box); set the fields below before showing it.
+    explicit TDirSelectForm(const QString& path = {}, QWidget* parent = nullptr);
     ~TDirSelectForm() override;
 
     // Shows the chooser modally on `path`. True after OK, with the chosen folder (ending
@@ -30,6 +31,9 @@ public:
     int ActiveColorIndex = -1; // backup whose colour categories mark the files
     int Dlgfiltmode = 0;       // 0: every file, 1: "*.exe" only
 
+    // The folder chosen with OK, ending in "/"; the start path before that.
+    const QString& folder() const { return mFolder; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,6 +44,7 @@ private:
 
     std::unique_ptr<Ui::TDirSelectForm> ui;
     TFolderPane* mPane;
+    QString mFolder;
     bool mShown = false;
 };
 

@@ -15,7 +15,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "settings/BrowserSettings.h"
-#include "settings/DialogValues.h"
 #include "settings/SystemSettings.h"
 #include "ui_FileOpenForm.h"
 
@@ -85,7 +84,8 @@ bool SameFile(const QString& a, const QString& b)
 
 } // namespace
 
-TFileOpenForm::TFileOpenForm(int recIndex, TFileOpenHost host, QWidget* parent)
+TFileOpenForm::TFileOpenForm(int recIndex, const QString& startFolder, TFileOpenHost host,
+                             QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFileOpenForm>()), mRecIndex(recIndex),
       mHost(std::move(host))
 {
@@ -99,6 +99,11 @@ TFileOpenForm::TFileOpenForm(int recIndex, TFileOpenHost host, QWidget* parent)
         timer->setInterval(600);
     }
     ui->DirectoryListbox1->setShowHidden(true);
+    // The preview keeps its place while it is hidden: the controls below it stay where
+    // the user aims.
+    QSizePolicy keep = ui->PreviewImage->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ui->PreviewImage->setSizePolicy(keep);
     mPane = new TFolderPane(this, ui->DirectoryListbox1, ui->ListView1);
     mPane->setBackground(true);
     mPane->files().setCategoryBackUp(recIndex);
@@ -114,7 +119,7 @@ TFileOpenForm::TFileOpenForm(int recIndex, TFileOpenHost host, QWidget* parent)
     buildMenus();
     connectControls();
     loadSettings();
-    DialogPath = ChooserStartFolder(DialogPath);
+    mStartFolder = ChooserStartFolder(startFolder);
 }
 
 TFileOpenForm::~TFileOpenForm() = default;
@@ -278,7 +283,8 @@ void TFileOpenForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!mPane->current().isEmpty()) return;
-    mPane->start(DialogPath);
+    FitDateAndSizeColumns(ui->ListView1);
+    mPane->start(mStartFolder);
     ui->ListView1->setFocus();
     updateCommands();
 }
@@ -605,8 +611,7 @@ void TFileOpenForm::NamedCopyClick()
     if (editF || selected.size() != 1) return;
     QString name;
     try {
-        DialogPath = selected.first();
-        TNamedCopyForm form(DialogPath, this);
+        TNamedCopyForm form(selected.first(), this);
         if (form.exec() == QDialog::Accepted) name = form.newName();
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:FO004"));

@@ -1,7 +1,7 @@
 #pragma once
 // The file browser of one backup: a folder tree and the chosen folder's files, from
 // which the user opens, copies, pastes, renames and deletes files and restores saved
-// copies from the backup's revision folders and its mirror. It starts at DialogPath.
+// copies from the backup's revision folders and its mirror.
 
 #include "engine/Restore.h"
 #include "settings/FileListModel.h"
@@ -48,8 +48,9 @@ class TFileOpenForm : public QDialog
 {
     Q_OBJECT
 public:
-    // Browses backup `recIndex` of DataRecList, starting at DialogPath.
-    TFileOpenForm(int recIndex, TFileOpenHost host, QWidget* parent = nullptr);
+    // Browses backup `recIndex` of DataRecList, starting at `startFolder`.
+    TFileOpenForm(int recIndex, const QString& startFolder, TFileOpenHost host,
+                  QWidget* parent = nullptr);
     ~TFileOpenForm() override;
 
     bool AddListF = true; // follows AddListChk
@@ -105,6 +106,7 @@ private:
     int mRecIndex;
     TFileOpenHost mHost;
     TFolderPane* mPane;
+    QString mStartFolder;
     QMenu* PopupMenu1;
     QMenu* PopupMenu2;
     QTimer* FilterTimer;

@@ -6,7 +6,6 @@
 #include "gui/Help.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
-#include "settings/DialogValues.h"
 #include "ui_FolderSelectForm.h"
 
 #include <QKeyEvent>
@@ -20,16 +19,16 @@ constexpr int kMaxListLength = 1000;
 
 } // namespace
 
-TFolderSelectForm::TFolderSelectForm(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFolderSelectForm>())
+TFolderSelectForm::TFolderSelectForm(const QString& list, const QString& base1,
+                                     const QString& base2, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFolderSelectForm>()), mList(list),
+      mBase1(WithTrailingBackslash(base1)), mBase2(WithTrailingBackslash(base2))
 {
     ui->setupUi(this);
     ui->DirectoryListbox1->setShowHidden(true);
     mPane = new TFolderPane(this, ui->DirectoryListbox1, ui->ListView1);
     mPane->setSizeSortable(false);
-    DialogPath = ChooserStartFolder(DialogPath);
-    DialogPath2 = WithTrailingBackslash(DialogPath2);
-    ui->Edit1->setPlainText(DialogList);
+    ui->Edit1->setPlainText(mList);
     ui->Edit1->installEventFilter(this);
     ui->DirectoryListbox1->installEventFilter(this);
 
@@ -59,14 +58,11 @@ TFolderSelectForm::~TFolderSelectForm() = default;
 bool TFolderSelectForm::Choose(QWidget* parent, QString& list, const QString& base1,
                                const QString& base2, bool freeSelect, int activeColorIndex)
 {
-    DialogPath = base1;
-    DialogPath2 = base2;
-    DialogList = list;
-    TFolderSelectForm form(parent);
+    TFolderSelectForm form(list, base1, base2, parent);
     form.freeselectF = freeSelect;
     form.ActiveColorIndex = activeColorIndex;
     if (form.exec() != QDialog::Accepted) return false;
-    list = DialogList;
+    list = form.list();
     return true;
 }
 
@@ -76,7 +72,7 @@ void TFolderSelectForm::showEvent(QShowEvent* event)
     if (mShown) return;
     mShown = true;
     mPane->setChooserFields(ActiveColorIndex, Dlgfiltmode);
-    mPane->start(DialogPath);
+    mPane->start(mBase1);
 }
 
 bool TFolderSelectForm::eventFilter(QObject* watched, QEvent* event)
@@ -106,15 +102,14 @@ void TFolderSelectForm::folderClicked()
     const QString folder = ui->DirectoryListbox1->selectedFolder();
     if (folder.isEmpty()) return;
     QString list = ui->Edit1->toPlainText();
-    const SubFolderClick result =
-        ToggleSubFolder(list, folder, DialogPath, DialogPath2, freeselectF);
+    const SubFolderClick result = ToggleSubFolder(list, folder, mBase1, mBase2, freeselectF);
     if (result == SubFolderClick::Toggled) ui->Edit1->setPlainText(list);
     mPane->reload();
 }
 
 void TFolderSelectForm::OKButtonClick()
 {
-    DialogList = CleanFolderList(ui->Edit1->toPlainText());
+    mList = CleanFolderList(ui->Edit1->toPlainText());
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
+#include "gui/Dpi.h"
 #include "gui/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyle>
 #include <QThread>
 #include <algorithm>
@@ -38,6 +40,11 @@ TFolderTree::TFolderTree(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformRowHeights(true);
+    // A deep folder's name is shown whole, the pane scrolling sideways, rather than cut to
+    // "BackUp…" where every revision folder looks alike.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(this, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { fillChildren(item); });
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -133,9 +140,28 @@ bool TFolderTree::selectFolder(const QString& folder)
         node->setExpanded(true);
         node = child;
     }
+    // Opened, so that the folders one may go on to are in sight without a click.
+    node->setExpanded(true);
     setCurrentItem(node);
-    scrollToItem(node);
+    revealCurrent();
     return complete;
+}
+
+void TFolderTree::revealCurrent()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item) return;
+    resizeColumnToContents(0); // the header would follow only on its next turn
+    // Centred, so that the folders around it show too.
+    scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    // A deep node's name lies right of a narrow pane: its end is brought in as far as its
+    // icon stays in sight.
+    const QRect cell = visualItemRect(item);
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int textEnd = cell.left() + icon + fontMetrics().horizontalAdvance(item->text(0)) +
+                        4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int over = std::min(textEnd - viewport()->width(), cell.left());
+    if (over > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + over);
 }
 
 bool TFolderTree::refreshSelected()
@@ -259,6 +285,29 @@ void TFolderFileList::show(int selectIndex)
     mView->scrollToItem(row);
 }
 
+void FitDateAndSizeColumns(QTreeWidget* view)
+{
+    QHeaderView* header = view->header();
+    const int margin =
+        2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const auto wanted = [&](int column, const QString& widest) {
+        return std::max(view->fontMetrics().horizontalAdvance(widest) + margin + ScaleX(4),
+                        header->sectionSizeHint(column));
+    };
+    const int date =
+        std::max(header->sectionSize(1),
+                 wanted(1, FormatEntryTime(QDateTime(QDate(2028, 12, 28), QTime(20, 58)))));
+    // The last column stretches over what is left: its own width is no claim.
+    const int size = wanted(2, FormatEntrySize(999'999'999));
+    header->resizeSection(1, date);
+    header->resizeSection(2, size);
+    // Room as if the rows already needed a scroll bar, so that one coming hides nothing.
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int room = view->width() - 2 * view->frameWidth() - scrollBar - date - size;
+    if (header->sectionSize(0) > room)
+        header->resizeSection(0, std::max(room, header->minimumSectionSize()));
+}
+
 void TFolderFileList::sortByColumn(int column, bool sizeColumn)
 {
     static constexpr Tsorttype2 kOrders[] = {Tsorttype2::namesort, Tsorttype2::timesort,
@@ -336,9 +385,14 @@ void TFolderPane::setChooserFields(int activeColorIndex, int filtMode)
 void TFolderPane::start(const QString& folder)
 {
     mStarting = true;
-    if (!mTree->selectFolder(folder)) mTree->selectFolder(QStringLiteral("/"));
+    // A folder not made yet (or gone) opens at what still exists of its path, which is
+    // where the user goes on from; nothing at all opens at home, where the work is.
+    const bool absolute = folder.startsWith(u'/');
+    mTree->selectFolder(absolute ? folder : HomeFolder());
     mCurrent = mTree->selectedFolder();
     mStarting = false;
+    // Once the dialog has its final size: scrolled before, the node may lie outside.
+    QTimer::singleShot(0, mTree, [tree = mTree] { tree->revealCurrent(); });
     reload(true);
 }
 

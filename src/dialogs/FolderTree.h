@@ -34,6 +34,9 @@ public:
     QString selectedFolder() const;
     static QString folderOf(const QTreeWidgetItem* item);
 
+    // Scrolls the current node into view, its whole name as far as the pane allows.
+    void revealCurrent();
+
     // Reads the current node's sub-folders again. False when the folder cannot be read.
     bool refreshSelected();
 
@@ -97,6 +100,11 @@ private:
     bool mFlip = false;
 };
 
+// Widens the date and size columns of such a list to their longest texts (a size up to
+// 1 GB) and its header captions, taking the room from the name column, which alone may be
+// cut short; a column the user made wider stays so.
+void FitDateAndSizeColumns(QTreeWidget* view);
+
 // Ties a folder tree to a file list the way every browsing dialog wants it: a folder
 // chosen by key is read 600 ms after the last key (at once on Enter), F5 reads the tree
 // node and the list again, and a header click sorts.
@@ -107,8 +115,9 @@ public:
     // Adds the F5 action to `owner`. The timer is named "ReloadTimer".
     TFolderPane(QDialog* owner, TFolderTree* tree, QTreeWidget* list);
 
-    // Selects `folder` in the tree without the reload delay and reads the list; the root
-    // when the tree cannot show it.
+    // Selects `folder` in the tree, opened and in view, without the reload delay and reads
+    // the list; its nearest existing parent when it does not exist, the home folder when
+    // `folder` is empty.
     void start(const QString& folder);
     // Reads the current folder's list (unless it is the one read last and not `force`).
     bool reload(bool force = false, int selectIndex = 0);

@@ -241,17 +241,16 @@ void TBackUpListView::Preview(int recindex)
     Image1->setProperty("previewPath", icon.isNull() ? QString() : path);
 }
 
-void TBackUpListView::PlacePreview()
+QWidget* TBackUpListView::PreviewPanel() const
 {
-    const int left = viewport()->width() - previewpanel->width();
-    previewpanel->move(std::max(left, 0), ScaleY(28));
+    return previewpanel;
 }
 
 bool TBackUpListView::event(QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
         // The window or the splitter changed the list's size: the list keeps to its scroll
-        // position (the preview follows the client area, below).
+        // position.
         const int current = CurrentRecIndex();
         if (ValidRecIndex(current) && topLevelItemCount() > 0)
             SelectList(current, DataRecList[current].SelectFileItem);
@@ -268,9 +267,6 @@ bool TBackUpListView::event(QEvent* event)
 
 bool TBackUpListView::viewportEvent(QEvent* event)
 {
-    // The client area is laid out after the list's own resize and also changes when a
-    // scroll bar comes or goes: the preview keeps to its corner then.
-    if (event->type() == QEvent::Resize) PlacePreview();
     // A click beside the rows still shows where the keyboard will start.
     if (event->type() == QEvent::MouseButtonRelease && topLevelItemCount() > 0 &&
         selectedItems().isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's file list: the rows of the current backup's file list (at most
 // kMaxShownRows), its columns with their limits, the selection kept in view with a margin,
-// and the icon preview in its top right corner.
+// and the icon preview, which the window places beside the list's top right corner.
 
 #include "settings/FileListModel.h"
 
@@ -36,6 +36,8 @@ public:
     // Sorts the record's list in `order`, refills and selects the row selected before.
     void SortBy(int recindex, Tsorttype2 order, bool flip);
     void Preview(int recindex);
+    // The preview's frame, for the window's layout: over the list it would hide a column.
+    QWidget* PreviewPanel() const;
     int FirstSelectedRow() const;
     // Full paths of the selected rows in row order.
     QStringList SelectedPathList() const;
@@ -53,7 +55,6 @@ protected:
 private:
     // The list always shows the current backup.
     static int CurrentRecIndex();
-    void PlacePreview();
 
     const TJobControl* mJobs = nullptr;
     QMenu* mPopupMenu = nullptr;

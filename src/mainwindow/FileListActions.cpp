@@ -10,7 +10,6 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
-#include "settings/DialogValues.h"
 #include "settings/SystemSettings.h"
 #include "textview/DEVeza.h"
 
@@ -202,16 +201,14 @@ void TFileListActions::CopyAction()
     const int row = mList->indexOfTopLevelItem(selected.first());
     const QString folder = RowFolder(row);
     const QString name = selected.first()->text(0);
-    DialogPath = folder + name;
     QString newName;
     const bool ok = w.RunModal(QStringLiteral("Error:MA018"), [&] {
-        TNamedCopyForm form(DialogPath, &w);
+        TNamedCopyForm form(folder + name, &w);
         if (form.exec() != QDialog::Accepted) return false;
         newName = form.newName();
         return true;
     });
     if (!ok) return;
-    DialogPath = newName;
     // Another file under the chosen name is the user's: replaced only when they say so.
     if (ProbePath(folder + newName) != Existence::Missing &&
         AskYesNo(newName + u'\r' + u"と同名のﾌｧｲﾙが存在します。上書きしますか？") != Answer::Yes)

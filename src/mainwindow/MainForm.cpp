@@ -45,6 +45,12 @@ namespace {
 const QString kTitle = QStringLiteral("Velvane");
 const QString kFirstTabCaption = QStringLiteral("BackUpList1");
 const QString kNewBackUpBase = QStringLiteral("BackUpList");
+// The panes of the first start, at 96 DPI, and the least the list keeps.
+constexpr int kListPaneHeight = 400;
+constexpr int kLogPaneHeight = 125;
+constexpr int kListPaneMinimum = 175;
+// In thousandths: the list always keeps a part of its own.
+constexpr int kMaxLogShare = 900;
 
 } // namespace
 
@@ -85,8 +91,7 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     if (CurrentRecIndex < 0 && DataRecList.count() > 0) CurrentRecIndex = 0;
     BuildTabs();
     if (!SystemSettings.SetupDoneF) FitColumnsOfTheFirstWindow();
-    SetSplitterSizes(std::max(height() - SystemSettings.SplitterPos, ScaleX(175)),
-                     std::max(SystemSettings.SplitterPos, 0));
+    RestoreWindowLayout();
     action(QStringLiteral("ALLBackUpAction"))->setChecked(AllModeF);
     EnableMainActions(false);
     HotKeySet();
@@ -160,7 +165,17 @@ void TVelvMainForm::CreateCentralWidgets()
     connect(BackUpList, &QTreeWidget::itemDoubleClicked, this,
             [this] { action(QStringLiteral("FileOpenAction"))->trigger(); });
     mFileActions = new TFileListActions(*this, BackUpList);
-    upperLayout->addWidget(BackUpList, 1);
+    // The preview stands beside the list's top right corner, level with its first row:
+    // over the list it covered the size column.
+    auto* listRow = new QHBoxLayout;
+    listRow->setSpacing(2);
+    listRow->addWidget(BackUpList, 1);
+    auto* previewColumn = new QVBoxLayout;
+    previewColumn->addSpacing(ScaleY(28));
+    previewColumn->addWidget(BackUpList->PreviewPanel());
+    previewColumn->addStretch(1);
+    listRow->addLayout(previewColumn);
+    upperLayout->addLayout(listRow, 1);
 
     auto* lower = new QWidget;
     lower->setObjectName(QStringLiteral("LogPanel"));
@@ -196,10 +211,10 @@ void TVelvMainForm::CreateCentralWidgets()
     Splitter1->addWidget(upper);
     Splitter1->addWidget(lower);
     Splitter1->setChildrenCollapsible(false);
-    upper->setMinimumHeight(ScaleX(175));
+    upper->setMinimumHeight(ScaleX(kListPaneMinimum));
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    SetSplitterSizes(ScaleX(400), ScaleX(125));
+    SetSplitterSizes(ScaleX(kListPaneHeight), ScaleX(kLogPaneHeight));
     // The share the user gives the log pane is the one it keeps.
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
         const QList<int> sizes = Splitter1->sizes();
@@ -218,6 +233,24 @@ void TVelvMainForm::SetSplitterSizes(int list, int log)
 {
     Splitter1->setSizes({list, log});
     if (list + log > 0) mLogShare = double(log) / (list + log);
+}
+
+void TVelvMainForm::RestoreWindowLayout()
+{
+    const TSystemSettings& s = SystemSettings;
+    double share = std::clamp(s.LogPaneShare, 0, kMaxLogShare) / 1000.0;
+    // A file of an older version holds the panel's height in pixels only, perhaps that of a
+    // maximized window: kept while the list keeps its room beside it, else the first
+    // start's proportion, so that the list is never squeezed to a strip.
+    const int pixels = std::max(s.SplitterPos, 0);
+    if (share <= 0)
+        share = pixels > 0 && height() - pixels >= ScaleX(kListPaneMinimum)
+                    ? double(pixels) / std::max(height(), 1)
+                    : double(kLogPaneHeight) / (kListPaneHeight + kLogPaneHeight);
+    const int log = int(height() * share + 0.5);
+    SetSplitterSizes(height() - log, log);
+    // Shown maximized, the window keeps its normal rectangle for when it is restored.
+    if (s.WindowMaximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TVelvMainForm::resizeEvent(QResizeEvent* event)
@@ -246,7 +279,7 @@ void TVelvMainForm::FitColumnsOfTheFirstWindow()
         fresh.ColumnWidth1 + fresh.ColumnWidth2 + BackUpList->columnWidth(2) + fresh.ColumnWidth4;
     const int chrome = 2 * BackUpList->frameWidth() +
                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, BackUpList) +
-                       ScaleX(16);
+                       BackUpList->PreviewPanel()->width() + ScaleX(18);
     const QScreen* s = screen();
     const int room = s ? s->availableGeometry().width() : columns + chrome;
     if (width() < columns + chrome) resize(std::min(columns + chrome, room), height());
@@ -551,6 +584,8 @@ void TVelvMainForm::SaveCommitted()
 {
     if (!SystemSettings.SetupDoneF) return;
     SystemSettings.SplitterPos = Splitter1->sizes().value(1, SystemSettings.SplitterPos);
+    SystemSettings.LogPaneShare = int(mLogShare * 1000 + 0.5);
+    SystemSettings.WindowMaximized = isMaximized();
     const QRect screenArea = screen() ? screen()->virtualGeometry() : QRect(0, 0, 1280, 900);
     SaveSystemSettings(normalGeometry(), screenArea);
 }

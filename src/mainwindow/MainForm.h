@@ -184,6 +184,8 @@ private:
 
     void CreateCentralWidgets();
     void SetSplitterSizes(int list, int log);
+    // The stored maximized state and the log pane's share (or its height of older files).
+    void RestoreWindowLayout();
     void FitColumnsOfTheFirstWindow();
     void CreateTray();
     void FirstShow();

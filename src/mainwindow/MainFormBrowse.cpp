@@ -9,7 +9,6 @@
 #include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
 #include "platform/FileSystem.h"
-#include "settings/DialogValues.h"
 
 namespace velv {
 
@@ -20,9 +19,9 @@ void TVelvMainForm::FolderOpenCommand(bool targetFolder)
     const TDataRec rec = DataRecList.at(index);
     QString entry = SelectedPathList().value(0);
     if (entry.isEmpty() && !rec.FileList->isEmpty()) entry = rec.FileList->first().Name;
-    DialogPath = targetFolder ? rec.TagetDir : BrowserStartFolder(rec, entry);
-    RunModal(QStringLiteral("Error:MA017"), [this, index] {
-        TFileOpenForm form(index, BrowserHost(index), this);
+    const QString start = targetFolder ? rec.TagetDir : BrowserStartFolder(rec, entry);
+    RunModal(QStringLiteral("Error:MA017"), [this, index, &start] {
+        TFileOpenForm form(index, start, BrowserHost(index), this);
         return form.exec() == QDialog::Accepted;
     });
     // Restored and deleted files changed the list, and the filter went into the history.

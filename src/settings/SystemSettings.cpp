@@ -79,6 +79,9 @@ void ReadSystemSection(const IniFile& ini, TSystemSettings& s)
         std::max(ini.readInteger(kSystem, QStringLiteral("ActiveTabIndex"), s.CurrentRecIndex), -1);
     // A panel height: the window subtracts it from its own, which must not overflow.
     s.SplitterPos = Extent(ini.readInteger(kSystem, QStringLiteral("SplitterPos"), s.SplitterPos));
+    s.LogPaneShare = std::clamp(
+        ini.readInteger(kSystem, QStringLiteral("LogPaneShare"), s.LogPaneShare), 0, 1000);
+    s.WindowMaximized = ini.readBool(kSystem, QStringLiteral("Maximized"), s.WindowMaximized);
     const int opened = NotNegative(ini.readInteger(kSystem, QStringLiteral("OpenC"), 0));
     s.StartCount = opened < INT_MAX ? opened + 1 : INT_MAX;
     // A different Documents folder means another user or machine: the counter starts over.
@@ -163,6 +166,8 @@ void WriteSystemSection(IniFile& ini, const TSystemSettings& s, const QRect& nor
     ini.writeInteger(kSystem, QStringLiteral("height"), To96Dpi(normalRect.height(), DpiScaleY));
     ini.writeInteger(kSystem, QStringLiteral("OpenC"), s.StartCount);
     ini.writeInteger(kSystem, QStringLiteral("SplitterPos"), NotNegative(s.SplitterPos));
+    ini.writeInteger(kSystem, QStringLiteral("LogPaneShare"), std::clamp(s.LogPaneShare, 0, 1000));
+    ini.writeBool(kSystem, QStringLiteral("Maximized"), s.WindowMaximized);
     ini.writeInteger(kSystem, QStringLiteral("ActiveTabIndex"), s.CurrentRecIndex);
     ini.writeString(kSystem, QStringLiteral("MyDocumentdir"), DocumentsDir);
     ini.writeInteger(kSystem, QStringLiteral("Config1"), Config1Of(s));

@@ -38,8 +38,12 @@ struct TSystemSettings
     int WindowHeight = 560;   // "height": as "width", with the vertical factor
     int CurrentRecIndex = -1; // "ActiveTabIndex"
     int SplitterPos = 125;    // "SplitterPos": height of the log panel
-    int StartCount = 1;       // "OpenC": the stored value + 1 at start; 1 again when
-                              // "MyDocumentdir" differs from DocumentsDir
+    // "LogPaneShare": the log panel's part of the splitter's height in thousandths, which
+    // fits a window of any size; 0 where the file has none (older files: "SplitterPos").
+    int LogPaneShare = 0;
+    bool WindowMaximized = false; // "Maximized"; "top" … "height" keep the normal rectangle
+    int StartCount = 1;           // "OpenC": the stored value + 1 at start; 1 again when
+                                  // "MyDocumentdir" differs from DocumentsDir
 
     // "Config1" bits.
     bool HelpBlockMenuF = true;     // 0x4000

@@ -7,21 +7,27 @@
 #include "engine/FileActions.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardFolders.h"
-#include "settings/DialogValues.h"
 #include "settings/SystemSettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMap>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -115,8 +121,7 @@ protected:
     // The browser on `folder`, its first listing read.
     std::unique_ptr<TFileOpenForm> open(const QString& folder)
     {
-        DialogPath = folder;
-        auto form = std::make_unique<TFileOpenForm>(0, mHost.host());
+        auto form = std::make_unique<TFileOpenForm>(0, folder, mHost.host());
         QSignalSpy loaded(form->findChild<TFolderPane*>(), &TFolderPane::listLoaded);
         form->show();
         EXPECT_TRUE(loaded.count() > 0 || loaded.wait(5000));
@@ -488,6 +493,90 @@ TEST_F(FileOpenFormTest, VersionsViewRestoresElsewhereAndTheBrowserLogsIt)
     EXPECT_EQ(responder.texts(), QStringList{u"1個のﾌｧｲﾙを復元しました。\r復元先: " + picked});
     EXPECT_TRUE(
         mHost.logged.contains(u"   [復元] " + mDir + u"m/f.dwg -> " + picked + u"f.dwg <OK>"));
+}
+
+// What a cell's text needs beside it: the style's margins on both sides.
+int CellMargins(const QWidget* view)
+{
+    return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+
+// The desktop's font for as long as it lives.
+struct ScopedAppFont
+{
+    explicit ScopedAppFont(int points) : old(QApplication::font())
+    {
+        QFont f = old;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+    }
+    ~ScopedAppFont() { QApplication::setFont(old); }
+    QFont old;
+};
+
+TEST_F(FileOpenFormTest, DefaultSizeShowsARevisionFoldersNameAndTheSizesWhole)
+{
+    const ScopedAppFont font(11); // a desktop's usual font, larger than the tests' own
+    const QString target = mDir + u"work/project/";
+    const QString revision = target + u"BackUp 2026_12_13_10/";
+    addBackUp(target, target);
+    // Enough rows for a scroll bar, which takes its width from the columns.
+    for (int i = 0; i < 40; ++i)
+        WriteFile(revision + QStringLiteral("part%1.dwg").arg(i),
+                  QByteArray(i == 7 ? 1234567 : 9, 'x'));
+    auto form = open(revision);
+    QCoreApplication::processEvents(); // the tree's scroll once the dialog has its size
+
+    auto* tree = Child<TFolderTree>(form.get(), "DirectoryListbox1");
+    QTreeWidgetItem* node = tree->currentItem();
+    ASSERT_EQ(node->text(0), u"BackUp 2026_12_13_10");
+    const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    const int needed =
+        icon + tree->fontMetrics().horizontalAdvance(node->text(0)) + 2 * CellMargins(tree);
+    const QRect cell = tree->visualItemRect(node);
+    EXPECT_GE(cell.width(), needed);
+    EXPECT_GE(cell.left(), 0);
+    EXPECT_LE(cell.left() + needed, tree->viewport()->width()) << "scrolled out of sight";
+
+    auto* list = Child<QTreeWidget>(form.get(), "ListView1");
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    const QTreeWidgetItem* row = list->findItems(u"part7.dwg"_qs, Qt::MatchExactly).value(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->text(2).contains(QLocale().toString(1234567)));
+    for (const int column : {1, 2}) {
+        SCOPED_TRACE(column);
+        const int text = list->fontMetrics().horizontalAdvance(row->text(column));
+        EXPECT_GE(list->header()->sectionSize(column), text + CellMargins(list));
+        EXPECT_LE(list->header()->sectionViewportPosition(column) + text + CellMargins(list),
+                  list->viewport()->width());
+    }
+}
+
+TEST_F(FileOpenFormTest, NoControlMovesWhenThePreviewShowsOrGoes)
+{
+    WriteFile(mDir + u"a.txt", "a");
+    auto form = open(mDir);
+    auto* list = Child<QTreeWidget>(form.get(), "ListView1");
+    QWidget* preview = Child<QWidget>(form.get(), "PreviewImage");
+    const auto places = [&] {
+        QCoreApplication::sendPostedEvents(); // the layout's own turn
+        QMap<QString, QRect> rects;
+        for (const QWidget* w : form->findChildren<QWidget*>())
+            if (w != preview && w->isVisible() && !w->objectName().isEmpty())
+                rects.insert(w->objectName(), QRect(w->mapTo(form.get(), QPoint()), w->size()));
+        return rects;
+    };
+    list->setCurrentItem(list->topLevelItem(0));
+    ASSERT_TRUE(preview->isVisible());
+    const QMap<QString, QRect> shown = places();
+    list->clearSelection();
+    ASSERT_FALSE(preview->isVisible());
+    const QMap<QString, QRect> hidden = places();
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        EXPECT_TRUE(hidden.value(it.key()) == it.value())
+            << it.key().toStdString() << " moved from y " << it.value().y() << " to "
+            << hidden.value(it.key()).y();
+    EXPECT_EQ(hidden.size(), shown.size());
 }
 
 } // namespace

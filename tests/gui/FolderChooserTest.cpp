@@ -3,8 +3,9 @@
 #include "dialogs/DirSelectForm.h"
 #include "dialogs/FolderSelectForm.h"
 #include "dialogs/FolderTree.h"
-#include "settings/DialogValues.h"
+#include "engine/FileOps.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -59,8 +60,7 @@ QString MakeTree()
 TEST(DirSelectForm, ListsFollowsTheTreeSortsAndCreatesTheTypedFolder)
 {
     const QString dir = MakeTree();
-    DialogPath = dir.chopped(1);
-    TDirSelectForm form;
+    TDirSelectForm form(dir.chopped(1));
     form.show();
     auto* edit = Child<QLineEdit>(&form, "Edit1");
     auto* list = Child<QTreeWidget>(&form, "ListView1");
@@ -99,29 +99,80 @@ TEST(DirSelectForm, ListsFollowsTheTreeSortsAndCreatesTheTypedFolder)
     Child<QPushButton>(&form, "OKButton")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(QFileInfo(dir + u"made/new").isDir());
-    EXPECT_EQ(DialogPath, dir + u"made/new/");
-    EXPECT_EQ(DialogList, DialogPath);
+    EXPECT_EQ(form.folder(), dir + u"made/new/");
 }
 
-TEST(DirSelectForm, MissingStartFolderStartsAtTheRoot)
+// The node of the current folder lies opened and within the tree's visible part.
+void ExpectCurrentInView(TFolderTree* tree, const QString& folder)
 {
-    ScopedResponder responder;
-    DialogPath = MakeTempDir(u"gone"_qs) + u"missing/";
+    QCoreApplication::processEvents(); // the scroll once the dialog has its size
+    QTreeWidgetItem* item = tree->currentItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tree->selectedFolder(), folder);
+    EXPECT_TRUE(item->isExpanded());
+    const QRect row = tree->visualItemRect(item);
+    EXPECT_TRUE(tree->viewport()->rect().contains(row.topLeft()) &&
+                row.bottom() <= tree->viewport()->height())
+        << row.y() << " in a viewport " << tree->viewport()->height() << " high";
+}
+
+// Many sibling folders put the start folder far below the tree's first page.
+QString MakeCrowdedTree()
+{
+    const QString dir = MakeTempDir(u"crowd"_qs);
+    for (int i = 0; i < 80; ++i)
+        QDir().mkpath(dir + QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')));
+    QDir().mkpath(dir + u"f79/inner/deep");
+    WriteFile(dir + u"f79/inner/plan.dwg", "p");
+    return dir;
+}
+
+TEST(DirSelectForm, OpensAtTheBoxsFolderOrItsNearestExistingParentInView)
+{
+    const QString dir = MakeCrowdedTree();
+    const struct
+    {
+        QString typed, shown;
+    } cases[] = {
+        {dir + u"f79/inner", dir + u"f79/inner/"},
+        {dir + u"f79/inner/new/newer/", dir + u"f79/inner/"}, // to be created on OK
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ScopedResponder responder; // no complaint about a folder still to be made
+        TDirSelectForm form(c.typed);
+        form.show();
+        auto* tree = Child<TFolderTree>(&form, "DirectoryListBox1");
+        ExpectCurrentInView(tree, c.shown);
+        EXPECT_EQ(Child<QLineEdit>(&form, "Edit1")->text(), WithTrailingBackslash(c.typed));
+        EXPECT_EQ(Rows(Child<QTreeWidget>(&form, "ListView1")), QStringList{u"plan.dwg"_qs});
+        EXPECT_TRUE(responder.texts().isEmpty());
+    }
+}
+
+TEST(DirSelectForm, AnEmptyBoxOpensAtHome)
+{
     TDirSelectForm form;
     form.show();
-    EXPECT_EQ(Child<QLineEdit>(&form, "Edit1")->text(), u"/");
-    EXPECT_EQ(Child<TFolderTree>(&form, "DirectoryListBox1")->selectedFolder(), u"/");
-    EXPECT_EQ(responder.texts(),
-              QStringList{u"対象ﾌｫﾙﾀﾞが見つからないか、指定が間違っています。"_qs});
+    EXPECT_EQ(Child<TFolderTree>(&form, "DirectoryListBox1")->selectedFolder(),
+              WithTrailingBackslash(QDir::homePath()));
+}
+
+TEST(FolderSelectForm, OpensAtTheBaseFolderInView)
+{
+    const QString dir = MakeCrowdedTree();
+    TFolderSelectForm form({}, dir + u"f79/inner", dir + u"f79/inner/");
+    form.show();
+    auto* tree = Child<TFolderTree>(&form, "DirectoryListbox1");
+    ExpectCurrentInView(tree, dir + u"f79/inner/");
+    // Its sub-folders, the ones that may be picked, are in sight.
+    EXPECT_EQ(tree->currentItem()->childCount(), 1);
 }
 
 TEST(FolderSelectForm, ClicksToggleDirectSubFoldersOnly)
 {
     const QString dir = MakeTree();
-    DialogPath = dir.chopped(1); // as typed in a box, without its "/"
-    DialogPath2 = dir;
-    DialogList = u"|x||"_qs;
-    TFolderSelectForm form;
+    TFolderSelectForm form(u"|x||"_qs, dir.chopped(1), dir); // as typed, without its "/"
     form.show();
     auto* edit = Child<QPlainTextEdit>(&form, "Edit1");
     auto* tree = Child<TFolderTree>(&form, "DirectoryListbox1");
@@ -141,7 +192,7 @@ TEST(FolderSelectForm, ClicksToggleDirectSubFoldersOnly)
     ClickFolder(tree, dir + u"sub/");
     Child<QPushButton>(&form, "OKButton")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(DialogList, u"deep|x");
+    EXPECT_EQ(form.list(), u"deep|x");
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "platform/Shell.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
-#include "settings/DialogValues.h"
 #include "settings/FolderPlaces.h"
 
 #include <QApplication>
@@ -1299,8 +1298,8 @@ TEST_F(PropertyDialogTest, SelectButtonsEditTheirListInTheSubFolderChooser)
                 auto* chooser = qobject_cast<TFolderSelectForm*>(QApplication::activeModalWidget());
                 ASSERT_NE(chooser, nullptr) << c.button;
                 auto* edit = Child<QPlainTextEdit>(chooser, "Edit1");
-                seen = {DialogPath, DialogPath2, edit->toPlainText(), chooser->freeselectF,
-                        chooser->ActiveColorIndex};
+                seen = {chooser->base1(), chooser->base2(), edit->toPlainText(),
+                        chooser->freeselectF, chooser->ActiveColorIndex};
                 edit->setPlainText(QStringLiteral("old|new"));
                 Child<QPushButton>(chooser, ok ? "OKButton" : "CanselButton")->click();
             });

@@ -19,26 +19,95 @@ void Settle()
         QCoreApplication::processEvents();
 }
 
-TEST_F(WindowLayoutTest, PreviewStaysAtTheListsTopRightCornerThroughResizes)
+QRect RectIn(const QWidget* window, const QWidget* w)
+{
+    return {w->mapTo(window, QPoint()), w->size()};
+}
+
+// The log pane's part of the splitter's two panes.
+double LogShare(TVelvMainForm& form)
+{
+    const QList<int> sizes = Child<QSplitter>(&form, u"Splitter1"_qs)->sizes();
+    return double(sizes[1]) / (sizes[0] + sizes[1]);
+}
+
+TEST_F(WindowLayoutTest, PreviewStandsBesideTheListsTopRightCornerNeverOverAColumn)
 {
     AddBackUp(u"Work"_qs, 3);
     auto form = Open(0);
     QTreeWidget* list = List(*form);
     QWidget* preview = Child<QWidget>(form.get(), u"previewpanel"_qs);
-    const auto atCorner = [&] {
-        return preview->x() == list->viewport()->width() - preview->width() &&
-               preview->y() == ScaleY(28);
+    const auto check = [&] {
+        const QRect box = RectIn(form.get(), preview);
+        const QRect columns = RectIn(form.get(), list);
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_FALSE(box.intersects(columns))
+            << "preview at " << box.x() << ", list to " << columns.right();
+        EXPECT_LE(box.left() - columns.right(), ScaleX(8)); // still by its corner
+        EXPECT_EQ(box.top(), columns.top() + ScaleY(28));
     };
     for (const QSize size : {QSize(1000, 700), QSize(640, 480), QSize(780, 590)}) {
         SCOPED_TRACE(size.width());
         form->resize(size);
         Settle();
-        EXPECT_TRUE(atCorner()) << preview->x() << " in a client area " << list->viewport()->width()
-                                << " wide";
+        check();
     }
     form->showMaximized();
     Settle();
-    EXPECT_TRUE(atCorner());
+    check();
+}
+
+TEST_F(WindowLayoutTest, MaximizedStateAndTheLogPanesShareOutliveARestart)
+{
+    AddBackUp(u"Work"_qs);
+    {
+        auto form = Open(0);
+        form->showMaximized();
+        Settle();
+        auto* splitter = Child<QSplitter>(form.get(), u"Splitter1"_qs);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes[0] + sizes[1];
+        splitter->setSizes({total - total * 2 / 5, total * 2 / 5});
+        emit splitter->splitterMoved(splitter->sizes()[0], 1); // as the user's drag does
+        form->SaveCommitted();
+    }
+    SystemSettings = TSystemSettings{};
+    ASSERT_TRUE(LoadSystemSettings()); // the next start
+    auto form = Open(0);
+    Settle();
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_NEAR(LogShare(*form), 0.4, 0.02);
+    form->showNormal();
+    for (const QSize size : {QSize(700, 480), QSize(760, 590)}) {
+        SCOPED_TRACE(size.height());
+        form->resize(size);
+        Settle();
+        EXPECT_FALSE(form->isMaximized());
+        EXPECT_NEAR(LogShare(*form), 0.4, 0.02);
+    }
+}
+
+TEST_F(WindowLayoutTest, AnOlderFilesPanelHeightServesWhileTheListKeepsItsRoom)
+{
+    AddBackUp(u"Work"_qs);
+    const struct
+    {
+        int pixels;
+        double share; // of a 560 pixels high window
+    } cases[] = {
+        {200, 200.0 / 560},
+        {900, 125.0 / 525}, // a maximized window's panel on a tall screen: the first start's
+        {0, 125.0 / 525},   // a panel that kept nothing, as damaged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        SystemSettings.SplitterPos = c.pixels;
+        SystemSettings.LogPaneShare = 0; // no such key in the file
+        SystemSettings.WindowHeight = 560;
+        auto form = Open(0);
+        Settle();
+        EXPECT_NEAR(LogShare(*form), c.share, 0.04);
+    }
 }
 
 TEST_F(WindowLayoutTest, ALargerWindowGivesTheLogPaneItsShare)

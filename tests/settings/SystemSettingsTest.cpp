@@ -173,6 +173,8 @@ TEST_F(SystemSettingsTest, EveryValueSurvivesSaveAndLoad)
     s.SolidWorksDir = u"non"_qs;
     s.CurrentRecIndex = 3;
     s.SplitterPos = 222;
+    s.LogPaneShare = 437;
+    s.WindowMaximized = true;
     s.StartCount = 41;
     SetConfig1(s, 0x6FF3 & ~0x800);
     s.TrayModeF = true;

@@ -1,9 +1,0 @@
-#include "settings/DialogValues.h"
-
-namespace velv {
-
-QString DialogPath;
-QString DialogPath2;
-QString DialogList;
-
-} // namespace velv
