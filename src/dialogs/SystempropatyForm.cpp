@@ -121,6 +121,19 @@ TaskSchedule TSystempropatyForm::schedule() const
     return {};
 }
 
+void TSystempropatyForm::setDesktopAbilities(const TDesktopAbilities& abilities)
+{
+    ui->NoTrayLabel->setVisible(!abilities.Tray);
+    // The key box stays: the same settings serve a desktop that offers the key (an X11
+    // session of the same user).
+    ui->HotKeyUnavailableLabel->setVisible(!abilities.HotKey);
+    ui->HotKeyUnavailableLabel->setText(
+        QStringLiteral(
+            "このﾃﾞｽｸﾄｯﾌﾟではﾎｯﾄｷｰを使えません。ﾃﾞｽｸﾄｯﾌﾟの設定のｷｰﾎﾞｰﾄﾞｼｮｰﾄｶｯﾄで、"
+            "次のｺﾏﾝﾄﾞにｷｰを割り当ててください。Velvaneが起動中ならそのｳｲﾝﾄﾞｳが開きます。") +
+        u'\n' + mProgram);
+}
+
 // ---- page "アプリケーション" -------------------------------------------------------------
 
 void TSystempropatyForm::loadApplication()

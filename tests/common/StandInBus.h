@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ private:
 //             number when sent as a byte, else "<type>:<value>"), desktop-entry, timeout, id
 //   Inhibit:  what, who, why, mode, lock (1, 2, ... per stand-in)
 //   Released: lock
+//   CreateSession: handle_token, session_handle_token, session (the handle it answered)
+//   BindShortcuts: session, id, description, preferred_trigger, parent_window, handle_token
+//                  (one call per shortcut bound)
 struct StandInCall
 {
     QString Method;
@@ -75,7 +79,9 @@ struct StandInCall
 class StandIn
 {
 public:
-    enum Service { Notifications = 1, Login = 2 };
+    // Portal: the desktop portal's global shortcuts; PortalRefusingBind: the same, but
+    // BindShortcuts is answered with "failed" (response 2).
+    enum Service { Notifications = 1, Login = 2, Portal = 4, PortalRefusingBind = 8 };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
     ~StandIn();
@@ -95,8 +101,12 @@ public:
     bool WaitForCall(const QString& method, int count = 1, int timeoutMs = 5000) const;
     // Has the notification server emit ActionInvoked(id, key).
     bool EmitActionInvoked(uint id, const QString& key) const;
+    // Has the portal emit GlobalShortcuts.Activated(session, id).
+    bool EmitShortcutActivated(const QString& session, const QString& id) const;
 
 private:
+    bool Control(const QString& method, const QList<QVariant>& arguments) const;
+
     QString mAddress;
     QTemporaryDir mFolder;
     QString mRecord;
