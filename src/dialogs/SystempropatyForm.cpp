@@ -127,11 +127,12 @@ void TSystempropatyForm::setDesktopAbilities(const TDesktopAbilities& abilities)
     // The key box stays: the same settings serve a desktop that offers the key (an X11
     // session of the same user).
     ui->HotKeyUnavailableLabel->setVisible(!abilities.HotKey);
+    // Lines of their own: a wrapped label on a tab page is cut off instead of growing.
     ui->HotKeyUnavailableLabel->setText(
-        QStringLiteral(
-            "このﾃﾞｽｸﾄｯﾌﾟではﾎｯﾄｷｰを使えません。ﾃﾞｽｸﾄｯﾌﾟの設定のｷｰﾎﾞｰﾄﾞｼｮｰﾄｶｯﾄで、"
-            "次のｺﾏﾝﾄﾞにｷｰを割り当ててください。Velvaneが起動中ならそのｳｲﾝﾄﾞｳが開きます。") +
-        u'\n' + mProgram);
+        QStringLiteral("このﾃﾞｽｸﾄｯﾌﾟではﾎｯﾄｷｰを使えません。ﾃﾞｽｸﾄｯﾌﾟの設定のｷｰﾎﾞｰﾄﾞ\n"
+                       "ｼｮｰﾄｶｯﾄで、次のｺﾏﾝﾄﾞにｷｰを割り当ててください。\n"
+                       "Velvaneが起動中なら、そのｳｲﾝﾄﾞｳが開きます。\n") +
+        mProgram);
 }
 
 // ---- page "アプリケーション" -------------------------------------------------------------
