@@ -16,7 +16,9 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 using namespace velv;
 using namespace velv::test;
@@ -46,6 +48,8 @@ TEST(Wayland, WindowDialogsAndABackupUnderWeston)
     QProcess windowSide;
     windowSide.setProcessEnvironment(WaylandEnvironment(weston));
     windowSide.setProcessChannelMode(QProcess::MergedChannels);
+    // Ends with this test even when ctest kills it for its time.
+    windowSide.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     windowSide.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=OnWayland.*"_s});
     const bool ended = windowSide.waitForFinished(180000);
     if (!ended) {
