@@ -6,7 +6,6 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <algorithm>
 
 namespace {
@@ -66,6 +65,14 @@ QString RequestPath(const QDBusConnection& bus, const QString& token)
     QString sender = bus.baseService().mid(1);
     sender.replace(u'.', u'_');
     return kPath + QStringLiteral("/request/") + sender + u'/' + token;
+}
+
+// An object path as portals send it: typed "o", or as a plain string by some versions.
+QString PathOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
 }
 
 QString KeyName(int key)
@@ -222,7 +229,7 @@ void TPortalShortcuts::OnResponse(const QDBusMessage& message)
     }
     if (!pending.Binding) {
         Pending next = pending;
-        next.Session = results.value(QStringLiteral("session_handle")).toString();
+        next.Session = PathOf(results.value(QStringLiteral("session_handle")));
         if (next.Session.isEmpty()) {
             Fail(pending, QStringLiteral("no session"));
             return;
@@ -245,8 +252,7 @@ void TPortalShortcuts::OnActivated(const QDBusMessage& message)
 {
     const QList<QVariant> args = message.arguments();
     if (args.size() < 2) return;
-    const QString session = args[0].value<QDBusObjectPath>().path();
-    if (mSessions.contains(session)) emit activated(args[1].toString());
+    if (mSessions.contains(PathOf(args[0]))) emit activated(args[1].toString());
 }
 
 void TPortalShortcuts::Fail(const Pending& pending, const QString& reason)
