@@ -129,6 +129,20 @@ TaskSchedule TSystempropatyForm::schedule() const
     return {};
 }
 
+void TSystempropatyForm::setDesktopAbilities(const TDesktopAbilities& abilities)
+{
+    ui->NoTrayLabel->setVisible(!abilities.Tray);
+    // The key box stays: the same settings serve a desktop that offers the key (an X11
+    // session of the same user).
+    ui->HotKeyUnavailableLabel->setVisible(!abilities.HotKey);
+    // Lines of their own: a wrapped label on a tab page is cut off instead of growing.
+    ui->HotKeyUnavailableLabel->setText(
+        QStringLiteral("このﾃﾞｽｸﾄｯﾌﾟではﾎｯﾄｷｰを使えません。ﾃﾞｽｸﾄｯﾌﾟの設定のｷｰﾎﾞｰﾄﾞ\n"
+                       "ｼｮｰﾄｶｯﾄで、次のｺﾏﾝﾄﾞにｷｰを割り当ててください。\n"
+                       "Velvaneが起動中なら、そのｳｲﾝﾄﾞｳが開きます。\n") +
+        mProgram);
+}
+
 // ---- page "アプリケーション" -------------------------------------------------------------
 
 void TSystempropatyForm::loadApplication()

@@ -16,6 +16,13 @@ class TSystempropatyForm;
 
 namespace velv {
 
+// What the desktop the program runs on offers for resident mode.
+struct TDesktopAbilities
+{
+    bool HotKey = true; // a global key can be registered (X11, or the desktop portal)
+    bool Tray = true;   // tray icons are shown
+};
+
 class TSystempropatyForm : public QDialog
 {
     Q_OBJECT
@@ -33,6 +40,9 @@ public:
     // schedule starts; OK refuses a schedule that could not start it.
     void setSchedule(const ScheduleState& state, const QString& program);
     TaskSchedule schedule() const;
+    // Where the desktop lacks the hot key or the tray, the dialog says so beside their
+    // controls and how to do without them. Call after setSchedule: it names its program.
+    void setDesktopAbilities(const TDesktopAbilities& abilities);
     int helpContext() const;
 
 signals:

@@ -222,7 +222,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
              if (QFileInfo::exists(newest)) ShellOpen(QString(), newest);
          }},
         {u"OpenLogAction2", [](TVelvMainForm&) { TVelvMainForm::OpenFolder(LogFolder()); }},
-        {u"AppCloseAction", [](TVelvMainForm& w) { w.close(); }},
+        {u"AppCloseAction", [](TVelvMainForm& w) { w.AppCloseCommand(); }},
         {u"BackUpAction",
          [](TVelvMainForm& w) { w.StartCopy(TbackUpState::stAllBackUP, TbackUpState::stBackUP); }},
         {u"RevisionCopyAction",

@@ -1,5 +1,7 @@
 #include "mainwindow/GlobalHotKey.h"
 
+#include "platform/PortalShortcuts.h"
+
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 
@@ -85,16 +87,36 @@ quint16 ModifiersOf(Qt::KeyboardModifiers m)
 constexpr quint16 kLockMasks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                   XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
+const QString kShortcutId = QStringLiteral("show-window");
+
 } // namespace
 
-GlobalHotKey::GlobalHotKey(QObject* parent) : QObject(parent)
+GlobalHotKey::Kind GlobalHotKey::Detect()
 {
-    if (Supported()) qApp->installNativeEventFilter(this);
+    if (Connection()) return Kind::KeyGrab;
+    // Nobody presses keys on these; a scheduled run must not open portal sessions.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal" || platform == u"xcb") return Kind::None;
+    return TPortalShortcuts::Available() ? Kind::Portal : Kind::None;
+}
+
+GlobalHotKey::GlobalHotKey(QObject* parent) : GlobalHotKey(Detect(), parent) {}
+
+GlobalHotKey::GlobalHotKey(Kind kind, QObject* parent) : QObject(parent), mKind(kind)
+{
+    if (mKind == Kind::KeyGrab) qApp->installNativeEventFilter(this);
+    if (mKind != Kind::Portal) return;
+    mPortal = new TPortalShortcuts(this);
+    connect(mPortal, &TPortalShortcuts::activated, this, [this](const QString& id) {
+        if (id == kShortcutId) emit activated();
+    });
+    connect(mPortal, &TPortalShortcuts::refused, this,
+            [this](const QString&, const QString& reason) { emit refused(reason); });
 }
 
 GlobalHotKey::~GlobalHotKey()
 {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = mKind == Kind::KeyGrab ? Connection() : nullptr;
     if (!c) return;
     qApp->removeNativeEventFilter(this);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -102,11 +124,6 @@ GlobalHotKey::~GlobalHotKey()
         for (quint16 lock : kLockMasks)
             xcb_ungrab_key(c, g.keycode, root, g.modifiers | lock);
     xcb_flush(c);
-}
-
-bool GlobalHotKey::Supported()
-{
-    return Connection() != nullptr;
 }
 
 QKeySequence GlobalHotKey::ParseKey(const QString& text)
@@ -119,6 +136,23 @@ QKeySequence GlobalHotKey::ParseKey(const QString& text)
 GlobalHotKey::Result GlobalHotKey::Register(const QKeySequence& key)
 {
     if (key.isEmpty()) return Result::NotAKey;
+    switch (mKind) {
+    case Kind::KeyGrab:
+        return GrabKey(key);
+    case Kind::Portal: {
+        const QString trigger = TPortalShortcuts::TriggerOf(key[0]);
+        if (trigger.isEmpty()) return Result::NotAKey;
+        mPortal->Bind(kShortcutId, QStringLiteral("Velvaneのｳｲﾝﾄﾞｳを開く"), trigger);
+        return Result::Registered;
+    }
+    case Kind::None:
+        break;
+    }
+    return Result::Registered;
+}
+
+GlobalHotKey::Result GlobalHotKey::GrabKey(const QKeySequence& key)
+{
     xcb_connection_t* c = Connection();
     if (!c) return Result::Registered;
     const quint32 keysym = KeySymOf(key[0].key());

@@ -6,6 +6,7 @@
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/ModalForm.h"
+#include "gui/TrayAvailability.h"
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/BackUpTabBar.h"
 #include "mainwindow/CommandLayout.h"
@@ -552,7 +553,12 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
     }
     const bool proceed = !SystemSettings.TrayModeF || QuitRequestedF;
     mClosing = proceed;
-    hide();
+    // Without a tray a hidden window would have no way back but a second start: it waits
+    // in the task bar instead.
+    if (!proceed && !TrayAvailable())
+        showMinimized();
+    else
+        hide();
     if (proceed && SystemSettings.AppCloseAutoExecF && !EndSessionF && !TaskModeF)
         RunCloseTimeCopy();
     // Saved when the window first hides and again when the program ends.
@@ -569,6 +575,16 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
     event->accept();
     // A hidden window's close ends nothing by itself.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+// A window minimized in place of the tray comes back through the task bar as well: that is
+// its showing from the tray.
+void TVelvMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && AppHiddenF && isVisible() && !isMinimized() &&
+        !mClosing)
+        ShowMainWindow();
 }
 
 void TVelvMainForm::SaveSettings()

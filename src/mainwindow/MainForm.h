@@ -175,6 +175,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -202,6 +203,7 @@ private:
     void CopyBackUpItemAction();
     void BackUpPropertyAction();
     void SystemPropertyAction();
+    void AppCloseCommand();
     void HelpBlockAcAction();
     void VersionAction();
     void TabSeetDragTimerTimer();

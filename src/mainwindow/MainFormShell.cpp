@@ -5,6 +5,7 @@
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/ModalForm.h"
+#include "gui/TrayAvailability.h"
 #include "mainwindow/CommandLayout.h"
 #include "mainwindow/GlobalHotKey.h"
 #include "mainwindow/MainForm.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QToolBar>
+#include <cstdio>
 
 namespace velv {
 
@@ -49,7 +51,15 @@ void TVelvMainForm::CreateTray()
 
 void TVelvMainForm::TrayIconSet()
 {
-    TrayIcon1->setVisible(SystemSettings.TrayModeF && QSystemTrayIcon::isSystemTrayAvailable());
+    TrayIcon1->setVisible(SystemSettings.TrayModeF && TrayAvailable());
+}
+
+void TVelvMainForm::AppCloseCommand()
+{
+    // Without a tray the close box only minimizes a resident window, and "すべて終了" sits
+    // in a menu nobody can open: the window's own "終了" is then the way to end.
+    if (SystemSettings.TrayModeF && !TrayAvailable()) QuitRequestedF = true;
+    close();
 }
 
 void TVelvMainForm::DeleteImageSet()
@@ -68,6 +78,9 @@ void TVelvMainForm::SystemPropertyAction()
         connect(&dialog, &TSystempropatyForm::helpRequested, this, &velv::ShowHelp);
         const ScheduleState schedule = ReadSchedule(ActiveSchedulerTools());
         dialog.setSchedule(schedule, QCoreApplication::applicationFilePath());
+        const GlobalHotKey::Kind keys = mHotKey ? mHotKey->kind() : GlobalHotKey::Detect();
+        dialog.setDesktopAbilities(
+            {.HotKey = keys != GlobalHotKey::Kind::None, .Tray = TrayAvailable()});
         if (dialog.exec() != QDialog::Accepted) return false;
         const bool trayModeBefore = SystemSettings.TrayModeF;
         ApplySystemSettings(dialog.settings());
@@ -144,6 +157,13 @@ bool TVelvMainForm::HotKeySet()
     if (!mHotKey) {
         mHotKey = new GlobalHotKey(this);
         connect(mHotKey, &GlobalHotKey::activated, this, &TVelvMainForm::ShowMainWindow);
+        // The desktop asked the user, who said no, or its portal failed: nothing to answer.
+        connect(mHotKey, &GlobalHotKey::refused, this, [](const QString& reason) {
+            std::fputs((QStringLiteral("Velvane: ﾎｯﾄｷｰを登録できませんでした (") + reason + u")\n")
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
+        });
     }
     const GlobalHotKey::Result result = mHotKey->Register(key);
     if (result == GlobalHotKey::Result::Taken) {

@@ -91,7 +91,9 @@ TEST(Desktop, PackageInstallsIntoAScratchRootAndRunsTheTask)
 
     const ToolRun info = RunTool(QStringLiteral("dpkg-deb"),
                                  {QStringLiteral("-f"), out + debs[0], QStringLiteral("Depends")});
-    EXPECT_TRUE(info.output.contains("libqt6widgets6")) << info.output.toStdString();
+    // Platform plugins are loaded, not linked: without them named the program aborts at once.
+    for (const char* plugin : {"libqt6widgets6", "qt6-qpa-plugins", "qt6-wayland"})
+        EXPECT_TRUE(info.output.contains(plugin)) << info.output.toStdString();
     const ToolRun maintainer =
         RunTool(QStringLiteral("dpkg-deb"),
                 {QStringLiteral("-f"), out + debs[0], QStringLiteral("Maintainer")});

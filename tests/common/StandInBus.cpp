@@ -132,6 +132,8 @@ StandIn::StandIn(const PrivateBus& bus, int services, const LoginAnswers& login)
     if (login.refuseInhibit) arguments << QStringLiteral("--refuse-inhibit");
     arguments << QStringLiteral("--can-power-off") << login.canPowerOff;
     if (login.refusePowerOff) arguments << QStringLiteral("--refuse-power-off");
+    if (services & (Portal | PortalRefusingBind)) arguments << QStringLiteral("--portal");
+    if (services & PortalRefusingBind) arguments << QStringLiteral("--refuse-bind");
     mProcess.start(QStringLiteral(VELV_STANDIN_BUS), arguments);
     mRunning = FirstLine(mProcess) == "ready";
     if (!mRunning) {
@@ -179,16 +181,26 @@ bool StandIn::WaitForCall(const QString& method, int count, int timeoutMs) const
     return true;
 }
 
-bool StandIn::EmitActionInvoked(uint id, const QString& key) const
+bool StandIn::Control(const QString& method, const QList<QVariant>& arguments) const
 {
     // A connection of the test's own: the code under test may hold the default one.
     QDBusConnection control =
         QDBusConnection::connectToBus(mAddress, QStringLiteral("velv-standin-control ") + mAddress);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("local.StandIn"), QStringLiteral("/StandIn"),
-        QStringLiteral("local.StandIn"), QStringLiteral("EmitActionInvoked"));
-    call << id << key;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("local.StandIn"), QStringLiteral("/StandIn"),
+                                       QStringLiteral("local.StandIn"), method);
+    call.setArguments(arguments);
     return control.call(call, QDBus::Block, kStartMs).type() == QDBusMessage::ReplyMessage;
+}
+
+bool StandIn::EmitActionInvoked(uint id, const QString& key) const
+{
+    return Control(QStringLiteral("EmitActionInvoked"), {id, key});
+}
+
+bool StandIn::EmitShortcutActivated(const QString& session, const QString& id) const
+{
+    return Control(QStringLiteral("EmitShortcutActivated"), {session, id});
 }
 
 } // namespace velv::test

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,9 @@ private:
 //   Released: lock
 //   CanPowerOff: (no fields)
 //   PowerOff: interactive ("true" or "false")
+//   CreateSession: handle_token, session_handle_token, session (the handle it answered)
+//   BindShortcuts: session, id, description, preferred_trigger, parent_window, handle_token
+//                  (one call per shortcut bound)
 struct StandInCall
 {
     QString Method;
@@ -85,7 +89,9 @@ struct LoginAnswers
 class StandIn
 {
 public:
-    enum Service { Notifications = 1, Login = 2 };
+    // Portal: the desktop portal's global shortcuts; PortalRefusingBind: the same, but
+    // BindShortcuts is answered with "failed" (response 2).
+    enum Service { Notifications = 1, Login = 2, Portal = 4, PortalRefusingBind = 8 };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
     StandIn(const PrivateBus& bus, int services, const LoginAnswers& login);
@@ -106,8 +112,12 @@ public:
     bool WaitForCall(const QString& method, int count = 1, int timeoutMs = 5000) const;
     // Has the notification server emit ActionInvoked(id, key).
     bool EmitActionInvoked(uint id, const QString& key) const;
+    // Has the portal emit GlobalShortcuts.Activated(session, id).
+    bool EmitShortcutActivated(const QString& session, const QString& id) const;
 
 private:
+    bool Control(const QString& method, const QList<QVariant>& arguments) const;
+
     QString mAddress;
     QTemporaryDir mFolder;
     QString mRecord;

@@ -1,11 +1,16 @@
 #include "mainwindow/GlobalHotKey.h"
 
+#include "common/StandInBus.h"
+
 #include <QKeySequence>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
 #include <xcb/xcb.h>
 
 using namespace velv;
+using namespace velv::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -13,7 +18,7 @@ namespace {
 // global keys to take.
 TEST(GlobalHotKey, KeyHeldByAnotherProgramIsRefusedAndOthersStillRegister)
 {
-    if (!GlobalHotKey::Supported()) GTEST_SKIP() << "no X display";
+    if (GlobalHotKey::Detect() != GlobalHotKey::Kind::KeyGrab) GTEST_SKIP() << "no X display";
     // Another client holds Ctrl+Alt+B, as another program would.
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> other(
         xcb_connect(nullptr, nullptr), xcb_disconnect);
@@ -48,6 +53,29 @@ TEST(GlobalHotKey, KeyHeldByAnotherProgramIsRefusedAndOthersStillRegister)
     EXPECT_EQ(hotKey.Register(QKeySequence(QStringLiteral("Ctrl+Alt+C"))),
               GlobalHotKey::Result::Registered);
     EXPECT_EQ(hotKey.Register(QKeySequence()), GlobalHotKey::Result::NotAKey);
+}
+
+// Under Wayland the key goes to the desktop portal: the key as the preferred trigger of a
+// shortcut, and the portal's report of a press as the hot key's.
+TEST(GlobalHotKey, ThroughThePortalAPressShowsAsActivated)
+{
+    PrivateBus session(PrivateBus::Kind::Session);
+    if (!session.running()) GTEST_SKIP() << session.error();
+    session.Export();
+    StandIn portal(session, StandIn::Portal);
+    ASSERT_TRUE(portal.running()) << portal.error();
+
+    GlobalHotKey hotKey(GlobalHotKey::Kind::Portal, nullptr);
+    QSignalSpy activated(&hotKey, &GlobalHotKey::activated);
+    EXPECT_EQ(hotKey.Register(QKeySequence(u"Ctrl+Alt+B"_s)), GlobalHotKey::Result::Registered);
+    ASSERT_TRUE(portal.WaitForCall(u"BindShortcuts"_s));
+    const StandInCall bind = portal.Calls(u"BindShortcuts"_s).first();
+    EXPECT_EQ(bind.Field(u"preferred_trigger"_s), u"CTRL+ALT+b");
+    // A key the portal has no name for is refused at once, as one X cannot grab.
+    EXPECT_EQ(hotKey.Register(QKeySequence(u"Ctrl+Alt+,"_s)), GlobalHotKey::Result::NotAKey);
+
+    ASSERT_TRUE(portal.EmitShortcutActivated(bind.Field(u"session"_s), bind.Field(u"id"_s)));
+    EXPECT_TRUE(activated.wait(5000));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "common/GuiSupport.h"
 #include "common/TestSupport.h"
+#include "gui/TrayAvailability.h"
 #include "mainwindow/MainForm.h"
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
@@ -36,9 +37,13 @@ protected:
         QuitRequestedF = false;
         TaskModeF = false;
         NoWatcherF = false;
+        // The offscreen platform has no tray; the cases model a desktop with one unless
+        // they say otherwise.
+        OverrideTrayAvailable(true);
     }
     void TearDown() override
     {
+        OverrideTrayAvailable(std::nullopt);
         DataRecList.clear();
         TaskModeF = false;
         NoWatcherF = false;

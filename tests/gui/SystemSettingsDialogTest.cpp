@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -168,6 +169,30 @@ TEST(SystemSettingsDialog, HotKeyIsStoredAsShortcutText)
     EXPECT_TRUE(hotKey->text().isEmpty());
     QTest::keyClick(hotKey, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_TRUE(hotKey->text().isEmpty());
+}
+
+// What the desktop lacks is said beside its control, and only then; the stored key passes
+// through untouched for a session that has global keys.
+TEST(SystemSettingsDialog, SaysWhatThisDesktopLacks)
+{
+    const struct
+    {
+        bool hotKey, tray;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        TSystemSettings in;
+        in.HotKeyText = QStringLiteral("Ctrl+Alt+B");
+        Dialog d(in);
+        d.form.setSchedule({}, QStringLiteral("/opt/velvane/bin/velvane"));
+        d.form.setDesktopAbilities({.HotKey = c.hotKey, .Tray = c.tray});
+        auto* hotKeyLabel = Child<QLabel>(&d.form, "HotKeyUnavailableLabel");
+        const std::string which = std::to_string(c.hotKey) + std::to_string(c.tray);
+        EXPECT_EQ(!hotKeyLabel->isHidden(), !c.hotKey) << which;
+        EXPECT_EQ(!Child<QLabel>(&d.form, "NoTrayLabel")->isHidden(), !c.tray) << which;
+        // The command to bind in the desktop is the one that hands over to this instance.
+        EXPECT_TRUE(hotKeyLabel->text().contains(QStringLiteral("/opt/velvane/bin/velvane")));
+        EXPECT_EQ(d.ok().HotKeyText, QStringLiteral("Ctrl+Alt+B")) << which;
+    }
 }
 
 TEST(SystemSettingsDialog, SolidWorksFolderIsKeptOnlyWhereTheProgramIs)

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTextBrowser>
 #include <QTimeEdit>
 #include <QUrl>
@@ -78,6 +79,48 @@ TEST_F(MainWindowTest, TrayModeHidesAndEveryWayBackShowsTheWindow)
     form->TrayOpenMessage(false, {});
     EXPECT_FALSE(TaskModeF);
     EXPECT_EQ(handed.size(), 1);
+}
+
+// Without a tray a hidden window could not be reached: resident mode minimizes it, the task
+// bar and every way back restore it, and the window's own "終了" ends the program.
+TEST_F(MainWindowTest, WithoutATrayResidentModeMinimizesAndTheWindowsCloseEnds)
+{
+    OverrideTrayAvailable(false);
+    SystemSettings.TrayModeF = true;
+    AddBackUp(u"Work"_qs);
+    auto form = Open(0);
+    EXPECT_FALSE(Child<QSystemTrayIcon>(form.get(), u"TrayIcon1"_qs)->isVisible());
+    const auto closeBox = [&] {
+        form->close();
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_TRUE(form->isMinimized());
+        ASSERT_TRUE(AppHiddenF);
+        ASSERT_TRUE(form->action(u"JpopOpen"_qs)->isEnabled());
+    };
+    closeBox();
+    form->setWindowState(Qt::WindowNoState); // restored from the task bar
+    EXPECT_FALSE(AppHiddenF);
+    EXPECT_TRUE(form->action(u"JpopClose"_qs)->isEnabled());
+    closeBox();
+    form->action(u"JpopOpen"_qs)->trigger(); // the hot key, a second start
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(AppHiddenF);
+
+    bool hotKeyLabel = false, trayLabel = false;
+    {
+        const WhenDialogShows answer([&](QDialog* dialog) {
+            hotKeyLabel = !Child<QLabel>(dialog, "HotKeyUnavailableLabel")->isHidden();
+            trayLabel = !Child<QLabel>(dialog, "NoTrayLabel")->isHidden();
+            dialog->reject();
+        });
+        form->action(u"SystemPropertyAction"_qs)->trigger();
+    }
+    EXPECT_TRUE(trayLabel);
+    EXPECT_TRUE(hotKeyLabel); // the offscreen platform has no global keys either
+
+    form->action(u"AppCloseAction"_qs)->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(QuitRequestedF);
 }
 
 TEST_F(MainWindowTest, HotKeyText)

@@ -1,10 +1,11 @@
 // A stand-in for the desktop services the program talks to, for tests on a private bus:
-// the notification server and logind's manager. Every call it receives becomes one line of
-// the record file (see tests/common/StandInBus.h for the format); it prints "ready" once it
-// owns its names.
+// the notification server, logind's manager and the desktop portal's global shortcuts. Every call
+// it receives becomes one line of the record file (see tests/common/StandInBus.h for the format);
+// it prints "ready" once it owns its names.
 //
 //   velv_standin_bus --address <bus> --record <file> [--notifications] [--login1]
 //                    [--refuse-inhibit] [--can-power-off <answer>] [--refuse-power-off]
+//                    [--portal] [--refuse-bind]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,20 +13,50 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
+// One entry of the portal's a(sa{sv}) shortcut lists.
+struct PortalShortcut
+{
+    QString Id;
+    QVariantMap Properties;
+};
+Q_DECLARE_METATYPE(PortalShortcut)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.Id << shortcut.Properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.Id >> shortcut.Properties;
+    argument.endStructure();
+    return argument;
+}
+
 namespace {
 
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kLogin = QStringLiteral("org.freedesktop.login1");
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kControl = QStringLiteral("local.StandIn");
 const QString kBusName = QStringLiteral("standin");
 
@@ -174,28 +205,115 @@ private:
     int mLastLock = 0;
 };
 
+// The desktop portal's global shortcuts as a desktop without a dialog answers them: each
+// request is answered with its Response signal on the request object the caller's token names.
+class Portal : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
+    Q_PROPERTY(uint version READ version)
+public:
+    Portal(Recorder& recorder, QDBusConnection& bus, bool refuseBind)
+        : mRecorder(recorder), mBus(bus), mRefuseBind(refuseBind)
+    {}
+    uint version() const { return 1; }
+
+public slots:
+    QDBusObjectPath CreateSession(const QVariantMap& options)
+    {
+        const QString token = options.value(QStringLiteral("handle_token")).toString();
+        const QString session = ObjectPath(
+            u"session", options.value(QStringLiteral("session_handle_token")).toString());
+        mRecorder.Record(QStringLiteral("CreateSession"),
+                         {{QStringLiteral("handle_token"), token},
+                          {QStringLiteral("session_handle_token"),
+                           options.value(QStringLiteral("session_handle_token")).toString()},
+                          {QStringLiteral("session"), session}});
+        return Respond(token, 0, {{QStringLiteral("session_handle"), session}});
+    }
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath& session,
+                                  const QList<PortalShortcut>& shortcuts,
+                                  const QString& parentWindow, const QVariantMap& options)
+    {
+        const QString token = options.value(QStringLiteral("handle_token")).toString();
+        QList<PortalShortcut> chosen;
+        for (const PortalShortcut& s : shortcuts) {
+            const QString trigger =
+                s.Properties.value(QStringLiteral("preferred_trigger")).toString();
+            mRecorder.Record(QStringLiteral("BindShortcuts"),
+                             {{QStringLiteral("session"), session.path()},
+                              {QStringLiteral("id"), s.Id},
+                              {QStringLiteral("description"),
+                               s.Properties.value(QStringLiteral("description")).toString()},
+                              {QStringLiteral("preferred_trigger"), trigger},
+                              {QStringLiteral("parent_window"), parentWindow},
+                              {QStringLiteral("handle_token"), token}});
+            chosen << PortalShortcut{s.Id, {{QStringLiteral("trigger_description"), trigger}}};
+        }
+        if (mRefuseBind) return Respond(token, 2, {});
+        return Respond(token, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(chosen)}});
+    }
+
+signals:
+    void Activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                   const QVariantMap& options);
+
+private:
+    QString ObjectPath(const char16_t* kind, const QString& token) const
+    {
+        QString sender = message().service().mid(1);
+        sender.replace(u'.', u'_');
+        return kPortalPath + u'/' + QString::fromUtf16(kind) + u'/' + sender + u'/' + token;
+    }
+    // The answer follows the method's reply, as a real portal's does after its dialog.
+    QDBusObjectPath Respond(const QString& token, uint code, const QVariantMap& results)
+    {
+        const QString request = ObjectPath(u"request", token);
+        QTimer::singleShot(0, this, [this, request, code, results] {
+            QDBusMessage response = QDBusMessage::createSignal(
+                request, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"));
+            response << code << results;
+            mBus.send(response);
+        });
+        return QDBusObjectPath(request);
+    }
+
+    Recorder& mRecorder;
+    QDBusConnection& mBus;
+    bool mRefuseBind;
+};
+
 // What a test asks of the stand-in besides the services' own calls.
 class Control : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "local.StandIn")
 public:
-    explicit Control(Notifications* notifications) : mNotifications(notifications) {}
+    Control(Notifications* notifications, Portal* portal)
+        : mNotifications(notifications), mPortal(portal)
+    {}
 
 public slots:
     void EmitActionInvoked(uint id, const QString& key)
     {
         if (mNotifications) emit mNotifications->ActionInvoked(id, key);
     }
+    void EmitShortcutActivated(const QString& session, const QString& id)
+    {
+        if (mPortal) emit mPortal->Activated(QDBusObjectPath(session), id, 0, {});
+    }
 
 private:
     Notifications* mNotifications;
+    Portal* mPortal;
 };
 
 bool Offer(QDBusConnection& bus, const QString& name, const QString& path, QObject* object)
 {
-    return bus.registerObject(
-               path, object, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+    return bus.registerObject(path, object,
+                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                  QDBusConnection::ExportAllProperties) &&
            bus.registerService(name);
 }
 
@@ -213,7 +331,12 @@ int main(int argc, char** argv)
     const QCommandLineOption canPowerOff(QStringLiteral("can-power-off"), QString(),
                                          QStringLiteral("answer"), QStringLiteral("yes"));
     const QCommandLineOption refusePowerOff(QStringLiteral("refuse-power-off"));
-    parser.addOptions({address, record, notifications, login, refuse, canPowerOff, refusePowerOff});
+    const QCommandLineOption portal(QStringLiteral("portal"));
+    const QCommandLineOption refuseBind(QStringLiteral("refuse-bind"));
+    parser.addOptions({address, record, notifications, login, refuse, canPowerOff, refusePowerOff,
+                       portal, refuseBind});
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
     parser.process(app);
 
     Recorder recorder(parser.value(record));
@@ -229,13 +352,16 @@ int main(int argc, char** argv)
     Notifications notifier(recorder);
     LoginManager manager(recorder, parser.isSet(refuse), parser.value(canPowerOff),
                          parser.isSet(refusePowerOff));
-    Control control(parser.isSet(notifications) ? &notifier : nullptr);
+    Portal shortcuts(recorder, bus, parser.isSet(refuseBind));
+    Control control(parser.isSet(notifications) ? &notifier : nullptr,
+                    parser.isSet(portal) ? &shortcuts : nullptr);
     bool ok = Offer(bus, kControl, QStringLiteral("/StandIn"), &control);
     if (parser.isSet(notifications))
         ok = ok && Offer(bus, kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
                          &notifier);
     if (parser.isSet(login))
         ok = ok && Offer(bus, kLogin, QStringLiteral("/org/freedesktop/login1"), &manager);
+    if (parser.isSet(portal)) ok = ok && Offer(bus, kPortal, kPortalPath, &shortcuts);
     if (!ok) {
         std::fputs("cannot own the service names\n", stderr);
         return 2;
