@@ -8,7 +8,6 @@
 #include "dialogs/PropatyForm.h"
 #include "dialogs/SubCopyForm.h"
 #include "dialogs/SystempropatyForm.h"
-#include "settings/DialogValues.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -55,16 +54,16 @@ class WordsOfThisSystemTest : public MainWindowTest
 TEST_F(WordsOfThisSystemTest, NoWindowSpeaksOfAnotherSystem)
 {
     AddBackUp(u"Work"_s, 1);
-    DialogPath = DataRecList[0].TagetDir;
+    const QString target = DataRecList.at(0).TagetDir;
     auto main = Open(0);
     const QList<std::pair<const char*, std::function<QWidget*()>>> windows = {
         {"main window", [&main] { return static_cast<QWidget*>(main.get()); }},
         {"property", [] { return new TpropatyForm(0); }},
         {"system settings", [] { return new TSystempropatyForm(TSystemSettings{}); }},
         {"sync copy", [] { return new TSubCopyForm; }},
-        {"folder chooser", [] { return new TDirSelectForm; }},
-        {"folder selector", [] { return new TFolderSelectForm; }},
-        {"file browser", [] { return new TFileOpenForm(0, {}); }},
+        {"folder chooser", [&target] { return new TDirSelectForm(target); }},
+        {"folder selector", [&target] { return new TFolderSelectForm({}, target, {}); }},
+        {"file browser", [&target] { return new TFileOpenForm(0, target, {}); }},
     };
     const QStringList foreign = {u"エクスプローラ"_s, u"ｴｸｽﾌﾟﾛｰﾗ"_s, u"Windows"_s, u"example."_s};
     int fileManagerTexts = 0;
