@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -16,7 +14,6 @@
 #include <optional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -191,40 +188,50 @@ TEST(CopyFileReplacing, FailureLeavesTheDestinationAndNoTemporaryFile)
 
 // A drawing still being saved while it is copied, whether it grows or is cut short and
 // written again: the copy is never a mix of versions.
+// The source is changed between two chunks of the copy, by the copy's own watch: a thread
+// writing beside the copy may not run at all while a loaded machine copies the whole file.
+class ChangingSource : public CopyWatch
+{
+public:
+    ChangingSource(int fd, std::function<void(int fd, int step)> change)
+        : mFd(fd), mChange(std::move(change))
+    {}
+    bool CopyCancelled() const override { return false; }
+    void CopyProgress(qint64, qint64) override { mChange(mFd, mStep++); }
+
+private:
+    int mFd;
+    std::function<void(int fd, int step)> mChange;
+    int mStep = 0;
+};
+
 TEST(CopyFileReplacing, SourceChangedDuringTheCopyKeepsTheOldDestination)
 {
-    constexpr int kSize = 32 * 1024 * 1024;
+    constexpr int kChunk = 64 * 1024;
+    constexpr int kSize = 8 * kChunk;
     const std::pair<const char*, std::function<void(int fd, int step)>> changes[] = {
         {"grows", [](int fd, int) { std::ignore = ::write(fd, "+", 1); }},
         {"cut short",
          [](int fd, int step) { std::ignore = ::ftruncate(fd, step % 2 ? kSize / 2 : kSize); }},
     };
+    SetCopyChunkForTests(kChunk);
     for (const auto& [kind, change] : changes) {
         SCOPED_TRACE(kind);
         const QString dir = MakeTempDir(QStringLiteral("changing"));
         WriteFile(dir + u"src.dwg", QByteArray(kSize, 's'));
         WriteFile(dir + u"dst.dwg", "old");
-        std::atomic<bool> copying{true}, started{false};
-        std::thread writer([&] {
-            const int fd = ::open(QFile::encodeName(dir + u"src.dwg").constData(),
-                                  O_WRONLY | O_APPEND | O_CLOEXEC);
-            started = true;
-            for (int step = 0; fd >= 0 && copying; ++step) {
-                change(fd, step);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            if (fd >= 0) ::close(fd);
-        });
-        while (!started)
-            std::this_thread::yield();
-        const int err = CopyFileReplacing(dir + u"src.dwg", dir + u"dst.dwg");
-        copying = false;
-        writer.join();
+        const int fd = ::open(QFile::encodeName(dir + u"src.dwg").constData(),
+                              O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ChangingSource watch(fd, change);
+        const int err = CopyFileReplacing(dir + u"src.dwg", dir + u"dst.dwg", &watch);
+        ::close(fd);
 
         EXPECT_EQ(err, EAGAIN);
         EXPECT_EQ(ReadFile(dir + u"dst.dwg"), "old");
         EXPECT_EQ(AllNames(dir), (QStringList{u"dst.dwg"_qs, u"src.dwg"_qs}));
     }
+    SetCopyChunkForTests(0);
 }
 
 // A source whose reads end before its size (a network share that died mid-copy; here a
