@@ -5,6 +5,7 @@
 #include "platform/StandardFolders.h"
 #include "platform/TextFile.h"
 #include "settings/BackupListFile.h"
+#include "settings/FlagBits.h"
 #include "settings/PixelScale.h"
 
 #include <QFileInfo>
@@ -21,14 +22,8 @@ const QString kSystem = QStringLiteral("System");
 const QString kMente = QStringLiteral("Mentenance");
 const QString kFileOpen = QStringLiteral("FileOpenDlg");
 
-struct Config1Bit
-{
-    int mask;
-    bool TSystemSettings::*flag;
-};
-
 // 0x8000, 0x1000, 0x8 and 0x4 are reserved and always written 0.
-constexpr Config1Bit kConfig1Bits[] = {
+constexpr FlagBit<TSystemSettings> kConfig1Bits[] = {
     {0x4000, &TSystemSettings::HelpBlockMenuF}, {0x2000, &TSystemSettings::AppCloseAutoExecF},
     {0x800, &TSystemSettings::RecycleChk},      {0x400, &TSystemSettings::printlev1},
     {0x200, &TSystemSettings::printlev2},       {0x100, &TSystemSettings::printlev3},
@@ -191,16 +186,12 @@ QString FilterListPath()
 
 int Config1Of(const TSystemSettings& settings)
 {
-    int word = 0;
-    for (const Config1Bit& bit : kConfig1Bits)
-        if (settings.*bit.flag) word |= bit.mask;
-    return word;
+    return PackFlags(settings, kConfig1Bits);
 }
 
 void SetConfig1(TSystemSettings& settings, int config1)
 {
-    for (const Config1Bit& bit : kConfig1Bits)
-        settings.*bit.flag = (config1 & bit.mask) != 0;
+    UnpackFlags(settings, kConfig1Bits, config1);
 }
 
 bool LoadSystemSettings()
