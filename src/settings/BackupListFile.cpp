@@ -7,6 +7,7 @@
 #include "platform/StandardFolders.h"
 #include "platform/TextFile.h"
 #include "settings/FileListFile.h"
+#include "settings/FlagBits.h"
 #include "settings/PixelScale.h"
 #include "settings/SystemSettings.h"
 
@@ -15,7 +16,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace velv {
 
@@ -76,13 +76,7 @@ constexpr WidthLine kWidthLines[] = {
     {50, &TDataRec::ColumnWidth4, u"150"},
 };
 
-struct FlagBit
-{
-    int mask;
-    bool TDataRec::*field;
-};
-
-constexpr FlagBit kOptionBits[] = {
+constexpr FlagBit<TDataRec> kOptionBits[] = {
     {0x40000, &TDataRec::Subcopy2UpdateListF},
     {0x20000, &TDataRec::Subcopy1UpdateListF},
     {0x10000, &TDataRec::AddcopyUpdateF},
@@ -102,7 +96,7 @@ constexpr FlagBit kOptionBits[] = {
     {0x1, &TDataRec::SubFoldercopyF},
 };
 
-constexpr FlagBit kLinkBits[] = {
+constexpr FlagBit<TDataRec> kLinkBits[] = {
     {0x200000, &TDataRec::TaskSycF_C2}, {0x100000, &TDataRec::TaskSycF_C1},
     {0x80000, &TDataRec::TaskSycF_m},   {0x40000, &TDataRec::TaskSycF_r},
     {0x20000, &TDataRec::CloseSycF_C2}, {0x10000, &TDataRec::CloseSycF_C1},
@@ -123,20 +117,6 @@ constexpr int kListUpdateMigrationVersion = 1261;
 // of the two sync copies.
 constexpr int kLinkMigrationVersion = 1271;
 const QString kOldDefaultLinks = QStringLiteral("$fffff");
-
-int FlagsOf(const TDataRec& rec, std::span<const FlagBit> bits)
-{
-    int flags = 0;
-    for (const FlagBit& bit : bits)
-        if (rec.*bit.field) flags |= bit.mask;
-    return flags;
-}
-
-void SetFlags(TDataRec& rec, std::span<const FlagBit> bits, int flags)
-{
-    for (const FlagBit& bit : bits)
-        rec.*bit.field = (flags & bit.mask) != 0;
-}
 
 // Thrown inside the loader only: a line that is missing or holds no valid number.
 struct BadBlock
@@ -368,22 +348,22 @@ QString BackupListBakPath()
 
 int LinkFlagsOf(const TDataRec& rec)
 {
-    return FlagsOf(rec, kLinkBits);
+    return PackFlags(rec, kLinkBits);
 }
 
 int OptionFlagsOf(const TDataRec& rec)
 {
-    return FlagsOf(rec, kOptionBits);
+    return PackFlags(rec, kOptionBits);
 }
 
 void SetLinkFlags(TDataRec& rec, int flags)
 {
-    SetFlags(rec, kLinkBits, flags);
+    UnpackFlags(rec, kLinkBits, flags);
 }
 
 void SetOptionFlags(TDataRec& rec, int flags)
 {
-    SetFlags(rec, kOptionBits, flags);
+    UnpackFlags(rec, kOptionBits, flags);
 }
 
 std::array<QString, 3> SplitFilterRow(const QString& text)

@@ -1,5 +1,5 @@
 #pragma once
-// What the file browser keeps between showings: its window in section "FileOpenDlg" of
+// What the file browser keeps between showings: its window in a section of its own in
 // "Velv.ini", and the program-wide filter history.
 
 #include <QString>

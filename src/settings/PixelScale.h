@@ -6,6 +6,11 @@
 
 namespace velv {
 
+// Sizes read from a settings file (window, panel, column, at 96 DPI) are kept within this:
+// larger than any screen, yet a window of it still fits in memory. A damaged value of two
+// thousand million pixels would otherwise ask for a window image of tens of gigabytes.
+inline constexpr int kMaxStoredExtent = 16384;
+
 int ToScreenPixels(int value96, double factor);
 int To96Dpi(int pixels, double factor);
 

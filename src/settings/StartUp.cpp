@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SafeRead.h"
 #include "platform/StandardFolders.h"
+#include "settings/SystemSettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,6 @@ bool QuitRequestedF = false;
 bool EndSessionF = false;
 bool AppHiddenF = false;
 bool NoWatcherF = false;
-
-namespace {
-const QString kSystem = QStringLiteral("System");
-}
 
 bool ResolveFolders()
 {
@@ -91,11 +88,17 @@ StartSwitches ReadStartSwitches(bool migrated)
         InfoBox(QStringLiteral("Error:AP001"));
         return switches;
     }
-    switches.TrayModeF = ini.readBool(kSystem, QStringLiteral("TrayModeF"), false);
-    switches.StartVisible = ini.readBool(kSystem, QStringLiteral("StartVisible"), true);
-    switches.AppOpenAutoExecF = ini.readBool(kSystem, QStringLiteral("AppOpenAutoExecF"), false);
+    // The whole section is read for three of its values so that their keys stay in the one
+    // table; the settings proper are loaded later, with the main window.
+    TSystemSettings stored;
+    ReadSection(ini, kSystemSection, stored);
+    switches.TrayModeF = stored.TrayModeF;
+    switches.StartVisible = stored.StartVisible;
+    switches.AppOpenAutoExecF = stored.AppOpenAutoExecF;
     if (migrated) {
-        ini.writeInteger(kSystem, QStringLiteral("OpenC"), 1);
+        TSystemSettings restarted;
+        restarted.StartCount = 1;
+        WriteKey(ini, QString::fromUtf16(kSystemSection.name), kStartCountKey, restarted);
         if (!ini.save()) InfoBox(QStringLiteral("Error:AP001"));
     }
     return switches;

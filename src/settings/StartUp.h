@@ -34,8 +34,8 @@ bool MigrateOldInstallation();
 // folder itself. Symbolic links are removed, never followed.
 bool DeleteAllFiles(const QString& folder, bool recurse);
 
-// Reads the switches from section "System"; after a migration the start counter begins
-// again. A failure shows "Error:AP001" and leaves the defaults.
+// Reads the switches from the main section of "Velv.ini"; after a migration the start counter
+// begins again. A failure shows "Error:AP001" and leaves the defaults.
 StartSwitches ReadStartSwitches(bool migrated);
 
 // True when the first argument asks for the scheduled-task copies ("/t", any case).

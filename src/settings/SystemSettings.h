@@ -5,6 +5,8 @@
 // exactly that default.
 
 #include "settings/DataRec.h"
+#include "settings/MenteSettings.h"
+#include "settings/PixelScale.h"
 
 #include <QRect>
 #include <QString>
@@ -12,40 +14,37 @@
 
 namespace velv {
 
-// The "Version" every save writes.
+// The format version every save writes.
 inline constexpr int kSettingsFormatVersion = 1400;
-// "Config1" of a fresh installation: help item, recycle bin and all four display levels.
+// The option word of a fresh installation: help item, recycle bin and all four display levels.
 inline constexpr int kDefaultConfig1 = 20352;
 
 // Window positions and sizes read from the file are kept within this many pixels (Qt's
 // largest widget size), so that a damaged value can never overflow a rectangle.
 inline constexpr int kMaxWindowCoordinate = 16777215;
-// Sizes read from a settings file (window, panel, column, at 96 DPI) are kept within this:
-// larger than any screen, yet a window of it still fits in memory. A damaged value of two
-// thousand million pixels would otherwise ask for a window image of tens of gigabytes.
-inline constexpr int kMaxStoredExtent = 16384;
 inline constexpr int kMassDeletionMinimum = 100;
 
+// Which key of "Velv.ini" holds which member, and how, is in SystemSettingsKeys.cpp.
 struct TSystemSettings
 {
-    // Section "System".
-    int SettingsVersion = 0; // "Version" as read: the format of the program that last saved
-    QString HotKeyText = QStringLiteral("Ctrl+Alt+A"); // "HotkeyC"
-    QString SolidWorksDir;                             // "SolidWorksPath"; "non" = not found
-    int WindowTop = 100;                               // "top", screen pixels
-    int WindowLeft = 100;                              // "left"
-    int WindowWidth = 700;    // "width": screen pixels here, 96 DPI in the file
-    int WindowHeight = 560;   // "height": as "width", with the vertical factor
-    int CurrentRecIndex = -1; // "ActiveTabIndex"
-    int SplitterPos = 125;    // "SplitterPos": height of the log panel
-    // "LogPaneShare": the log panel's part of the splitter's height in thousandths, which
-    // fits a window of any size; 0 where the file has none (older files: "SplitterPos").
+    // The main section.
+    int SettingsVersion = 0; // as read: the format of the program that last saved
+    QString HotKeyText = QStringLiteral("Ctrl+Alt+A");
+    QString SolidWorksDir; // "non" = not found
+    int WindowTop = 100;   // screen pixels
+    int WindowLeft = 100;
+    int WindowWidth = 700;    // screen pixels here, 96 DPI in the file
+    int WindowHeight = 560;   // as the width, with the vertical factor
+    int CurrentRecIndex = -1; // the active tab; -1 = none
+    int SplitterPos = 125;    // height of the log panel
+    // The log panel's part of the splitter's height in thousandths, which fits a window of
+    // any size; 0 where the file has none (older files: SplitterPos only).
     int LogPaneShare = 0;
-    bool WindowMaximized = false; // "Maximized"; "top" … "height" keep the normal rectangle
-    int StartCount = 1;           // "OpenC": the stored value + 1 at start; 1 again when
-                                  // "MyDocumentdir" differs from DocumentsDir
+    bool WindowMaximized = false; // the rectangle above stays the normal one
+    int StartCount = 1;       // the stored count + 1 at start; 1 again when the stored
+                              // Documents folder differs from DocumentsDir
 
-    // "Config1" bits.
+    // Bits of the packed option word.
     bool HelpBlockMenuF = true;     // 0x4000
     bool AppCloseAutoExecF = false; // 0x2000
     bool RecycleChk = true;         // 0x800
@@ -59,23 +58,21 @@ struct TSystemSettings
     bool AllModeF = false;          // 0x2
     bool ShutdownAfterF = false;    // 0x1
 
-    bool TrayModeF = false;        // "TrayModeF"
-    bool StartVisible = true;      // "StartVisible"
-    bool AppOpenAutoExecF = false; // "AppOpenAutoExecF"
-    // "NotifySuccessF": a run nobody watched is announced when it succeeded too.
+    bool TrayModeF = false;
+    bool StartVisible = true;
+    bool AppOpenAutoExecF = false;
+    // A run nobody watched is announced when it succeeded too.
     bool NotifySuccessF = false;
-    // "MassDeletionMinimum": a mirror deletion pass taking more than half of the copy asks
-    // first from this many files on. Set by hand in the file, never written; it can only
-    // raise the default.
+    // A mirror deletion pass taking more than half of the copy asks first from this many
+    // files on. Set by hand in the file, never written; it can only raise the default.
     int MassDeletionMinimum = kMassDeletionMinimum;
 
-    // Section "Mentenance".
-    QString FDELDay = QStringLiteral("14"); // "FDELDay"
-    bool RenameFolderDelRejF = true;        // "RenameFolderDelRejF"
+    // The maintenance dialog's section.
+    TMenteSettings Mente;
 
-    // Section "FileOpenDlg"; sizes in screen pixels here, 96 DPI in the file.
-    int FileOpenTop = 100;  // "top": the main window's top when absent
-    int FileOpenLeft = 100; // "left": the main window's left when absent
+    // The file browser's section; sizes in screen pixels here, 96 DPI in the file.
+    int FileOpenTop = 100;  // the main window's top when absent
+    int FileOpenLeft = 100; // the main window's left when absent
     int FileOpenWidth = 700;
     int FileOpenHeight = 620;
     int FileOpenColumWidth1 = 250;
@@ -95,7 +92,7 @@ extern TSystemSettings SystemSettings;
 // SettingsDir + "FilterList.ini".
 QString FilterListPath();
 
-// The packed "Config1" word of the flags above, and the flags from a word (reserved bits
+// The packed option word of the flags above, and the flags from a word (reserved bits
 // are dropped).
 int Config1Of(const TSystemSettings& settings);
 void SetConfig1(TSystemSettings& settings, int config1);

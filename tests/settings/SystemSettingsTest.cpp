@@ -48,8 +48,8 @@ TEST_F(SystemSettingsTest, MissingFileStartsWithEveryDefault)
     EXPECT_EQ(s.StartCount, 1);
     EXPECT_TRUE(s.StartVisible);
     EXPECT_FALSE(s.TrayModeF || s.AppOpenAutoExecF);
-    EXPECT_EQ(s.FDELDay, u"14");
-    EXPECT_TRUE(s.RenameFolderDelRejF);
+    EXPECT_EQ(s.Mente.FDELDay, u"14");
+    EXPECT_TRUE(s.Mente.RenameFolderDelRejF);
     EXPECT_EQ(s.FileOpenWidth, 700);
     EXPECT_EQ(s.FileOpenHeight, 620);
     EXPECT_EQ(s.FileOpenSplitterPos, 235);
@@ -211,8 +211,8 @@ TEST_F(SystemSettingsTest, SavingKeepsKeysItDoesNotKnowAndLeavesDialogSectionsAl
     WriteFile(SettingsIniPath, "[System]\nVersion=1261\nFuture=yes\n[Other]\nkey=value\n"
                                "[Mentenance]\nFDELDay=30\n[FileOpenDlg]\nwidth=801\n");
     ASSERT_TRUE(LoadSystemSettings());
-    EXPECT_EQ(SystemSettings.FDELDay, u"30");
-    SystemSettings.FDELDay = u"7"_qs;
+    EXPECT_EQ(SystemSettings.Mente.FDELDay, u"30");
+    SystemSettings.Mente.FDELDay = u"7"_qs;
     SystemSettings.FileOpenWidth = 555;
     ASSERT_TRUE(SaveSystemSettings(QRect(0, 0, 700, 560), mScreen));
     const IniFile ini = SavedIni();
