@@ -1,5 +1,7 @@
 #include "platform/PortalShortcuts.h"
 
+#include "platform/PortalShortcutList.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,35 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <algorithm>
-
-namespace {
-
-// One entry of the portal's a(sa{sv}) shortcut lists.
-struct PortalShortcut
-{
-    QString Id;
-    QVariantMap Properties;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
-{
-    argument.beginStructure();
-    argument << shortcut.Id << shortcut.Properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
-{
-    argument.beginStructure();
-    argument >> shortcut.Id >> shortcut.Properties;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(PortalShortcut)
 
 namespace velv {
 

@@ -7,6 +7,8 @@
 //                    [--refuse-inhibit] [--can-power-off <answer>] [--refuse-power-off]
 //                    [--portal] [--refuse-bind]
 
+#include "platform/PortalShortcutList.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,30 +27,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
-
-// One entry of the portal's a(sa{sv}) shortcut lists.
-struct PortalShortcut
-{
-    QString Id;
-    QVariantMap Properties;
-};
-Q_DECLARE_METATYPE(PortalShortcut)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
-{
-    argument.beginStructure();
-    argument << shortcut.Id << shortcut.Properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
-{
-    argument.beginStructure();
-    argument >> shortcut.Id >> shortcut.Properties;
-    argument.endStructure();
-    return argument;
-}
 
 namespace {
 
