@@ -5,7 +5,7 @@
 // no mark. Only the lines inside a damaged rectangle are painted, and appending a line
 // touches only the end of the store, so a log of a hundred thousand lines stays cheap.
 
-#include "textview/JUStrings.h"
+#include "textview/VezaDocument.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -27,30 +27,6 @@ class QTouchEvent;
 class QTextLayout;
 
 namespace velv {
-
-enum TUndoAction {
-    uaInsert = 0,
-    uaDelInsert = 1,
-    uaDelete = 2,
-    uadelkey = 3,
-    uaoverwDel = 4,
-    uaoverwIns = 5,
-    uaBoxInsert = 6,
-    uaBoxoverw = 7,
-    uaBoxdelete = 8,
-};
-
-struct TUndoRecord
-{
-    TUndoAction Action = uaInsert;
-    int Posx = 0;
-    int posy = 0;
-    QString Line;
-};
-using TRedoRecord = TUndoRecord;
-
-// Text as the view stores it: every line break CR LF, no U+0000.
-QString CleanInsertText(const QString& text);
 
 enum TMoveMode { crNormal, crSetCenter, crSetTop };
 enum TLineSizeUnit { uPercent, uPixel };
@@ -77,30 +53,12 @@ struct TGestureEventInfo
     QPoint Distance;
 };
 
-struct TSearchParam
-{
-    QString findchr;
-    int StartPOSY = 0;
-    int Endposy = 0;
-    int SearchLineren = 0;
-    int Searchinex = 0;
-    int Endmargin = 0;
-    QString Textstack;
-    bool DownFind = false;
-    bool ChangeFindSt = true;
-    QString ChangeStr;
-    bool nonSearchF = false;
-    bool kakuninF = false;
-    bool AbortF = false;
-    int csellength = 0;
-    int cselposx = 0;
-    int cselposy = -1;
-    int hitC = 0;
-};
-
 class TDEVeza : public QAbstractScrollArea
 {
     Q_OBJECT
+
+    // First, so that the published references below bind to a document that is there.
+    TVezaDocument FDoc;
 
 public:
     explicit TDEVeza(QWidget* parent = nullptr);
@@ -201,6 +159,8 @@ public:
     bool IsScrolledToEnd() const;
 
     // ---- Host operations ----------------------------------------------------------------
+    TVezaDocument* Document() { return &FDoc; }
+    const TVezaDocument* Document() const { return &FDoc; }
     TJUStrings* Lines() { return &FLines; }
     const TJUStrings* Lines() const { return &FLines; }
     QString GetText() const { return FLines.GetTextStr(nlCRLF); }
@@ -244,10 +204,10 @@ public:
     // Paragraph and wrap helpers.
     void WtoNcurpos(int x, int y, int& nx, int& ny) const;
     void NtoWcurpos(int nx, int ny, int& x, int& y) const;
-    QString GetNonWrapStr(int index) const;
-    int GetWrapTopIndex(int index) const;
-    int GetWrapendIndex(int index) const;
-    bool ISInnerWrap(int index) const;
+    QString GetNonWrapStr(int index) const { return FDoc.GetNonWrapStr(index); }
+    int GetWrapTopIndex(int index) const { return FDoc.GetWrapTopIndex(index); }
+    int GetWrapendIndex(int index) const { return FDoc.GetWrapendIndex(index); }
+    bool ISInnerWrap(int index) const { return FDoc.ISInnerWrap(index); }
     void GetWrapColumn(int& first, int& last) const;
     static QString JUSplit(QString& text, const QString& delimiter);
     QString axLines(int index) const { return FLines.Get(index); }
@@ -342,10 +302,10 @@ public:
     int ECurposY() const { return FEcurposy; }
     bool insmode() const { return FInsMode; }
     void Setinsmode(bool on) { FInsMode = on; }
-    bool modified() const { return Fmodified; }
+    bool modified() const { return FDoc.Modified(); }
     void Setmodified(bool on);
-    bool CanRedo() const { return FCanRedo; }
-    bool UndoFail() const { return Undofail; }
+    bool CanRedo() const { return FDoc.CanRedo(); }
+    bool UndoFail() const { return FDoc.UndoFail(); }
     const TSearchParam& SearchParam() const { return FSearchParam; }
     int DispCurposX2() const;
     // The caret's pixel position in the client area, now and before its last move.
@@ -373,8 +333,8 @@ public:
     // ---- Published properties (defaults as documented for the control) ------------------
     TCharCode DefCharCode = cdUTF_8_BOM;
     TIMEReconvMode IMEReconvMode = imrAuto;
-    bool UndoRec = true;
-    int UndoBuf = 1015808;
+    bool& UndoRec = FDoc.UndoRec;
+    int& UndoBuf = FDoc.UndoBuf;
     bool FreeCaretMode = false;
     bool CaretScrollFix = false;
     int ScrollStep = 2;
@@ -527,7 +487,7 @@ public:
     void SetHorzScrollBar(bool on);
     bool VertScrollBar() const { return FVertScrollBar; }
     void SetVertScrollBar(bool on);
-    bool WordWrap() const { return FWordWrap; }
+    bool WordWrap() const { return FDoc.WordWrap(); }
     void SetWordWrap(bool on, bool update = true);
     bool AutoWrap() const { return FAutoWrap; }
     void SetAutoWrap(bool on);
@@ -562,18 +522,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    struct Pos
-    {
-        int x = 0;
-        int y = 0;
-        friend bool operator==(const Pos&, const Pos&) = default;
-        bool operator<(const Pos& o) const { return y < o.y || (y == o.y && x < o.x); }
-    };
-    struct EditResult
-    {
-        QString removed;
-        Pos end;
-    };
+    using Pos = TVezaDocument::Pos;
+    using EditResult = TVezaDocument::EditResult;
     struct Run
     {
         int start = 0;
@@ -590,29 +540,28 @@ private:
         std::shared_ptr<QTextLayout> text; // shaped once: widths and glyphs of every run
     };
 
-    // Model (DEVeza.cpp).
-    int LineCount() const { return int(FLines.Count()); }
-    QString Item(int y) const { return FLines.Get(y); }
-    int VisLen(int y) const;
-    int TextLen(int y) const; // length without the end mark, a break mark counted
-    Pos ClampPos(Pos p) const;
-    Pos Advance(Pos p, qsizetype n) const;
-    EditResult ReplaceRange(Pos from, Pos to, const QString& text);
-    QStringList CutParagraphs(const QString& joined) const;
-    QStringList CutParagraph(const QString& paragraph) const;
+    // Model (DEVeza.cpp); the text itself is the document's.
+    int LineCount() const { return FDoc.LineCount(); }
+    QString Item(int y) const { return FDoc.Item(y); }
+    int VisLen(int y) const { return FDoc.VisLen(y); }
+    int TextLen(int y) const { return FDoc.TextLen(y); }
+    Pos ClampPos(Pos p) const { return FDoc.ClampPos(p); }
+    Pos Advance(Pos p, qsizetype n) const { return FDoc.Advance(p, n); }
+    EditResult ReplaceRange(Pos from, Pos to, const QString& text)
+    {
+        return FDoc.ReplaceRange(from, to, text);
+    }
+    void EditSave(TUndoAction action, const QString& text, int y, int x)
+    {
+        FDoc.EditSave(action, text, y, x);
+    }
+    void ConnectDocument();
     void InsertAtCaret(const QString& text, bool record);
     void DeleteSelection(bool record, TUndoAction action = uaDelete);
     void DeleteChar(bool forward, bool word);
     void TypeText(const QString& text);
-    void EditSave(TUndoAction action, const QString& text, int y, int x);
-    void ApplyRecord(const TUndoRecord& rec, bool undo);
-    void ApplyBox(const QString& pieces, bool insert);
-    bool StepRecords(QList<TUndoRecord>& from, QList<TUndoRecord>& to, bool undo);
-    void UpdateModified();
-    // What every undo and redo step leaves behind: sizes, redo state, caret and events.
-    void AfterUndoStep();
-    void SetModifiedFlag(bool on);
-    void ClearRedo();
+    // What every undo and redo step leaves behind: caret, scroll and events.
+    void AfterUndoStep(const QList<Pos>& carets);
     void ResetState();
     void SetCaretInternal(Pos p);
     void MoveCaret(Pos p, bool extend, TMoveMode mode = crNormal);
@@ -624,9 +573,8 @@ private:
     void DeleteBox(bool record);
     void PasteBox(const QString& text, bool record);
     void NormalizeSelection(Pos& a, Pos& b) const;
-    int WordClass(QChar c) const;
-    Pos WordLeft(Pos p) const;
-    Pos WordRight(Pos p) const;
+    Pos WordLeft(Pos p) const { return FDoc.WordLeft(p); }
+    Pos WordRight(Pos p) const { return FDoc.WordRight(p); }
     void AppendParagraphs(const QStringList& lines);
     void LinesChanged(int first, int last, bool countChanged);
     void NotifyChange();
@@ -674,7 +622,7 @@ private:
     void EraseHitFocus();
 
     // Search (DEVezaView.cpp).
-    bool SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen);
+    void SyncMatcher();
     void FoundHit(int x, int y, int len);
 
     // Utilities (DEVezaTools.cpp).
@@ -736,7 +684,8 @@ private:
     void PaintTouchMarkers(QPainter& p, const QRect& dirty);
     void SyncTouchMarkers();
 
-    TJUStrings FLines;
+    TJUStrings& FLines = FDoc.Lines();
+    TSearchParam& FSearchParam = FDoc.Search();
     int FCurposX = 0;
     int FCurposY = 0;
     int FGCurposX = 0;
@@ -747,15 +696,6 @@ private:
     bool AllFselflug = false;
     bool FBoxSelmode = false;
     bool FInsMode = true;
-    bool Fmodified = false;
-    bool FCanRedo = false;
-    QList<TUndoRecord> UndoList;
-    QList<TRedoRecord> RedoList;
-    qint64 undosize = 0;
-    qint64 Redosize = 0;
-    bool Undofail = false;
-    bool FTypingRun = false;
-    TSearchParam FSearchParam;
 
     int FontSizeX = 8;
     int FontSizeY = 16;
@@ -866,7 +806,6 @@ private:
     int FVertScrollLimit = 20;
     bool FHorzScrollBar = false;
     bool FVertScrollBar = true;
-    bool FWordWrap = true;
     bool FAutoWrap = false;
     int FColumn = 72;
 };

@@ -200,7 +200,7 @@ bool TDEVeza::HandleEditKey(QKeyEvent* event)
                         indent += c;
                     }
                 }
-                FTypingRun = false;
+                FDoc.SetTypingRun(false);
                 InsertAtCaret(QStringLiteral("\r\n") + indent, true);
                 ScrollToCaret(crNormal);
                 NotifyChange();

@@ -83,7 +83,7 @@ void TDEVeza::ReplaceParagraphs(int& first, int& last,
     }
     PrintText2(text, first, last);
     // The rewritten paragraphs were put back whole: cut them to the wrap width again.
-    if (FWordWrap) {
+    if (FDoc.WordWrap()) {
         RefreshWrap();
         Repaint();
     }

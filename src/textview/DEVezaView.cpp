@@ -265,8 +265,8 @@ int TDEVeza::FitCount(const QString& piece) const
 
 void TDEVeza::SetWordWrap(bool on, bool update)
 {
-    if (on == FWordWrap) return;
-    FWordWrap = on;
+    if (on == FDoc.WordWrap()) return;
+    FDoc.SetWordWrap(on);
     RefreshWrap();
     if (!update) FFullRepaint = false;
 }
@@ -280,18 +280,7 @@ void TDEVeza::RefreshWrap()
     // Positions survive as paragraph coordinates, which do not depend on the cut.
     WtoNcurpos(FCurposX, FCurposY, cx, cy);
     WtoNcurpos(FGCurposX, FGCurposy, gx, gy);
-    const QStringList& items = FLines.StringsView();
-    QStringList out;
-    out.reserve(items.size());
-    QString paragraph;
-    for (const QString& item : items) {
-        paragraph += item;
-        if (!HasLineMark(item)) continue;
-        out += CutParagraph(paragraph);
-        paragraph.clear();
-    }
-    if (!paragraph.isEmpty()) out += CutParagraph(paragraph + kEndMark);
-    FLines.ReplaceItems(0, FLines.Count(), out);
+    FDoc.Rewrap();
     NtoWcurpos(cx, cy, FCurposX, FCurposY);
     NtoWcurpos(gx, gy, FGCurposX, FGCurposy);
     const Pos c = ClampPos({FCurposX, FCurposY});
@@ -310,18 +299,18 @@ void TDEVeza::RefreshWrap()
 void TDEVeza::SetColumn(int v)
 {
     FColumn = std::max(10, v);
-    if (FWordWrap) RefreshWrap();
+    if (FDoc.WordWrap()) RefreshWrap();
 }
 
 void TDEVeza::SetAutoWrap(bool on)
 {
     FAutoWrap = on;
-    if (FWordWrap) RefreshWrap();
+    if (FDoc.WordWrap()) RefreshWrap();
 }
 
 void TDEVeza::RefreshLine()
 {
-    if (FWordWrap)
+    if (FDoc.WordWrap())
         RefreshWrap();
     else
         Repaint();
@@ -519,7 +508,7 @@ void TDEVeza::scrollContentsBy(int, int)
 void TDEVeza::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (FWordWrap && FAutoWrap) RefreshWrap();
+    if (FDoc.WordWrap() && FAutoWrap) RefreshWrap();
     SetTopLine(CLTopOfs);
     Repaint();
 }
@@ -767,7 +756,7 @@ void TDEVeza::PaintGutter(QPainter& p, const QRect& rect)
 
 void TDEVeza::PaintRuler(QPainter& p)
 {
-    const int wrapColumn = FWordWrap ? FColumn : Fmaxcurposx;
+    const int wrapColumn = FDoc.WordWrap() ? FColumn : Fmaxcurposx;
     const int c1 = std::max(1, RoundEven(double(CLLeftOfs) / FontSizeX));
     const int c2 = std::min(wrapColumn, RoundEven(double(CLLeftOfs + width()) / FontSizeX));
     if (FShowRuler) {
@@ -919,6 +908,17 @@ void TDEVeza::SetFindHitFocus(const QColor& colour)
     RepaintLines(FSearchParam.cselposy, FSearchParam.cselposy);
 }
 
+// The host may set or drop OnFind at any time; the document sees the one of this search.
+void TDEVeza::SyncMatcher()
+{
+    if (!OnFind) {
+        FDoc.SetMatcher(nullptr);
+        return;
+    }
+    FDoc.SetMatcher([this](const QString& str, const QString& findchr, int index, int& x,
+                           int& len) { OnFind(this, str, findchr, index, x, len); });
+}
+
 void TDEVeza::FindInit(const QString& text)
 {
     EraseHitFocus();
@@ -926,46 +926,6 @@ void TDEVeza::FindInit(const QString& text)
     FSearchParam.findchr = text;
     FSearchParam.Endposy = LineCount() - 1;
     FSearchParam.ChangeFindSt = true;
-}
-
-// Asks the host for a hit in line y from character `from` (up to `limit`, -1: the whole
-// line, with the following lines appended so that a hit may straddle the end). With
-// `lastHit` the host is asked again past every hit and the last one counts.
-bool TDEVeza::SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen)
-{
-    if (!OnFind || FSearchParam.findchr.isEmpty()) return false;
-    QString line = Item(y);
-    if (HasEndMark(line)) line.chop(1);
-    if (limit >= 0) line.truncate(limit);
-    from = std::clamp(from, 0, int(line.size()));
-    QString window = line.mid(from);
-    const int own = int(window.size());
-    if (limit < 0) {
-        for (int k = y + 1; k < LineCount() && k <= FSearchParam.Endposy; ++k) {
-            QString next = Item(k);
-            if (HasEndMark(next)) next.chop(1);
-            window += next;
-            if (window.size() - own >= FSearchParam.findchr.size()) break;
-        }
-    }
-    FSearchParam.StartPOSY = y;
-    FSearchParam.Searchinex = from;
-    FSearchParam.SearchLineren = own;
-    FSearchParam.Textstack = window;
-    bool found = false;
-    int offset = 0;
-    while (offset <= own) {
-        int x = 0;
-        int len = int(FSearchParam.findchr.size());
-        OnFind(this, window.mid(offset), FSearchParam.findchr, y, x, len);
-        if (x <= 0 || offset + x - 1 >= own) break;
-        hitX = from + offset + x - 1;
-        hitLen = len;
-        found = true;
-        if (!lastHit) break;
-        offset += x;
-    }
-    return found;
 }
 
 void TDEVeza::FoundHit(int x, int y, int len)
@@ -988,6 +948,7 @@ void TDEVeza::FoundHit(int x, int y, int len)
 
 void TDEVeza::FindDown()
 {
+    SyncMatcher();
     EraseHitFocus();
     TSearchParam& sp = FSearchParam;
     Pos start{FCurposX, FCurposY};
@@ -998,15 +959,12 @@ void TDEVeza::FindDown()
         start = Advance({sp.cselposx, sp.cselposy}, std::max(1, sp.csellength));
     }
     if (Selmode()) ResetSel();
-    sp.Endposy = LineCount() - 1;
-    for (int y = start.y; y < LineCount(); ++y) {
-        int hx = 0;
-        int hl = 0;
-        if (SearchLine(y, y == start.y ? start.x : 0, -1, false, hx, hl)) {
-            FoundHit(hx, y, hl);
-            sp.DownFind = true;
-            return;
-        }
+    Pos hit;
+    int len = 0;
+    if (FDoc.FindForward(start, hit, len)) {
+        FoundHit(hit.x, hit.y, len);
+        sp.DownFind = true;
+        return;
     }
     sp.nonSearchF = true;
     sp.ChangeFindSt = false;
@@ -1016,6 +974,7 @@ void TDEVeza::FindDown()
 
 void TDEVeza::FindUP()
 {
+    SyncMatcher();
     EraseHitFocus();
     TSearchParam& sp = FSearchParam;
     Pos start{FCurposX, FCurposY};
@@ -1026,15 +985,12 @@ void TDEVeza::FindUP()
         start = {sp.cselposx, sp.cselposy};
     }
     if (Selmode()) ResetSel();
-    for (int y = std::min(start.y, LineCount() - 1); y >= 0; --y) {
-        int hx = 0;
-        int hl = 0;
-        const int limit = y == start.y ? start.x : int(Item(y).size());
-        if (SearchLine(y, 0, limit, true, hx, hl)) {
-            FoundHit(hx, y, hl);
-            sp.DownFind = false;
-            return;
-        }
+    Pos hit;
+    int len = 0;
+    if (FDoc.FindBackward(start, hit, len)) {
+        FoundHit(hit.x, hit.y, len);
+        sp.DownFind = false;
+        return;
     }
     sp.nonSearchF = true;
     sp.ChangeFindSt = false;
@@ -1053,6 +1009,7 @@ void TDEVeza::FindChange(const QString& text, const QString& replacement, bool w
                          bool fromTop)
 {
     FindInit(text);
+    SyncMatcher();
     TSearchParam& sp = FSearchParam;
     sp.ChangeStr = replacement;
     sp.kakuninF = confirm;
@@ -1073,7 +1030,7 @@ void TDEVeza::FindChange(const QString& text, const QString& replacement, bool w
         int hx = 0;
         int hl = 0;
         const int limit = pos.y == end.y ? end.x : -1;
-        if (!SearchLine(pos.y, pos.x, limit, false, hx, hl)) {
+        if (!FDoc.SearchLine(pos.y, pos.x, limit, false, hx, hl)) {
             if (pos.y >= end.y) break;
             pos = {0, pos.y + 1};
             continue;
