@@ -36,7 +36,7 @@ TDEVeza::TDEVeza(QWidget* parent) : QAbstractScrollArea(parent)
     connect(FCaretBlink, &QTimer::timeout, this, [this] {
         FCaretOn = !FCaretOn;
         const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
-        viewport()->update(c.x() - 1, c.y(), 4, AFontsizeY);
+        viewport()->update(c.x() - 1, c.y(), 4, FLayout.AFontsizeY);
     });
     QFont f;
     f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("Noto Sans Mono CJK JP"),
@@ -491,7 +491,8 @@ void TDEVeza::PasteBox(const QString& text, bool record)
         }
         int x = CharAtPixel(y, px);
         if (x >= VisLen(y) && PixelWidth(y, VisLen(y)) < px) {
-            const int pad = std::max(0, (px - PixelWidth(y, VisLen(y))) / std::max(1, Sglspcw));
+            const int pad =
+                std::max(0, (px - PixelWidth(y, VisLen(y))) / std::max(1, FLayout.Sglspcw));
             rows[i].prepend(QString(pad, u' '));
             x = VisLen(y);
         }
@@ -547,7 +548,7 @@ void TDEVeza::ResetState()
     ClearUndoRecord();
     CLTopOfs = 0;
     CLLeftOfs = 0;
-    FWidestSeen = 0;
+    FLayout.ResetWidest();
 }
 
 void TDEVeza::Clear()

@@ -5,7 +5,7 @@
 // no mark. Only the lines inside a damaged rectangle are painted, and appending a line
 // touches only the end of the store, so a log of a hundred thousand lines stays cheap.
 
-#include "textview/VezaDocument.h"
+#include "textview/VezaLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -29,7 +29,6 @@ class QTextLayout;
 namespace velv {
 
 enum TMoveMode { crNormal, crSetCenter, crSetTop };
-enum TLineSizeUnit { uPercent, uPixel };
 enum TJUDragMode { dmManual, dmAutomatic, dmOLEAuto };
 enum TIMEReconvMode { imrAuto, imrManual };
 enum TTouchMode { toNone, toPoint, toSelect, toDragMove, toSelectDragMove };
@@ -59,6 +58,7 @@ class TDEVeza : public QAbstractScrollArea
 
     // First, so that the published references below bind to a document that is there.
     TVezaDocument FDoc;
+    TVezaLayout FLayout{FDoc};
 
 public:
     explicit TDEVeza(QWidget* parent = nullptr);
@@ -313,10 +313,10 @@ public:
     int CaretY() const { return GetCurPostoPix(FCurposX, FCurposY).y(); }
     int OldCaretX() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).x(); }
     int OldCaretY() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).y(); }
-    int MaxCurposX() const { return Fmaxcurposx; }
-    int LineHeight() const { return AFontsizeY; }
-    int FontWidth() const { return FontSizeX; }
-    int FontHeight() const { return FontSizeY; }
+    int MaxCurposX() const { return FLayout.Fmaxcurposx; }
+    int LineHeight() const { return FLayout.AFontsizeY; }
+    int FontWidth() const { return FLayout.FontSizeX; }
+    int FontHeight() const { return FLayout.FontSizeY; }
     int ClLineCount() const { return VisibleLines(); }
     int ClOffsetX() const { return CLLeftOfs; }
     int ClOffsetY() const { return CLTopOfs; }
@@ -475,7 +475,7 @@ public:
     void SetShowLineNumber(bool on);
     int LineNoColumn() const { return FLineNoColumn; }
     void SetLineNoColumn(int v);
-    int TabCount() const { return FTabCount; }
+    int TabCount() const { return FLayout.TabCount(); }
     void SetTabCount(int v);
     int LineSpace() const { return FLineSpace; }
     void SetLineSpace(int v);
@@ -530,15 +530,7 @@ private:
         int length = 0;
         bool underline = false;
     };
-    // A display line's text with tabs expanded and the pixel widths of its prefixes, kept
-    // while the line's string stays the same (the store shares it, so an edit replaces it).
-    struct LineLayout
-    {
-        QString item;
-        QString expanded;
-        QList<int> map;
-        std::shared_ptr<QTextLayout> text; // shaped once: widths and glyphs of every run
-    };
+    using LineLayout = TVezaLayout::LineLayout;
 
     // Model (DEVeza.cpp); the text itself is the document's.
     int LineCount() const { return FDoc.LineCount(); }
@@ -589,12 +581,15 @@ private:
     int SCYofs() const;
     int SCxofs() const;
     int xlimit() const;
-    QString ExpandTabs(const QString& visible, QList<int>* map = nullptr) const;
-    LineLayout& Layout(int y) const;
-    int PrefixWidth(LineLayout& layout, int x) const;
-    int PixelWidth(int y, int x) const;
-    int LinePixelWidth(int y) const;
-    int CharAtPixel(int y, int px) const;
+    QString ExpandTabs(const QString& visible, QList<int>* map = nullptr) const
+    {
+        return FLayout.ExpandTabs(visible, map);
+    }
+    LineLayout& Layout(int y) const { return FLayout.Layout(y); }
+    int PrefixWidth(LineLayout& layout, int x) const { return FLayout.PrefixWidth(layout, x); }
+    int PixelWidth(int y, int x) const { return FLayout.PixelWidth(y, x); }
+    int LinePixelWidth(int y) const { return FLayout.LinePixelWidth(y); }
+    int CharAtPixel(int y, int px) const { return FLayout.CharAtPixel(y, px); }
     int FitCount(const QString& piece) const;
     void UpdateScrollBars();
     void UpdateGutter();
@@ -697,23 +692,10 @@ private:
     bool FBoxSelmode = false;
     bool FInsMode = true;
 
-    int FontSizeX = 8;
-    int FontSizeY = 16;
-    int AFontsizeY = 18;
-    int FontAscent = 12;
-    int kaigyoHeight = 13;
-    int kaigyotop = 3;
-    int Dblspcw = 16;
-    int Sglspcw = 8;
-    int Fmaxcurposx = 2047;
     double dpix = 1.0;
     double dpiy = 1.0;
-    bool FMeasured = false;
     int CLTopOfs = 0;
     int CLLeftOfs = 0;
-    mutable int FWidestSeen = 0;
-    mutable QHash<int, LineLayout> FLayoutCache;
-    int FMaxCharWidth = 32;
     int FDirtyLast = -1;
     int FLineNoWidth = 0;
     int FKeepPixX = -1;
@@ -800,7 +782,6 @@ private:
     int FRulerCurWidth = 5;
     bool FShowLineNumber = false;
     int FLineNoColumn = 5;
-    int FTabCount = 6;
     int FLineSpace = 10;
     TLineSizeUnit FLineSpaceUnit = uPercent;
     int FVertScrollLimit = 20;

@@ -24,14 +24,6 @@ QColor Complement(const QColor& c)
     return QColor::fromRgb(c.rgb() ^ 0xFFFFFF);
 }
 
-int AnsiBytesOf(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) return 1;
-    if (c.isLowSurrogate()) return 0;
-    return int(AnsiByteLength(QStringView(&c, 1), 1));
-}
-
 qsizetype FindAnyOf(const QString& text, qsizetype from, QStringView chars)
 {
     for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i)
@@ -45,25 +37,7 @@ qsizetype FindAnyOf(const QString& text, qsizetype from, QStringView chars)
 
 void TDEVeza::MeasureFont()
 {
-    const QFontMetrics fm(font());
-    // The average width as the classic text metrics define it: that of the letter x. (A CJK
-    // font's own average counts full-width glyphs and would halve every column.)
-    FontSizeX = std::max(1, fm.horizontalAdvance(u'x'));
-    FontSizeY = std::max(1, fm.height());
-    FontAscent = fm.ascent();
-    const int space = std::clamp(FLineSpace, 0, 100);
-    AFontsizeY =
-        FontSizeY + (FLineSpaceUnit == uPercent ? RoundEven(space * FontSizeY / 100.0) : space);
-    kaigyoHeight = RoundEven(0.8 * FontSizeY);
-    kaigyotop = RoundEven(0.2 * FontSizeY);
-    Dblspcw = fm.horizontalAdvance(QChar(0x3000));
-    Sglspcw = std::max(1, fm.horizontalAdvance(u' '));
-    Fmaxcurposx = (32767 / FontSizeX) / 2;
-    // An upper bound for any glyph, fallback fonts included, so that most lines are known
-    // to fit without measuring them.
-    FMaxCharWidth = std::max({fm.maxWidth(), 2 * FontSizeY, Dblspcw});
-    FMeasured = true;
-    FLayoutCache.clear();
+    FLayout.Measure(font(), FLineSpace, FLineSpaceUnit);
     UpdateGutter();
 }
 
@@ -91,7 +65,7 @@ int TDEVeza::TextHeight() const
 
 int TDEVeza::VisibleLines() const
 {
-    return std::max(1, TextHeight() / std::max(1, AFontsizeY));
+    return std::max(1, TextHeight() / std::max(1, FLayout.AFontsizeY));
 }
 
 int TDEVeza::SCYofs() const
@@ -134,131 +108,14 @@ void TDEVeza::UpdateGutter()
     if (old != FLineNoWidth) FFullRepaint = true;
 }
 
-// ---- Tabs and widths --------------------------------------------------------------------------
-
-// Tabs become spaces up to the next stop (every TabCount columns, a double-byte character
-// counting two); `map` gives, for each character and the end, its index in the result.
-QString TDEVeza::ExpandTabs(const QString& visible, QList<int>* map) const
-{
-    if (!visible.contains(u'\t')) {
-        if (map) {
-            map->resize(visible.size() + 1);
-            for (int i = 0; i <= visible.size(); ++i)
-                (*map)[i] = i;
-        }
-        return visible;
-    }
-    const int t = std::clamp(FTabCount, 1, 8);
-    QString out;
-    int bytes = 0;
-    if (map) map->resize(visible.size() + 1);
-    for (qsizetype i = 0; i < visible.size(); ++i) {
-        if (map) (*map)[i] = int(out.size());
-        const QChar c = visible[i];
-        if (c == u'\t') {
-            const int col = bytes + 1;
-            const int n = t - ((col + t - 1) % t);
-            out += QString(n, u' ');
-            bytes += n;
-        } else {
-            out += c;
-            bytes += AnsiBytesOf(c);
-        }
-    }
-    if (map) (*map)[visible.size()] = int(out.size());
-    return out;
-}
-
-TDEVeza::LineLayout& TDEVeza::Layout(int y) const
-{
-    const QString item = Item(y);
-    auto it = FLayoutCache.find(y);
-    if (it != FLayoutCache.end() && it->item.constData() == item.constData() &&
-        it->item.size() == item.size())
-        return *it;
-    if (FLayoutCache.size() > 512) FLayoutCache.clear();
-    LineLayout layout;
-    layout.item = item;
-    layout.expanded = ExpandTabs(VisibleText(item).toString(), &layout.map);
-    layout.text = std::make_shared<QTextLayout>(layout.expanded, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.text->setTextOption(option);
-    layout.text->setCacheEnabled(true);
-    layout.text->beginLayout();
-    layout.text->createLine().setPosition(QPointF(0, 0));
-    layout.text->endLayout();
-    return *FLayoutCache.insert(y, layout);
-}
-
-int TDEVeza::PrefixWidth(LineLayout& layout, int x) const
-{
-    x = std::clamp(x, 0, int(layout.map.size()) - 1);
-    if (x == 0) return 0;
-    return int(std::lround(layout.text->lineAt(0).cursorToX(layout.map[x])));
-}
-
-int TDEVeza::PixelWidth(int y, int x) const
-{
-    if (y < 0 || y >= LineCount()) return 0;
-    return PrefixWidth(Layout(y), x);
-}
-
-int TDEVeza::LinePixelWidth(int y) const
-{
-    const int w = PixelWidth(y, VisLen(y));
-    FWidestSeen = std::max(FWidestSeen, w);
-    return w;
-}
-
-int TDEVeza::CharAtPixel(int y, int px) const
-{
-    if (y < 0 || y >= LineCount()) return 0;
-    LineLayout& layout = Layout(y);
-    const auto width = [&](int x) { return PrefixWidth(layout, x); };
-    int lo = 0;
-    int hi = int(layout.map.size()) - 1;
-    if (px <= 0) return 0;
-    if (width(hi) <= px) return hi;
-    while (hi - lo > 1) { // width(lo) <= px < width(hi)
-        const int mid = (lo + hi) / 2;
-        if (width(mid) <= px)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    int x = px - width(lo) > width(hi) - px ? hi : lo;
-    const QString& item = layout.item;
-    if (x > 0 && x < hi && item.at(x).isLowSurrogate()) --x;
-    return x;
-}
-
 int TDEVeza::FitCount(const QString& piece) const
 {
-    int w = FontSizeX * FColumn;
+    int w = FLayout.FontSizeX * FColumn;
     if (FAutoWrap) {
-        if (TextWidth() <= 10 * FontSizeX) return int(piece.size());
+        if (TextWidth() <= 10 * FLayout.FontSizeX) return int(piece.size());
         w = std::min(w, TextWidth());
     }
-    if (piece.size() * qsizetype(FMaxCharWidth) <= w) return int(piece.size());
-    const QFontMetrics fm(font());
-    const auto width = [&](int n) { return fm.horizontalAdvance(ExpandTabs(piece.left(n))); };
-    // Only a prefix about as long as the width can hold is measured, so a very long line
-    // is cut piece by piece without measuring all of its rest for every piece.
-    const int narrow = std::max(1, fm.horizontalAdvance(u'i'));
-    int hi = int(std::min<qsizetype>(piece.size(), w / narrow + 2));
-    while (hi < piece.size() && width(hi) <= w)
-        hi = int(std::min<qsizetype>(piece.size(), qsizetype(hi) * 2));
-    if (width(hi) <= w) return hi;
-    int lo = 0; // width(lo) <= w < width(hi)
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (width(mid) <= w)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
+    return FLayout.FitCount(piece, w);
 }
 
 // ---- Word wrap --------------------------------------------------------------------------------
@@ -334,7 +191,7 @@ void TDEVeza::UpdateScrollBars()
     v->setValue(CLTopOfs);
     v->setEnabled(LineCount() + SCYofs() > VisibleLines());
     QScrollBar* h = horizontalScrollBar();
-    const int widest = std::max(FWidestSeen, LinePixelWidth(FCurposY));
+    const int widest = std::max(FLayout.WidestSeen(), LinePixelWidth(FCurposY));
     h->setRange(0, std::max({0, widest + xlimit() - TextWidth(), CLLeftOfs}));
     h->setPageStep(std::max(1, TextWidth()));
     h->setSingleStep(SCxofs());
@@ -408,18 +265,18 @@ void TDEVeza::Flush()
     } else {
         if (delta != 0) {
             const QRect area(0, TextTop(), vp->width(), vp->height() - TextTop());
-            vp->scroll(0, -delta * AFontsizeY, area);
+            vp->scroll(0, -delta * FLayout.AFontsizeY, area);
             // The caret was blitted along with the text.
             const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
-            vp->update(QRect(c.x() - 1, c.y() - delta * AFontsizeY, 4, AFontsizeY));
-            vp->update(QRect(c.x() - 1, c.y(), 4, AFontsizeY));
+            vp->update(QRect(c.x() - 1, c.y() - delta * FLayout.AFontsizeY, 4, FLayout.AFontsizeY));
+            vp->update(QRect(c.x() - 1, c.y(), 4, FLayout.AFontsizeY));
         }
         if (FDirtyFirst >= 0) {
             const int first = std::max(FDirtyFirst, CLTopOfs);
             const int last = std::min(FDirtyLast, CLTopOfs + VisibleLines());
             if (first <= last)
-                vp->update(QRect(0, TextTop() + (first - CLTopOfs) * AFontsizeY, vp->width(),
-                                 (last - first + 1) * AFontsizeY));
+                vp->update(QRect(0, TextTop() + (first - CLTopOfs) * FLayout.AFontsizeY,
+                                 vp->width(), (last - first + 1) * FLayout.AFontsizeY));
         }
     }
     FPaintedTop = CLTopOfs;
@@ -465,23 +322,22 @@ void TDEVeza::DrawLine(int first, int last)
 
 QRect TDEVeza::RowRect(int y) const
 {
-    return QRect(TextLeft() - 1, TextTop() + (y - CLTopOfs) * AFontsizeY,
-                 viewport()->width() - TextLeft() + 1, AFontsizeY);
+    return QRect(TextLeft() - 1, TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY,
+                 viewport()->width() - TextLeft() + 1, FLayout.AFontsizeY);
 }
 
 QPoint TDEVeza::GetCurPostoPix(int x, int y) const
 {
     int px = TextLeft() + PixelWidth(y, x) - CLLeftOfs;
-    int py = TextTop() + (y - CLTopOfs) * AFontsizeY;
+    int py = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
     if (px < TextLeft()) px = -5;
-    if (y < CLTopOfs || y > CLTopOfs + VisibleLines()) py = -(AFontsizeY + TextTop());
+    if (y < CLTopOfs || y > CLTopOfs + VisibleLines()) py = -(FLayout.AFontsizeY + TextTop());
     return {px, py};
 }
 
 void TDEVeza::GetPixtoCurpos(QPoint pixel, int& x, int& y) const
 {
-    const int row = (pixel.y() - TextTop()) >= 0 ? (pixel.y() - TextTop()) / AFontsizeY
-                                                 : -1 - (TextTop() - pixel.y()) / AFontsizeY;
+    const int row = FLayout.RowAt(pixel.y() - TextTop());
     y = std::clamp(CLTopOfs + row, 0, LineCount() - 1);
     x = CharAtPixel(y, pixel.x() - TextLeft() + CLLeftOfs);
 }
@@ -528,8 +384,8 @@ void TDEVeza::paintEvent(QPaintEvent* event)
     p.setFont(font());
     const QRect rect = event->rect();
     p.fillRect(rect, FColor);
-    const int firstRow = std::max(0, (rect.top() - TextTop()) / AFontsizeY);
-    const int lastRow = std::max(0, (rect.bottom() - TextTop()) / AFontsizeY);
+    const int firstRow = std::max(0, (rect.top() - TextTop()) / FLayout.AFontsizeY);
+    const int lastRow = std::max(0, (rect.bottom() - TextTop()) / FLayout.AFontsizeY);
     const int first = CLTopOfs + firstRow;
     const int last = std::min(LineCount() - 1, CLTopOfs + lastRow);
     for (int y = first; y <= last; ++y) {
@@ -541,7 +397,7 @@ void TDEVeza::paintEvent(QPaintEvent* event)
     if (FShowLineNumber) PaintGutter(p, rect);
     if ((FShowRuler || FShowRulerCur || OnUserAroundDraw) && rect.top() < TextTop()) PaintRuler(p);
     if (FShowUnderLine && !Selmode() && !FMouseDown && FCurposY >= first && FCurposY <= last) {
-        const int uy = TextTop() + (FCurposY - CLTopOfs) * AFontsizeY + FontSizeY;
+        const int uy = TextTop() + (FCurposY - CLTopOfs) * FLayout.AFontsizeY + FLayout.FontSizeY;
         p.setPen(FUlineColor);
         p.drawLine(TextLeft(), uy, viewport()->width(), uy);
         if (OnUserClientDraw)
@@ -579,7 +435,7 @@ void TDEVeza::SelectionRangeOn(int y, int& x1, int& x2) const
 void TDEVeza::PaintLine(QPainter& p, int y)
 {
     const int len = VisLen(y);
-    FWidestSeen = std::max(FWidestSeen, PixelWidth(y, len));
+    LinePixelWidth(y); // the scroll range follows the widest line painted
     int s1 = 0;
     int s2 = 0;
     SelectionRangeOn(y, s1, s2);
@@ -648,8 +504,8 @@ void TDEVeza::PaintRun(QPainter& p, int y, int start, int length, const QColor& 
     const int left = TextLeft() - CLLeftOfs;
     const int x0 = left + PrefixWidth(layout, start);
     const int x1 = left + PrefixWidth(layout, end);
-    const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
-    QRect r(x0, top, x1 - x0, AFontsizeY);
+    const int top = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
+    QRect r(x0, top, x1 - x0, FLayout.AFontsizeY);
     r &= clip;
     r &= QRect(TextLeft(), TextTop(), viewport()->width(), viewport()->height());
     if (r.isEmpty()) return;
@@ -665,16 +521,16 @@ void TDEVeza::PaintRun(QPainter& p, int y, int start, int length, const QColor& 
         f.setBold(bold);
         f.setItalic(italic);
         p.setFont(f);
-        p.drawText(QPoint(x0, top + FontAscent), layout.expanded.mid(from, count));
+        p.drawText(QPoint(x0, top + FLayout.FontAscent), layout.expanded.mid(from, count));
     } else {
         // The glyphs shaped for the layout, placed where the layout put them.
         const QTextLine line = layout.text->lineAt(0);
-        const QPointF origin(left, top + FontAscent - line.ascent());
+        const QPointF origin(left, top + FLayout.FontAscent - line.ascent());
         for (const QGlyphRun& run : layout.text->glyphRuns(from, count))
             p.drawGlyphRun(origin, run);
         if (underline) {
             const QFontMetrics fm(font());
-            const int uy = top + FontAscent + std::max(1, fm.underlinePos());
+            const int uy = top + FLayout.FontAscent + std::max(1, fm.underlinePos());
             p.fillRect(QRect(x0, uy, x1 - x0, std::max(1, fm.lineWidth())), text);
         }
     }
@@ -687,7 +543,7 @@ void TDEVeza::PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colou
     LineLayout& layout = Layout(y);
     const QStringView vis = VisibleText(layout.item);
     const int left = TextLeft() - CLLeftOfs;
-    const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
+    const int top = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
     QPen dotted(colour);
     dotted.setDashPattern({1, 1});
     for (int i = std::max(0, x1); i < std::min<int>(x2, int(vis.size())); ++i) {
@@ -699,11 +555,11 @@ void TDEVeza::PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colou
         const int w = PrefixWidth(layout, i + 1) - PrefixWidth(layout, i);
         if (space) {
             p.setPen(dotted);
-            p.drawRect(px + 2, top + 2, w - 5, FontSizeY - 5);
+            p.drawRect(px + 2, top + 2, w - 5, FLayout.FontSizeY - 5);
         } else {
             p.setPen(colour);
-            const int mid = top + FontSizeY / 2;
-            const int end = px + Sglspcw;
+            const int mid = top + FLayout.FontSizeY / 2;
+            const int end = px + FLayout.Sglspcw;
             p.drawLine(px, mid, end, mid);
             p.drawLine(end, mid, end - 3, mid - 3);
             p.drawLine(end, mid, end - 3, mid + 3);
@@ -715,17 +571,17 @@ void TDEVeza::PaintLineEnd(QPainter& p, int y, bool selected)
 {
     const QString item = Item(y);
     const int x = TextLeft() - CLLeftOfs + PixelWidth(y, VisLen(y));
-    const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
+    const int top = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
     if (HasEndMark(item)) {
         if (!FShowEOF) return;
         p.setPen(FCREOFcolor);
-        p.drawText(QPoint(x, top + FontAscent), QStringLiteral("[EOF]"));
+        p.drawText(QPoint(x, top + FLayout.FontAscent), QStringLiteral("[EOF]"));
         return;
     }
     if (!HasBreakMark(item)) return;
     QColor colour = FCREOFcolor;
     if (selected) {
-        p.fillRect(QRect(x, top, 8, AFontsizeY), FSelColor);
+        p.fillRect(QRect(x, top, 8, FLayout.AFontsizeY), FSelColor);
         colour = Complement(FCREOFcolor);
     }
     if (!FShowCR) return;
@@ -733,9 +589,9 @@ void TDEVeza::PaintLineEnd(QPainter& p, int y, bool selected)
     const int ex = RoundEven(8 * dpix);
     const int sy = RoundEven(4 * dpiy);
     p.setPen(colour);
-    p.drawLine(x + sx, top + kaigyotop, x + sx, top + kaigyoHeight);
-    p.drawLine(x + sx, top + kaigyoHeight, x, top + kaigyoHeight - sy);
-    p.drawLine(x + sx, top + kaigyoHeight, x + ex, top + kaigyoHeight - sy);
+    p.drawLine(x + sx, top + FLayout.kaigyotop, x + sx, top + FLayout.kaigyoHeight);
+    p.drawLine(x + sx, top + FLayout.kaigyoHeight, x, top + FLayout.kaigyoHeight - sy);
+    p.drawLine(x + sx, top + FLayout.kaigyoHeight, x + ex, top + FLayout.kaigyoHeight - sy);
 }
 
 void TDEVeza::PaintGutter(QPainter& p, const QRect& rect)
@@ -743,22 +599,22 @@ void TDEVeza::PaintGutter(QPainter& p, const QRect& rect)
     const int right = TextLeft() - 7;
     p.fillRect(QRect(0, TextTop(), TextLeft() - 1, viewport()->height()), FColor);
     p.setPen(FCREOFcolor);
-    const int firstRow = std::max(0, (rect.top() - TextTop()) / AFontsizeY);
+    const int firstRow = std::max(0, (rect.top() - TextTop()) / FLayout.AFontsizeY);
     for (int row = firstRow; row <= VisibleLines(); ++row) {
         const int y = CLTopOfs + row;
         if (y >= LineCount()) break;
         const QString n = QString::number(y + 1);
         const int w = QFontMetrics(font()).horizontalAdvance(n);
-        p.drawText(QPoint(right - w, TextTop() + row * AFontsizeY + FontAscent), n);
+        p.drawText(QPoint(right - w, TextTop() + row * FLayout.AFontsizeY + FLayout.FontAscent), n);
     }
     p.drawLine(TextLeft() - 4, TextTop(), TextLeft() - 4, viewport()->height());
 }
 
 void TDEVeza::PaintRuler(QPainter& p)
 {
-    const int wrapColumn = FDoc.WordWrap() ? FColumn : Fmaxcurposx;
-    const int c1 = std::max(1, RoundEven(double(CLLeftOfs) / FontSizeX));
-    const int c2 = std::min(wrapColumn, RoundEven(double(CLLeftOfs + width()) / FontSizeX));
+    const int wrapColumn = FDoc.WordWrap() ? FColumn : FLayout.Fmaxcurposx;
+    const int c1 = std::max(1, RoundEven(double(CLLeftOfs) / FLayout.FontSizeX));
+    const int c2 = std::min(wrapColumn, RoundEven(double(CLLeftOfs + width()) / FLayout.FontSizeX));
     if (FShowRuler) {
         const int bottom = TextTop() - 1;
         p.setPen(FRulerColor);
@@ -766,7 +622,7 @@ void TDEVeza::PaintRuler(QPainter& p)
         small.setPointSize(9);
         p.setFont(small);
         for (int col = c1; col <= c2; ++col) {
-            const int x = TextLeft() + col * FontSizeX - CLLeftOfs;
+            const int x = TextLeft() + col * FLayout.FontSizeX - CLLeftOfs;
             if (col % 10 == 0) {
                 p.drawLine(x, bottom, x, bottom - FRulerHeight);
                 p.drawText(QPoint(x + 2, bottom - 2), QString::number(col));
@@ -794,7 +650,7 @@ void TDEVeza::PaintCaret(QPainter& p)
     if (!hasFocus() || !FCaretOn) return;
     const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
     if (c.x() < 0 || c.y() < 0) return;
-    p.fillRect(QRect(c.x(), c.y(), 2, FontSizeY), FFontColor);
+    p.fillRect(QRect(c.x(), c.y(), 2, FLayout.FontSizeY), FFontColor);
 }
 
 bool TDEVeza::IsQuoteLine(int y) const
@@ -1115,8 +971,7 @@ void TDEVeza::SetLineNoColumn(int v)
 
 void TDEVeza::SetTabCount(int v)
 {
-    FTabCount = std::clamp(v, 1, 8);
-    FLayoutCache.clear();
+    FLayout.SetTabCount(v);
     RefreshLine();
 }
 
