@@ -1,11 +1,11 @@
 #pragma once
-// TDEVeza: a multi-line text control that lays out and paints its text itself. The text
-// lives in a TJUStrings, one display line per item: a paragraph ends with "\r\n", the last
-// line of the text with U+0000, and the pieces word wrap cut from a long paragraph carry
-// no mark. Only the lines inside a damaged rectangle are painted, and appending a line
-// touches only the end of the store, so a log of a hundred thousand lines stays cheap.
+// TDEVeza: a multi-line text control that lays out and paints its text itself. The text is
+// a TVezaDocument's, its geometry a TVezaLayout's and each line is painted by a
+// TVezaRenderer; the control owns the caret, the selection and all input. Only the lines
+// inside a damaged rectangle are painted, and appending a line touches only the end of the
+// store, so a log of a hundred thousand lines stays cheap.
 
-#include "textview/VezaLayout.h"
+#include "textview/VezaRenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -59,6 +59,7 @@ class TDEVeza : public QAbstractScrollArea
     // First, so that the published references below bind to a document that is there.
     TVezaDocument FDoc;
     TVezaLayout FLayout{FDoc};
+    TVezaRenderer FRenderer{FDoc, FLayout};
 
 public:
     explicit TDEVeza(QWidget* parent = nullptr);
@@ -524,15 +525,10 @@ protected:
 private:
     using Pos = TVezaDocument::Pos;
     using EditResult = TVezaDocument::EditResult;
-    struct Run
-    {
-        int start = 0;
-        int length = 0;
-        bool underline = false;
-    };
+    using Run = TVezaRenderer::Run;
     using LineLayout = TVezaLayout::LineLayout;
 
-    // Model (DEVeza.cpp); the text itself is the document's.
+    // Model (DEVeza.cpp, box selection in DEVezaBox.cpp); the text itself is the document's.
     int LineCount() const { return FDoc.LineCount(); }
     QString Item(int y) const { return FDoc.Item(y); }
     int VisLen(int y) const { return FDoc.VisLen(y); }
@@ -600,23 +596,18 @@ private:
     void Repaint();
     void RepaintLines(int first, int last);
     QRect RowRect(int y) const;
+    // Where line y's first character starts on the viewport; the renderer paints from there.
+    QPoint LineOrigin(int y) const;
+    TVezaRenderer::Frame LineFrame(int y) const;
+    void SyncStyle();
     void PaintLine(QPainter& p, int y);
-    void PaintSegment(QPainter& p, int y, int x1, int x2, bool selected);
-    void PaintRun(QPainter& p, int y, int start, int length, const QColor& text, const QColor& back,
-                  bool underline, bool bold, bool italic, const QRect& clip);
-    void PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colour);
-    void PaintLineEnd(QPainter& p, int y, bool selected);
     void PaintGutter(QPainter& p, const QRect& rect);
     void PaintRuler(QPainter& p);
     void PaintCaret(QPainter& p);
-    QList<Run> LinkRuns(int y) const;
-    // Links and "tag:" items of a text (underlined), with `html` also HTML tags.
-    static QList<Run> LinkItems(const QString& text, bool html);
-    bool IsQuoteLine(int y) const;
     void SelectionRangeOn(int y, int& x1, int& x2) const;
     void EraseHitFocus();
 
-    // Search (DEVezaView.cpp).
+    // Search (DEVezaSearch.cpp).
     void SyncMatcher();
     void FoundHit(int x, int y, int len);
 

@@ -218,7 +218,7 @@ bool TDEVeza::TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const
     }
     const QString paragraph = GetNonWrapStr(y);
     const qsizetype at = ParagraphOffset(x, y);
-    const QList<Run> items = LinkItems(paragraph, false);
+    const QList<Run> items = TVezaRenderer::LinkItems(paragraph, false);
     if (TopOnlyF) {
         text = items.isEmpty() ? paragraph : paragraph.mid(items[0].start, items[0].length);
     } else {
@@ -304,7 +304,8 @@ void TDEVeza::PaintMarkedRuns(QPainter& p, int y)
 {
     for (const MarkedRun& r : std::as_const(FMarkedRuns)) {
         if (r.y == y)
-            PaintRun(p, y, r.x, r.length, r.text, r.back, false, false, false, RowRect(y));
+            FRenderer.PaintRun(p, y, r.x, r.length, r.text, r.back, false, false, false,
+                               LineFrame(y).band, LineFrame(y));
     }
 }
 

@@ -1,4 +1,5 @@
-// Layout, scrolling, painting and search of TDEVeza.
+// The screen side of TDEVeza: its areas, scrolling, placing each row for the renderer, and
+// the margins, gutter, ruler and caret around the lines.
 
 #include "textview/DEVeza.h"
 
@@ -22,13 +23,6 @@ int RoundEven(double v)
 QColor Complement(const QColor& c)
 {
     return QColor::fromRgb(c.rgb() ^ 0xFFFFFF);
-}
-
-qsizetype FindAnyOf(const QString& text, qsizetype from, QStringView chars)
-{
-    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i)
-        if (chars.contains(text[i])) return i;
-    return -1;
 }
 
 } // namespace
@@ -388,9 +382,11 @@ void TDEVeza::paintEvent(QPaintEvent* event)
     const int lastRow = std::max(0, (rect.bottom() - TextTop()) / FLayout.AFontsizeY);
     const int first = CLTopOfs + firstRow;
     const int last = std::min(LineCount() - 1, CLTopOfs + lastRow);
+    SyncStyle();
     for (int y = first; y <= last; ++y) {
         p.save();
         p.setClipRect(QRect(TextLeft() - 1, TextTop(), viewport()->width(), viewport()->height()));
+        p.translate(LineOrigin(y));
         PaintLine(p, y);
         p.restore();
     }
@@ -432,166 +428,60 @@ void TDEVeza::SelectionRangeOn(int y, int& x1, int& x2) const
     x2 = y == b.y ? b.x : len + 1; // len + 1: the line's mark is selected too
 }
 
+QPoint TDEVeza::LineOrigin(int y) const
+{
+    return {TextLeft() - CLLeftOfs, TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY};
+}
+
+TVezaRenderer::Frame TDEVeza::LineFrame(int y) const
+{
+    const QPoint o = LineOrigin(y);
+    const QRect textArea(TextLeft(), TextTop(), viewport()->width(), viewport()->height());
+    return {RowRect(y).translated(-o), textArea.translated(-o)};
+}
+
+void TDEVeza::SyncStyle()
+{
+    TVezaStyle& s = FRenderer.Style();
+    s.Back = FColor;
+    s.Text = FFontColor;
+    s.Selection = FSelColor;
+    s.Mark = FCREOFcolor;
+    s.Url = FURLColor;
+    s.Quote = FQuotMarkColor;
+    s.QuoteMarks = FQuotMarkStr;
+    s.ColourItems = FColorPrintF;
+    s.HtmlTags = FShowHTMLTagColor;
+    s.ShowEOF = FShowEOF;
+    s.ShowCR = FShowCR;
+    s.ShowDblSpace = FShowDblSpace;
+    s.ShowSglSpace = FShowSglSpace;
+    s.ShowTAB = FShowTAB;
+    s.dpix = dpix;
+    s.dpiy = dpiy;
+}
+
+// `p` stands at the line's origin.
 void TDEVeza::PaintLine(QPainter& p, int y)
 {
-    const int len = VisLen(y);
     LinePixelWidth(y); // the scroll range follows the widest line painted
     int s1 = 0;
     int s2 = 0;
     SelectionRangeOn(y, s1, s2);
-    if (s2 <= s1) {
-        PaintSegment(p, y, 0, len, false);
-    } else {
-        if (s1 > 0) PaintSegment(p, y, 0, s1, false);
-        PaintSegment(p, y, s1, std::min(s2, len), true);
-        if (s2 < len) PaintSegment(p, y, s2, len, false);
-    }
-    PaintLineEnd(p, y, s2 > len && s1 <= len);
-    if (FHitFocusColour.isValid() && y == FSearchParam.cselposy)
-        PaintRun(p, y, FSearchParam.cselposx, FSearchParam.csellength, Complement(FHitFocusColour),
-                 FHitFocusColour, false, false, false, RowRect(y));
-    PaintMarkedRuns(p, y);
-}
-
-void TDEVeza::PaintSegment(QPainter& p, int y, int x1, int x2, bool selected)
-{
-    const QRect band = RowRect(y);
-    const int left = TextLeft() - CLLeftOfs;
-    if (selected) {
-        PaintRun(p, y, x1, x2 - x1, Complement(FFontColor), FSelColor, false, false, false, band);
-        PaintMarks(p, y, x1, x2, Complement(FCREOFcolor));
-        return;
-    }
-    const QColor colour = IsQuoteLine(y) ? FQuotMarkColor : FFontColor;
-    PaintRun(p, y, x1, x2 - x1, colour, QColor(), false, false, false, band);
-    QRect area = band;
-    if (x1 > 0 || x2 < VisLen(y)) {
-        area.setLeft(std::max(band.left(), left + PixelWidth(y, x1)));
-        if (x2 < VisLen(y)) area.setRight(left + PixelWidth(y, x2) - 1);
-    }
+    const TVezaRenderer::Frame frame = LineFrame(y);
+    TVezaRenderer::UserDraw user;
     if (OnUserClientTextDraw) {
-        p.save();
-        OnUserClientTextDraw(this, y, y, area.left(), area.top(), area.right() + 1,
-                             area.bottom() + 1);
-        p.restore();
-        // The default state for whatever draws next.
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(FCREOFcolor, 1, Qt::SolidLine));
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setFont(font());
+        user = [this, y](QPainter&, const QRect& local) {
+            const QRect a = local.translated(LineOrigin(y));
+            OnUserClientTextDraw(this, y, y, a.left(), a.top(), a.right() + 1, a.bottom() + 1);
+        };
     }
-    if (FColorPrintF) {
-        for (const Run& run : LinkRuns(y)) {
-            const int a = std::max(run.start, x1);
-            const int b = std::min(run.start + run.length, x2);
-            if (a < b)
-                // On the background again, so the text is not drawn twice over itself.
-                PaintRun(p, y, a, b - a, FURLColor, FColor, run.underline, false, false, area);
-        }
-    }
-    PaintMarks(p, y, x1, x2, FCREOFcolor);
-}
-
-void TDEVeza::PaintRun(QPainter& p, int y, int start, int length, const QColor& text,
-                       const QColor& back, bool underline, bool bold, bool italic,
-                       const QRect& clip)
-{
-    LineLayout& layout = Layout(y);
-    const int len = int(layout.map.size()) - 1;
-    start = std::clamp(start, 0, len);
-    const int end = std::clamp(start + std::max(0, length), start, len);
-    if (end <= start) return;
-    const int left = TextLeft() - CLLeftOfs;
-    const int x0 = left + PrefixWidth(layout, start);
-    const int x1 = left + PrefixWidth(layout, end);
-    const int top = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
-    QRect r(x0, top, x1 - x0, FLayout.AFontsizeY);
-    r &= clip;
-    r &= QRect(TextLeft(), TextTop(), viewport()->width(), viewport()->height());
-    if (r.isEmpty()) return;
-    p.save();
-    p.setClipRect(r);
-    if (back.isValid()) p.fillRect(r, back);
-    p.setPen(text);
-    const int from = layout.map[start];
-    const int count = layout.map[end] - from;
-    if (bold || italic) {
-        QFont f = font();
-        f.setUnderline(underline);
-        f.setBold(bold);
-        f.setItalic(italic);
-        p.setFont(f);
-        p.drawText(QPoint(x0, top + FLayout.FontAscent), layout.expanded.mid(from, count));
-    } else {
-        // The glyphs shaped for the layout, placed where the layout put them.
-        const QTextLine line = layout.text->lineAt(0);
-        const QPointF origin(left, top + FLayout.FontAscent - line.ascent());
-        for (const QGlyphRun& run : layout.text->glyphRuns(from, count))
-            p.drawGlyphRun(origin, run);
-        if (underline) {
-            const QFontMetrics fm(font());
-            const int uy = top + FLayout.FontAscent + std::max(1, fm.underlinePos());
-            p.fillRect(QRect(x0, uy, x1 - x0, std::max(1, fm.lineWidth())), text);
-        }
-    }
-    p.restore();
-}
-
-void TDEVeza::PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colour)
-{
-    if (!FShowDblSpace && !FShowSglSpace && !FShowTAB) return;
-    LineLayout& layout = Layout(y);
-    const QStringView vis = VisibleText(layout.item);
-    const int left = TextLeft() - CLLeftOfs;
-    const int top = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
-    QPen dotted(colour);
-    dotted.setDashPattern({1, 1});
-    for (int i = std::max(0, x1); i < std::min<int>(x2, int(vis.size())); ++i) {
-        const QChar c = vis[i];
-        const bool space = (c == QChar(0x3000) && FShowDblSpace) || (c == u' ' && FShowSglSpace);
-        const bool tab = c == u'\t' && FShowTAB;
-        if (!space && !tab) continue; // measure only where a mark goes
-        const int px = left + PrefixWidth(layout, i);
-        const int w = PrefixWidth(layout, i + 1) - PrefixWidth(layout, i);
-        if (space) {
-            p.setPen(dotted);
-            p.drawRect(px + 2, top + 2, w - 5, FLayout.FontSizeY - 5);
-        } else {
-            p.setPen(colour);
-            const int mid = top + FLayout.FontSizeY / 2;
-            const int end = px + FLayout.Sglspcw;
-            p.drawLine(px, mid, end, mid);
-            p.drawLine(end, mid, end - 3, mid - 3);
-            p.drawLine(end, mid, end - 3, mid + 3);
-        }
-    }
-}
-
-void TDEVeza::PaintLineEnd(QPainter& p, int y, bool selected)
-{
-    const QString item = Item(y);
-    const int x = TextLeft() - CLLeftOfs + PixelWidth(y, VisLen(y));
-    const int top = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
-    if (HasEndMark(item)) {
-        if (!FShowEOF) return;
-        p.setPen(FCREOFcolor);
-        p.drawText(QPoint(x, top + FLayout.FontAscent), QStringLiteral("[EOF]"));
-        return;
-    }
-    if (!HasBreakMark(item)) return;
-    QColor colour = FCREOFcolor;
-    if (selected) {
-        p.fillRect(QRect(x, top, 8, FLayout.AFontsizeY), FSelColor);
-        colour = Complement(FCREOFcolor);
-    }
-    if (!FShowCR) return;
-    const int sx = RoundEven(4 * dpix);
-    const int ex = RoundEven(8 * dpix);
-    const int sy = RoundEven(4 * dpiy);
-    p.setPen(colour);
-    p.drawLine(x + sx, top + FLayout.kaigyotop, x + sx, top + FLayout.kaigyoHeight);
-    p.drawLine(x + sx, top + FLayout.kaigyoHeight, x, top + FLayout.kaigyoHeight - sy);
-    p.drawLine(x + sx, top + FLayout.kaigyoHeight, x + ex, top + FLayout.kaigyoHeight - sy);
+    FRenderer.PaintLine(p, y, s1, s2, frame, user);
+    if (FHitFocusColour.isValid() && y == FSearchParam.cselposy)
+        FRenderer.PaintRun(p, y, FSearchParam.cselposx, FSearchParam.csellength,
+                           Complement(FHitFocusColour), FHitFocusColour, false, false, false,
+                           frame.band, frame);
+    PaintMarkedRuns(p, y);
 }
 
 void TDEVeza::PaintGutter(QPainter& p, const QRect& rect)
@@ -653,72 +543,6 @@ void TDEVeza::PaintCaret(QPainter& p)
     p.fillRect(QRect(c.x(), c.y(), 2, FLayout.FontSizeY), FFontColor);
 }
 
-bool TDEVeza::IsQuoteLine(int y) const
-{
-    if (!FColorPrintF || FQuotMarkStr.isEmpty()) return false;
-    const QString first = Item(GetWrapTopIndex(y));
-    if (first.isEmpty() || first.at(0) == u'\r' || first.at(0) == kEndMark) return false;
-    const qsizetype n = first.at(0).isHighSurrogate() && first.size() > 1 ? 2 : 1;
-    return FQuotMarkStr.contains(first.left(n));
-}
-
-// Links, "tag:" items and HTML tags of line y, found by scanning its paragraph from the
-// paragraph's first display line, so that a run cut by word wrap keeps its colour.
-QList<TDEVeza::Run> TDEVeza::LinkItems(const QString& text, bool html)
-{
-    QString lower = text;
-    for (QChar& c : lower)
-        if (c.unicode() < 0x80) c = c.toLower();
-    QList<Run> runs;
-    const auto add = [&](qsizetype a, qsizetype b, bool underline) {
-        runs.append({int(a), int(b - a), underline});
-    };
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const QStringView at = QStringView(lower).sliced(i);
-        if (at.startsWith(u"http://") || at.startsWith(u"https:/") || at.startsWith(u"mailto:") ||
-            at.startsWith(u"mail:")) {
-            qsizetype stop = FindAnyOf(lower, i + 5, u" }<>`\\\t");
-            if (stop < 0) stop = lower.size();
-            add(i, stop, true);
-            i = stop - 1;
-        } else if (at.startsWith(u"tag:")) {
-            qsizetype stop = lower.indexOf(u'.', i + 4);
-            stop = stop < 0 ? -1 : FindAnyOf(lower, stop, u":\t/*?\"<>|");
-            if (stop < 0) stop = lower.size();
-            add(i, stop, true);
-            i = stop - 1;
-        } else if (html && lower[i] == u'<') {
-            qsizetype stop = lower.indexOf(u'>', i);
-            stop = stop < 0 ? lower.size() : stop + 1;
-            add(i, stop, false);
-            i = stop - 1;
-        } else if (html && lower[i] == u'>') {
-            add(i, i + 1, false);
-        }
-    }
-    return runs;
-}
-
-QList<TDEVeza::Run> TDEVeza::LinkRuns(int y) const
-{
-    const int top = GetWrapTopIndex(y);
-    const int end = std::min(GetWrapendIndex(y), y + 1);
-    QString text;
-    int lineStart = 0;
-    for (int k = top; k <= end; ++k) {
-        if (k == y) lineStart = int(text.size());
-        text += VisibleText(Item(k));
-    }
-    const int lineEnd = lineStart + VisLen(y);
-    QList<Run> runs;
-    for (const Run& item : LinkItems(text, FShowHTMLTagColor)) {
-        const int s = std::max(item.start, lineStart);
-        const int e = std::min(item.start + item.length, lineEnd);
-        if (s < e) runs.append({s - lineStart, e - s, item.underline});
-    }
-    return runs;
-}
-
 void TDEVeza::SetTxtColor2(int x, int y, int length, const QColor& text, const QColor& back,
                            bool underline, int left, int top, int right, int bottom)
 {
@@ -732,188 +556,24 @@ void TDEVeza::SetTxtColor3(int x, int y, int length, const QColor& text, const Q
     if (!FCanvas || AllFselflug) return;
     if (y < CLTopOfs || y > CLTopOfs + VisibleLines() || y >= LineCount()) return;
     while (length > 0 && y < LineCount()) {
+        const TVezaRenderer::Frame frame = LineFrame(y);
+        const QPoint o = LineOrigin(y);
         const QRect clip =
-            left == -1 ? RowRect(y) : QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            left == -1 ? frame.band
+                       : QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(-o);
         const int n = std::min(length, VisLen(y) - x);
         if (n > 0) {
-            PaintRun(*FCanvas, y, x, n, text, back, underline, bold, italic, clip);
             FCanvas->save();
+            FCanvas->setTransform(QTransform::fromTranslate(o.x(), o.y()));
+            FRenderer.PaintRun(*FCanvas, y, x, n, text, back, underline, bold, italic, clip, frame);
             FCanvas->setClipRect(clip);
-            PaintMarks(*FCanvas, y, x, x + n, FCREOFcolor);
+            FRenderer.PaintMarks(*FCanvas, y, x, x + n, FCREOFcolor);
             FCanvas->restore();
         }
         length -= std::max(0, n);
         ++y;
         x = 0;
     }
-}
-
-// ---- Search -----------------------------------------------------------------------------------
-
-void TDEVeza::EraseHitFocus()
-{
-    if (!FHitFocusColour.isValid()) return;
-    FHitFocusColour = QColor();
-    RepaintLines(FSearchParam.cselposy, FSearchParam.cselposy);
-}
-
-void TDEVeza::SetFindHitFocus(const QColor& colour)
-{
-    if (FSearchParam.cselposy < 0) return;
-    FHitFocusColour = colour;
-    RepaintLines(FSearchParam.cselposy, FSearchParam.cselposy);
-}
-
-// The host may set or drop OnFind at any time; the document sees the one of this search.
-void TDEVeza::SyncMatcher()
-{
-    if (!OnFind) {
-        FDoc.SetMatcher(nullptr);
-        return;
-    }
-    FDoc.SetMatcher([this](const QString& str, const QString& findchr, int index, int& x,
-                           int& len) { OnFind(this, str, findchr, index, x, len); });
-}
-
-void TDEVeza::FindInit(const QString& text)
-{
-    EraseHitFocus();
-    FSearchParam = TSearchParam();
-    FSearchParam.findchr = text;
-    FSearchParam.Endposy = LineCount() - 1;
-    FSearchParam.ChangeFindSt = true;
-}
-
-void TDEVeza::FoundHit(int x, int y, int len)
-{
-    if (Selmode()) ResetSel();
-    const int oldY = FCurposY;
-    SetCaretInternal({x, y});
-    RepaintLines(oldY, oldY);
-    RepaintLines(y, y);
-    ScrollToCaret(crSetTop);
-    FSearchParam.cselposx = x;
-    FSearchParam.cselposy = y;
-    FSearchParam.csellength = len;
-    FSearchParam.hitC += 1;
-    FSearchParam.ChangeFindSt = false;
-    FSearchParam.nonSearchF = false;
-    if (OnMoveCaret) OnMoveCaret(this);
-    if (OnFindHit) OnFindHit(this, FSearchParam.findchr, x, y, len, FSearchParam.hitC);
-}
-
-void TDEVeza::FindDown()
-{
-    SyncMatcher();
-    EraseHitFocus();
-    TSearchParam& sp = FSearchParam;
-    Pos start{FCurposX, FCurposY};
-    if (!sp.ChangeFindSt && sp.nonSearchF) {
-        start = {0, 0};
-        sp.hitC = 0;
-    } else if (!sp.ChangeFindSt && sp.cselposy >= 0) {
-        start = Advance({sp.cselposx, sp.cselposy}, std::max(1, sp.csellength));
-    }
-    if (Selmode()) ResetSel();
-    Pos hit;
-    int len = 0;
-    if (FDoc.FindForward(start, hit, len)) {
-        FoundHit(hit.x, hit.y, len);
-        sp.DownFind = true;
-        return;
-    }
-    sp.nonSearchF = true;
-    sp.ChangeFindSt = false;
-    sp.DownFind = true;
-    if (OnFindNoHit) OnFindNoHit(this, sp.findchr);
-}
-
-void TDEVeza::FindUP()
-{
-    SyncMatcher();
-    EraseHitFocus();
-    TSearchParam& sp = FSearchParam;
-    Pos start{FCurposX, FCurposY};
-    if (!sp.ChangeFindSt && sp.nonSearchF) {
-        start = {int(Item(LineCount() - 1).size()), LineCount() - 1};
-        sp.hitC = 0;
-    } else if (!sp.ChangeFindSt && sp.cselposy >= 0) {
-        start = {sp.cselposx, sp.cselposy};
-    }
-    if (Selmode()) ResetSel();
-    Pos hit;
-    int len = 0;
-    if (FDoc.FindBackward(start, hit, len)) {
-        FoundHit(hit.x, hit.y, len);
-        sp.DownFind = false;
-        return;
-    }
-    sp.nonSearchF = true;
-    sp.ChangeFindSt = false;
-    sp.DownFind = false;
-    if (OnFindNoHit) OnFindNoHit(this, sp.findchr);
-}
-
-void TDEVeza::FindStart()
-{
-    FSearchParam.ChangeFindSt = false;
-    FSearchParam.nonSearchF = true;
-    FindDown();
-}
-
-void TDEVeza::FindChange(const QString& text, const QString& replacement, bool whole, bool confirm,
-                         bool fromTop)
-{
-    FindInit(text);
-    SyncMatcher();
-    TSearchParam& sp = FSearchParam;
-    sp.ChangeStr = replacement;
-    sp.kakuninF = confirm;
-    sp.AbortF = false;
-    Pos pos{FCurposX, FCurposY};
-    Pos end{VisLen(LineCount() - 1), LineCount() - 1};
-    if (whole || !Selmode()) {
-        if (fromTop || !whole) pos = {0, 0};
-        if (!whole && !fromTop) pos = {FCurposX, FCurposY};
-    } else {
-        pos = SelStart();
-        end = SelEnd();
-    }
-    ResetSel();
-    const QString insert = CleanInsertText(replacement);
-    int count = 0;
-    while (pos.y < LineCount() && !(end < pos)) {
-        int hx = 0;
-        int hl = 0;
-        const int limit = pos.y == end.y ? end.x : -1;
-        if (!FDoc.SearchLine(pos.y, pos.x, limit, false, hx, hl)) {
-            if (pos.y >= end.y) break;
-            pos = {0, pos.y + 1};
-            continue;
-        }
-        bool change = true;
-        if (sp.kakuninF && OnFindChange)
-            OnFindChange(this, text, replacement, hx, pos.y, hl, count, change, sp.kakuninF,
-                         sp.AbortF);
-        if (sp.AbortF) break;
-        if (!change) {
-            pos = {hx + 1, pos.y};
-            continue;
-        }
-        const int before = LineCount();
-        const Pos at{hx, pos.y};
-        const EditResult r = ReplaceRange(at, Advance(at, hl), insert);
-        EditSave(uaDelete, r.removed, at.y, at.x);
-        EditSave(uaInsert, insert, at.y, at.x);
-        ++count;
-        end.y += LineCount() - before;
-        if (end.y == r.end.y && at.y == end.y) end.x += int(insert.size()) - hl;
-        pos = r.end;
-        SetCaretInternal(pos);
-    }
-    Repaint();
-    if (count > 0) NotifyChange();
-    if (OnFindChangeEnd) OnFindChangeEnd(this, text, replacement, count);
 }
 
 // ---- Property setters that lay out again ------------------------------------------------------
