@@ -253,7 +253,7 @@ void TDEVeza::MoveCaret(Pos p, bool extend, TMoveMode mode)
     const Pos oldCaret{FCurposX, FCurposY};
     FDoc.SetTypingRun(false);
     EraseHitFocus();
-    FSearchParam.ChangeFindSt = true; // the next search starts from here
+    FDoc.Search().ChangeFindSt = true; // the next search starts from here
     if (extend) {
         if (AllFselflug) {
             AllFselflug = false;
@@ -293,7 +293,7 @@ void TDEVeza::CurSet(int x, int y, TMoveMode mode)
 {
     const bool had = Selmode();
     MoveCaret({x, y}, false, mode);
-    FSearchParam.ChangeFindSt = true;
+    FDoc.Search().ChangeFindSt = true;
     if (!had) SelectionChanged();
 }
 
@@ -306,7 +306,7 @@ void TDEVeza::ResetSel()
     Fselflug = AllFselflug = false;
     FGCurposX = FEcurposx = FCurposX;
     FGCurposy = FEcurposy = FCurposY;
-    FSearchParam.ChangeFindSt = true;
+    FDoc.Search().ChangeFindSt = true;
     EraseHitFocus();
     if (all)
         Repaint();
@@ -361,7 +361,7 @@ void TDEVeza::SelectAll()
     AllFselflug = true;
     Fselflug = false;
     EraseHitFocus();
-    FSearchParam.ChangeFindSt = true;
+    FDoc.Search().ChangeFindSt = true;
     Repaint();
     if (OnUserCaretDraw) OnUserCaretDraw(this, false);
     SelectionChanged();
@@ -435,8 +435,8 @@ void TDEVeza::ResetState()
     FTouch = {};
     FMouseDown = false;
     FKeepPixX = -1;
-    FSearchParam.cselposy = -1;
-    FSearchParam.ChangeFindSt = true;
+    FDoc.Search().cselposy = -1;
+    FDoc.Search().ChangeFindSt = true;
     FHitFocusColour = QColor();
     FMarkedRuns.clear();
     ClearUndoRecord();
@@ -447,8 +447,8 @@ void TDEVeza::ResetState()
 
 void TDEVeza::Clear()
 {
-    FLines.Clear();
-    FLines.Add(QString(kEndMark));
+    FDoc.Lines().Clear();
+    FDoc.Lines().Add(QString(kEndMark));
     ResetState();
     UpdateGutter();
     Repaint();
@@ -459,7 +459,7 @@ void TDEVeza::SetText(const QString& text)
     QString t = text;
     if (!HasEndMark(t)) t += kEndMark;
     ResetState();
-    FLines.SetText(t);
+    FDoc.Lines().SetText(t);
     RefreshWrap();
 }
 
@@ -594,7 +594,7 @@ bool TDEVeza::LoadFromFile(const QString& path)
 
 bool TDEVeza::LoadFromFile2(const QString& path, TCharCode& code)
 {
-    FLines.LoadFromFile(path, code);
+    FDoc.Lines().LoadFromFile(path, code);
     ResetState();
     RefreshWrap();
     return code != cdNull;
@@ -602,13 +602,14 @@ bool TDEVeza::LoadFromFile2(const QString& path, TCharCode& code)
 
 bool TDEVeza::SaveToFile(const QString& path)
 {
-    const TCharCode code = FLines.CharCode() == cdNull ? DefCharCode : FLines.CharCode();
-    return FLines.SaveToFile(path, code);
+    const TCharCode code =
+        FDoc.Lines().CharCode() == cdNull ? DefCharCode : FDoc.Lines().CharCode();
+    return FDoc.Lines().SaveToFile(path, code);
 }
 
 bool TDEVeza::SaveToFile2(const QString& path, TCharCode code, TEOLCode eol)
 {
-    return FLines.SaveToFile(path, code == cdNull ? DefCharCode : code, eol);
+    return FDoc.Lines().SaveToFile(path, code == cdNull ? DefCharCode : code, eol);
 }
 
 quint32 TDEVeza::DEVezaGetCaretPos() const

@@ -162,9 +162,9 @@ public:
     // ---- Host operations ----------------------------------------------------------------
     TVezaDocument* Document() { return &FDoc; }
     const TVezaDocument* Document() const { return &FDoc; }
-    TJUStrings* Lines() { return &FLines; }
-    const TJUStrings* Lines() const { return &FLines; }
-    QString GetText() const { return FLines.GetTextStr(nlCRLF); }
+    TJUStrings* Lines() { return &FDoc.Lines(); }
+    const TJUStrings* Lines() const { return &FDoc.Lines(); }
+    QString GetText() const { return FDoc.Lines().GetTextStr(nlCRLF); }
     void SetText(const QString& text);
     QString Text() const { return GetText(); }
     void Clear();
@@ -211,8 +211,8 @@ public:
     bool ISInnerWrap(int index) const { return FDoc.ISInnerWrap(index); }
     void GetWrapColumn(int& first, int& last) const;
     static QString JUSplit(QString& text, const QString& delimiter);
-    QString axLines(int index) const { return FLines.Get(index); }
-    int axLinesCount() const { return int(FLines.Count()); }
+    QString axLines(int index) const { return FDoc.Lines().Get(index); }
+    int axLinesCount() const { return int(FDoc.Lines().Count()); }
 
     // Search (the host matches through OnFind).
     void FindInit(const QString& text);
@@ -266,8 +266,8 @@ public:
     // x is 0 and y the first line of the next paragraph (-1 after the last).
     bool TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const;
     // Store access without redrawing; the store keeps at least its end line.
-    void axLinesAdd(const QString& s) { FLines.Add(s); }
-    void axLinesInsert(int index, const QString& s) { FLines.Insert(index, s); }
+    void axLinesAdd(const QString& s) { FDoc.Lines().Add(s); }
+    void axLinesInsert(int index, const QString& s) { FDoc.Lines().Insert(index, s); }
     void axLinesDelete(int index);
     void axLinesClear();
     void axLinesAssign(const QStringList& list);
@@ -307,7 +307,7 @@ public:
     void Setmodified(bool on);
     bool CanRedo() const { return FDoc.CanRedo(); }
     bool UndoFail() const { return FDoc.UndoFail(); }
-    const TSearchParam& SearchParam() const { return FSearchParam; }
+    const TSearchParam& SearchParam() const { return FDoc.Search(); }
     int DispCurposX2() const;
     // The caret's pixel position in the client area, now and before its last move.
     int CaretX() const { return GetCurPostoPix(FCurposX, FCurposY).x(); }
@@ -324,7 +324,7 @@ public:
     int DwclientX() const { return TextWidth(); }
     int LineNoWidth() const { return FLineNoWidth; }
     int iVscrollMax() const;
-    TCharCode axCharCode() const { return FLines.CharCode(); }
+    TCharCode axCharCode() const { return FDoc.Lines().CharCode(); }
     TTouchMode TouchMode() const { return FTouchMode; }
     bool MouseDownF() const { return FMouseDown; }
     bool CustomEditF = false;
@@ -334,6 +334,7 @@ public:
     // ---- Published properties (defaults as documented for the control) ------------------
     TCharCode DefCharCode = cdUTF_8_BOM;
     TIMEReconvMode IMEReconvMode = imrAuto;
+    // The document keeps the undo settings; hosts set them here.
     bool& UndoRec = FDoc.UndoRec;
     int& UndoBuf = FDoc.UndoBuf;
     bool FreeCaretMode = false;
@@ -670,8 +671,6 @@ private:
     void PaintTouchMarkers(QPainter& p, const QRect& dirty);
     void SyncTouchMarkers();
 
-    TJUStrings& FLines = FDoc.Lines();
-    TSearchParam& FSearchParam = FDoc.Search();
     int FCurposX = 0;
     int FCurposY = 0;
     int FGCurposX = 0;

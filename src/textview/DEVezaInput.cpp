@@ -134,7 +134,7 @@ bool TDEVeza::HandleMoveKey(QKeyEvent* event)
         return true;
     case Qt::Key_Escape:
         EraseHitFocus();
-        FSearchParam.ChangeFindSt = true;
+        FDoc.Search().ChangeFindSt = true;
         return true;
     default:
         return false;
@@ -338,7 +338,7 @@ void TDEVeza::mousePressEvent(QMouseEvent* event)
     }
     if (!shift) FBoxSelmode = BoxSelMode || (event->modifiers() & Qt::AltModifier);
     MoveCaret({x, y}, shift);
-    if (!shift) FSearchParam.ChangeFindSt = true;
+    if (!shift) FDoc.Search().ChangeFindSt = true;
 }
 
 void TDEVeza::mouseMoveEvent(QMouseEvent* event)

@@ -11,14 +11,14 @@ void TDEVeza::EraseHitFocus()
 {
     if (!FHitFocusColour.isValid()) return;
     FHitFocusColour = QColor();
-    RepaintLines(FSearchParam.cselposy, FSearchParam.cselposy);
+    RepaintLines(FDoc.Search().cselposy, FDoc.Search().cselposy);
 }
 
 void TDEVeza::SetFindHitFocus(const QColor& colour)
 {
-    if (FSearchParam.cselposy < 0) return;
+    if (FDoc.Search().cselposy < 0) return;
     FHitFocusColour = colour;
-    RepaintLines(FSearchParam.cselposy, FSearchParam.cselposy);
+    RepaintLines(FDoc.Search().cselposy, FDoc.Search().cselposy);
 }
 
 // The host may set or drop OnFind at any time; the document sees the one of this search.
@@ -35,10 +35,10 @@ void TDEVeza::SyncMatcher()
 void TDEVeza::FindInit(const QString& text)
 {
     EraseHitFocus();
-    FSearchParam = TSearchParam();
-    FSearchParam.findchr = text;
-    FSearchParam.Endposy = LineCount() - 1;
-    FSearchParam.ChangeFindSt = true;
+    FDoc.Search() = TSearchParam();
+    FDoc.Search().findchr = text;
+    FDoc.Search().Endposy = LineCount() - 1;
+    FDoc.Search().ChangeFindSt = true;
 }
 
 void TDEVeza::FoundHit(int x, int y, int len)
@@ -49,21 +49,21 @@ void TDEVeza::FoundHit(int x, int y, int len)
     RepaintLines(oldY, oldY);
     RepaintLines(y, y);
     ScrollToCaret(crSetTop);
-    FSearchParam.cselposx = x;
-    FSearchParam.cselposy = y;
-    FSearchParam.csellength = len;
-    FSearchParam.hitC += 1;
-    FSearchParam.ChangeFindSt = false;
-    FSearchParam.nonSearchF = false;
+    FDoc.Search().cselposx = x;
+    FDoc.Search().cselposy = y;
+    FDoc.Search().csellength = len;
+    FDoc.Search().hitC += 1;
+    FDoc.Search().ChangeFindSt = false;
+    FDoc.Search().nonSearchF = false;
     if (OnMoveCaret) OnMoveCaret(this);
-    if (OnFindHit) OnFindHit(this, FSearchParam.findchr, x, y, len, FSearchParam.hitC);
+    if (OnFindHit) OnFindHit(this, FDoc.Search().findchr, x, y, len, FDoc.Search().hitC);
 }
 
 void TDEVeza::FindDown()
 {
     SyncMatcher();
     EraseHitFocus();
-    TSearchParam& sp = FSearchParam;
+    TSearchParam& sp = FDoc.Search();
     Pos start{FCurposX, FCurposY};
     if (!sp.ChangeFindSt && sp.nonSearchF) {
         start = {0, 0};
@@ -89,7 +89,7 @@ void TDEVeza::FindUP()
 {
     SyncMatcher();
     EraseHitFocus();
-    TSearchParam& sp = FSearchParam;
+    TSearchParam& sp = FDoc.Search();
     Pos start{FCurposX, FCurposY};
     if (!sp.ChangeFindSt && sp.nonSearchF) {
         start = {int(Item(LineCount() - 1).size()), LineCount() - 1};
@@ -113,8 +113,8 @@ void TDEVeza::FindUP()
 
 void TDEVeza::FindStart()
 {
-    FSearchParam.ChangeFindSt = false;
-    FSearchParam.nonSearchF = true;
+    FDoc.Search().ChangeFindSt = false;
+    FDoc.Search().nonSearchF = true;
     FindDown();
 }
 
@@ -123,7 +123,7 @@ void TDEVeza::FindChange(const QString& text, const QString& replacement, bool w
 {
     FindInit(text);
     SyncMatcher();
-    TSearchParam& sp = FSearchParam;
+    TSearchParam& sp = FDoc.Search();
     sp.ChangeStr = replacement;
     sp.kakuninF = confirm;
     sp.AbortF = false;

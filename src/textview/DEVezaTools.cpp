@@ -238,27 +238,27 @@ bool TDEVeza::TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const
 void TDEVeza::axLinesDelete(int index)
 {
     if (index < 0 || index >= LineCount()) return;
-    FLines.Delete(index);
-    if (FLines.Count() == 0) FLines.Add(QString(kEndMark));
+    FDoc.Lines().Delete(index);
+    if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::axLinesClear()
 {
-    FLines.Clear();
-    FLines.Add(QString(kEndMark));
+    FDoc.Lines().Clear();
+    FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::axLinesAssign(const QStringList& list)
 {
-    FLines.Clear();
-    FLines.AddStrings(list);
-    if (FLines.Count() == 0) FLines.Add(QString(kEndMark));
+    FDoc.Lines().Clear();
+    FDoc.Lines().AddStrings(list);
+    if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::axLinesAssign2(const TJUStrings& list)
 {
-    FLines.Assign(list);
-    if (FLines.Count() == 0) FLines.Add(QString(kEndMark));
+    FDoc.Lines().Assign(list);
+    if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::GetNonWrapLine(QStringList& list, int first, int last) const

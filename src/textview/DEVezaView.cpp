@@ -477,8 +477,8 @@ void TDEVeza::PaintLine(QPainter& p, int y)
         };
     }
     FRenderer.PaintLine(p, y, s1, s2, frame, user);
-    if (FHitFocusColour.isValid() && y == FSearchParam.cselposy)
-        FRenderer.PaintRun(p, y, FSearchParam.cselposx, FSearchParam.csellength,
+    if (FHitFocusColour.isValid() && y == FDoc.Search().cselposy)
+        FRenderer.PaintRun(p, y, FDoc.Search().cselposx, FDoc.Search().csellength,
                            Complement(FHitFocusColour), FHitFocusColour, false, false, false,
                            frame.band, frame);
     PaintMarkedRuns(p, y);
