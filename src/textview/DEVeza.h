@@ -1,11 +1,11 @@
 #pragma once
-// TDEVeza: a multi-line text control that lays out and paints its text itself. The text
-// lives in a TJUStrings, one display line per item: a paragraph ends with "\r\n", the last
-// line of the text with U+0000, and the pieces word wrap cut from a long paragraph carry
-// no mark. Only the lines inside a damaged rectangle are painted, and appending a line
-// touches only the end of the store, so a log of a hundred thousand lines stays cheap.
+// TDEVeza: a multi-line text control that lays out and paints its text itself. The text is
+// a TVezaDocument's, its geometry a TVezaLayout's and each line is painted by a
+// TVezaRenderer; the control owns the caret, the selection and all input. Only the lines
+// inside a damaged rectangle are painted, and appending a line touches only the end of the
+// store, so a log of a hundred thousand lines stays cheap.
 
-#include "textview/JUStrings.h"
+#include "textview/VezaRenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -28,32 +28,7 @@ class QTextLayout;
 
 namespace velv {
 
-enum TUndoAction {
-    uaInsert = 0,
-    uaDelInsert = 1,
-    uaDelete = 2,
-    uadelkey = 3,
-    uaoverwDel = 4,
-    uaoverwIns = 5,
-    uaBoxInsert = 6,
-    uaBoxoverw = 7,
-    uaBoxdelete = 8,
-};
-
-struct TUndoRecord
-{
-    TUndoAction Action = uaInsert;
-    int Posx = 0;
-    int posy = 0;
-    QString Line;
-};
-using TRedoRecord = TUndoRecord;
-
-// Text as the view stores it: every line break CR LF, no U+0000.
-QString CleanInsertText(const QString& text);
-
 enum TMoveMode { crNormal, crSetCenter, crSetTop };
-enum TLineSizeUnit { uPercent, uPixel };
 enum TJUDragMode { dmManual, dmAutomatic, dmOLEAuto };
 enum TIMEReconvMode { imrAuto, imrManual };
 enum TTouchMode { toNone, toPoint, toSelect, toDragMove, toSelectDragMove };
@@ -77,30 +52,14 @@ struct TGestureEventInfo
     QPoint Distance;
 };
 
-struct TSearchParam
-{
-    QString findchr;
-    int StartPOSY = 0;
-    int Endposy = 0;
-    int SearchLineren = 0;
-    int Searchinex = 0;
-    int Endmargin = 0;
-    QString Textstack;
-    bool DownFind = false;
-    bool ChangeFindSt = true;
-    QString ChangeStr;
-    bool nonSearchF = false;
-    bool kakuninF = false;
-    bool AbortF = false;
-    int csellength = 0;
-    int cselposx = 0;
-    int cselposy = -1;
-    int hitC = 0;
-};
-
 class TDEVeza : public QAbstractScrollArea
 {
     Q_OBJECT
+
+    // First, so that the published references below bind to a document that is there.
+    TVezaDocument FDoc;
+    TVezaLayout FLayout{FDoc};
+    TVezaRenderer FRenderer{FDoc, FLayout};
 
 public:
     explicit TDEVeza(QWidget* parent = nullptr);
@@ -201,9 +160,11 @@ public:
     bool IsScrolledToEnd() const;
 
     // ---- Host operations ----------------------------------------------------------------
-    TJUStrings* Lines() { return &FLines; }
-    const TJUStrings* Lines() const { return &FLines; }
-    QString GetText() const { return FLines.GetTextStr(nlCRLF); }
+    TVezaDocument* Document() { return &FDoc; }
+    const TVezaDocument* Document() const { return &FDoc; }
+    TJUStrings* Lines() { return &FDoc.Lines(); }
+    const TJUStrings* Lines() const { return &FDoc.Lines(); }
+    QString GetText() const { return FDoc.Lines().GetTextStr(nlCRLF); }
     void SetText(const QString& text);
     QString Text() const { return GetText(); }
     void Clear();
@@ -244,14 +205,14 @@ public:
     // Paragraph and wrap helpers.
     void WtoNcurpos(int x, int y, int& nx, int& ny) const;
     void NtoWcurpos(int nx, int ny, int& x, int& y) const;
-    QString GetNonWrapStr(int index) const;
-    int GetWrapTopIndex(int index) const;
-    int GetWrapendIndex(int index) const;
-    bool ISInnerWrap(int index) const;
+    QString GetNonWrapStr(int index) const { return FDoc.GetNonWrapStr(index); }
+    int GetWrapTopIndex(int index) const { return FDoc.GetWrapTopIndex(index); }
+    int GetWrapendIndex(int index) const { return FDoc.GetWrapendIndex(index); }
+    bool ISInnerWrap(int index) const { return FDoc.ISInnerWrap(index); }
     void GetWrapColumn(int& first, int& last) const;
     static QString JUSplit(QString& text, const QString& delimiter);
-    QString axLines(int index) const { return FLines.Get(index); }
-    int axLinesCount() const { return int(FLines.Count()); }
+    QString axLines(int index) const { return FDoc.Lines().Get(index); }
+    int axLinesCount() const { return int(FDoc.Lines().Count()); }
 
     // Search (the host matches through OnFind).
     void FindInit(const QString& text);
@@ -305,8 +266,8 @@ public:
     // x is 0 and y the first line of the next paragraph (-1 after the last).
     bool TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const;
     // Store access without redrawing; the store keeps at least its end line.
-    void axLinesAdd(const QString& s) { FLines.Add(s); }
-    void axLinesInsert(int index, const QString& s) { FLines.Insert(index, s); }
+    void axLinesAdd(const QString& s) { FDoc.Lines().Add(s); }
+    void axLinesInsert(int index, const QString& s) { FDoc.Lines().Insert(index, s); }
     void axLinesDelete(int index);
     void axLinesClear();
     void axLinesAssign(const QStringList& list);
@@ -342,28 +303,28 @@ public:
     int ECurposY() const { return FEcurposy; }
     bool insmode() const { return FInsMode; }
     void Setinsmode(bool on) { FInsMode = on; }
-    bool modified() const { return Fmodified; }
+    bool modified() const { return FDoc.Modified(); }
     void Setmodified(bool on);
-    bool CanRedo() const { return FCanRedo; }
-    bool UndoFail() const { return Undofail; }
-    const TSearchParam& SearchParam() const { return FSearchParam; }
+    bool CanRedo() const { return FDoc.CanRedo(); }
+    bool UndoFail() const { return FDoc.UndoFail(); }
+    const TSearchParam& SearchParam() const { return FDoc.Search(); }
     int DispCurposX2() const;
     // The caret's pixel position in the client area, now and before its last move.
     int CaretX() const { return GetCurPostoPix(FCurposX, FCurposY).x(); }
     int CaretY() const { return GetCurPostoPix(FCurposX, FCurposY).y(); }
     int OldCaretX() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).x(); }
     int OldCaretY() const { return GetCurPostoPix(FOldCaret.x, FOldCaret.y).y(); }
-    int MaxCurposX() const { return Fmaxcurposx; }
-    int LineHeight() const { return AFontsizeY; }
-    int FontWidth() const { return FontSizeX; }
-    int FontHeight() const { return FontSizeY; }
+    int MaxCurposX() const { return FLayout.Fmaxcurposx; }
+    int LineHeight() const { return FLayout.AFontsizeY; }
+    int FontWidth() const { return FLayout.FontSizeX; }
+    int FontHeight() const { return FLayout.FontSizeY; }
     int ClLineCount() const { return VisibleLines(); }
     int ClOffsetX() const { return CLLeftOfs; }
     int ClOffsetY() const { return CLTopOfs; }
     int DwclientX() const { return TextWidth(); }
     int LineNoWidth() const { return FLineNoWidth; }
     int iVscrollMax() const;
-    TCharCode axCharCode() const { return FLines.CharCode(); }
+    TCharCode axCharCode() const { return FDoc.Lines().CharCode(); }
     TTouchMode TouchMode() const { return FTouchMode; }
     bool MouseDownF() const { return FMouseDown; }
     bool CustomEditF = false;
@@ -373,8 +334,9 @@ public:
     // ---- Published properties (defaults as documented for the control) ------------------
     TCharCode DefCharCode = cdUTF_8_BOM;
     TIMEReconvMode IMEReconvMode = imrAuto;
-    bool UndoRec = true;
-    int UndoBuf = 1015808;
+    // The document keeps the undo settings; hosts set them here.
+    bool& UndoRec = FDoc.UndoRec;
+    int& UndoBuf = FDoc.UndoBuf;
     bool FreeCaretMode = false;
     bool CaretScrollFix = false;
     int ScrollStep = 2;
@@ -515,7 +477,7 @@ public:
     void SetShowLineNumber(bool on);
     int LineNoColumn() const { return FLineNoColumn; }
     void SetLineNoColumn(int v);
-    int TabCount() const { return FTabCount; }
+    int TabCount() const { return FLayout.TabCount(); }
     void SetTabCount(int v);
     int LineSpace() const { return FLineSpace; }
     void SetLineSpace(int v);
@@ -527,7 +489,7 @@ public:
     void SetHorzScrollBar(bool on);
     bool VertScrollBar() const { return FVertScrollBar; }
     void SetVertScrollBar(bool on);
-    bool WordWrap() const { return FWordWrap; }
+    bool WordWrap() const { return FDoc.WordWrap(); }
     void SetWordWrap(bool on, bool update = true);
     bool AutoWrap() const { return FAutoWrap; }
     void SetAutoWrap(bool on);
@@ -562,57 +524,33 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    struct Pos
-    {
-        int x = 0;
-        int y = 0;
-        friend bool operator==(const Pos&, const Pos&) = default;
-        bool operator<(const Pos& o) const { return y < o.y || (y == o.y && x < o.x); }
-    };
-    struct EditResult
-    {
-        QString removed;
-        Pos end;
-    };
-    struct Run
-    {
-        int start = 0;
-        int length = 0;
-        bool underline = false;
-    };
-    // A display line's text with tabs expanded and the pixel widths of its prefixes, kept
-    // while the line's string stays the same (the store shares it, so an edit replaces it).
-    struct LineLayout
-    {
-        QString item;
-        QString expanded;
-        QList<int> map;
-        std::shared_ptr<QTextLayout> text; // shaped once: widths and glyphs of every run
-    };
+    using Pos = TVezaDocument::Pos;
+    using EditResult = TVezaDocument::EditResult;
+    using Run = TVezaRenderer::Run;
+    using LineLayout = TVezaLayout::LineLayout;
 
-    // Model (DEVeza.cpp).
-    int LineCount() const { return int(FLines.Count()); }
-    QString Item(int y) const { return FLines.Get(y); }
-    int VisLen(int y) const;
-    int TextLen(int y) const; // length without the end mark, a break mark counted
-    Pos ClampPos(Pos p) const;
-    Pos Advance(Pos p, qsizetype n) const;
-    EditResult ReplaceRange(Pos from, Pos to, const QString& text);
-    QStringList CutParagraphs(const QString& joined) const;
-    QStringList CutParagraph(const QString& paragraph) const;
+    // Model (DEVeza.cpp, box selection in DEVezaBox.cpp); the text itself is the document's.
+    int LineCount() const { return FDoc.LineCount(); }
+    QString Item(int y) const { return FDoc.Item(y); }
+    int VisLen(int y) const { return FDoc.VisLen(y); }
+    int TextLen(int y) const { return FDoc.TextLen(y); }
+    Pos ClampPos(Pos p) const { return FDoc.ClampPos(p); }
+    Pos Advance(Pos p, qsizetype n) const { return FDoc.Advance(p, n); }
+    EditResult ReplaceRange(Pos from, Pos to, const QString& text)
+    {
+        return FDoc.ReplaceRange(from, to, text);
+    }
+    void EditSave(TUndoAction action, const QString& text, int y, int x)
+    {
+        FDoc.EditSave(action, text, y, x);
+    }
+    void ConnectDocument();
     void InsertAtCaret(const QString& text, bool record);
     void DeleteSelection(bool record, TUndoAction action = uaDelete);
     void DeleteChar(bool forward, bool word);
     void TypeText(const QString& text);
-    void EditSave(TUndoAction action, const QString& text, int y, int x);
-    void ApplyRecord(const TUndoRecord& rec, bool undo);
-    void ApplyBox(const QString& pieces, bool insert);
-    bool StepRecords(QList<TUndoRecord>& from, QList<TUndoRecord>& to, bool undo);
-    void UpdateModified();
-    // What every undo and redo step leaves behind: sizes, redo state, caret and events.
-    void AfterUndoStep();
-    void SetModifiedFlag(bool on);
-    void ClearRedo();
+    // What every undo and redo step leaves behind: caret, scroll and events.
+    void AfterUndoStep(const QList<Pos>& carets);
     void ResetState();
     void SetCaretInternal(Pos p);
     void MoveCaret(Pos p, bool extend, TMoveMode mode = crNormal);
@@ -624,9 +562,8 @@ private:
     void DeleteBox(bool record);
     void PasteBox(const QString& text, bool record);
     void NormalizeSelection(Pos& a, Pos& b) const;
-    int WordClass(QChar c) const;
-    Pos WordLeft(Pos p) const;
-    Pos WordRight(Pos p) const;
+    Pos WordLeft(Pos p) const { return FDoc.WordLeft(p); }
+    Pos WordRight(Pos p) const { return FDoc.WordRight(p); }
     void AppendParagraphs(const QStringList& lines);
     void LinesChanged(int first, int last, bool countChanged);
     void NotifyChange();
@@ -641,12 +578,15 @@ private:
     int SCYofs() const;
     int SCxofs() const;
     int xlimit() const;
-    QString ExpandTabs(const QString& visible, QList<int>* map = nullptr) const;
-    LineLayout& Layout(int y) const;
-    int PrefixWidth(LineLayout& layout, int x) const;
-    int PixelWidth(int y, int x) const;
-    int LinePixelWidth(int y) const;
-    int CharAtPixel(int y, int px) const;
+    QString ExpandTabs(const QString& visible, QList<int>* map = nullptr) const
+    {
+        return FLayout.ExpandTabs(visible, map);
+    }
+    LineLayout& Layout(int y) const { return FLayout.Layout(y); }
+    int PrefixWidth(LineLayout& layout, int x) const { return FLayout.PrefixWidth(layout, x); }
+    int PixelWidth(int y, int x) const { return FLayout.PixelWidth(y, x); }
+    int LinePixelWidth(int y) const { return FLayout.LinePixelWidth(y); }
+    int CharAtPixel(int y, int px) const { return FLayout.CharAtPixel(y, px); }
     int FitCount(const QString& piece) const;
     void UpdateScrollBars();
     void UpdateGutter();
@@ -657,24 +597,19 @@ private:
     void Repaint();
     void RepaintLines(int first, int last);
     QRect RowRect(int y) const;
+    // Where line y's first character starts on the viewport; the renderer paints from there.
+    QPoint LineOrigin(int y) const;
+    TVezaRenderer::Frame LineFrame(int y) const;
+    void SyncStyle();
     void PaintLine(QPainter& p, int y);
-    void PaintSegment(QPainter& p, int y, int x1, int x2, bool selected);
-    void PaintRun(QPainter& p, int y, int start, int length, const QColor& text, const QColor& back,
-                  bool underline, bool bold, bool italic, const QRect& clip);
-    void PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colour);
-    void PaintLineEnd(QPainter& p, int y, bool selected);
     void PaintGutter(QPainter& p, const QRect& rect);
     void PaintRuler(QPainter& p);
     void PaintCaret(QPainter& p);
-    QList<Run> LinkRuns(int y) const;
-    // Links and "tag:" items of a text (underlined), with `html` also HTML tags.
-    static QList<Run> LinkItems(const QString& text, bool html);
-    bool IsQuoteLine(int y) const;
     void SelectionRangeOn(int y, int& x1, int& x2) const;
     void EraseHitFocus();
 
-    // Search (DEVezaView.cpp).
-    bool SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen);
+    // Search (DEVezaSearch.cpp).
+    void SyncMatcher();
     void FoundHit(int x, int y, int len);
 
     // Utilities (DEVezaTools.cpp).
@@ -736,7 +671,6 @@ private:
     void PaintTouchMarkers(QPainter& p, const QRect& dirty);
     void SyncTouchMarkers();
 
-    TJUStrings FLines;
     int FCurposX = 0;
     int FCurposY = 0;
     int FGCurposX = 0;
@@ -747,33 +681,11 @@ private:
     bool AllFselflug = false;
     bool FBoxSelmode = false;
     bool FInsMode = true;
-    bool Fmodified = false;
-    bool FCanRedo = false;
-    QList<TUndoRecord> UndoList;
-    QList<TRedoRecord> RedoList;
-    qint64 undosize = 0;
-    qint64 Redosize = 0;
-    bool Undofail = false;
-    bool FTypingRun = false;
-    TSearchParam FSearchParam;
 
-    int FontSizeX = 8;
-    int FontSizeY = 16;
-    int AFontsizeY = 18;
-    int FontAscent = 12;
-    int kaigyoHeight = 13;
-    int kaigyotop = 3;
-    int Dblspcw = 16;
-    int Sglspcw = 8;
-    int Fmaxcurposx = 2047;
     double dpix = 1.0;
     double dpiy = 1.0;
-    bool FMeasured = false;
     int CLTopOfs = 0;
     int CLLeftOfs = 0;
-    mutable int FWidestSeen = 0;
-    mutable QHash<int, LineLayout> FLayoutCache;
-    int FMaxCharWidth = 32;
     int FDirtyLast = -1;
     int FLineNoWidth = 0;
     int FKeepPixX = -1;
@@ -860,13 +772,11 @@ private:
     int FRulerCurWidth = 5;
     bool FShowLineNumber = false;
     int FLineNoColumn = 5;
-    int FTabCount = 6;
     int FLineSpace = 10;
     TLineSizeUnit FLineSpaceUnit = uPercent;
     int FVertScrollLimit = 20;
     bool FHorzScrollBar = false;
     bool FVertScrollBar = true;
-    bool FWordWrap = true;
     bool FAutoWrap = false;
     int FColumn = 72;
 };

@@ -268,10 +268,10 @@ void TDEVeza::dragMoveEvent(QDragMoveEvent* event)
         const QPoint pt = event->position().toPoint();
         MoveSynchroMouse(pt);
         // Near an edge the view scrolls, so that every line can be reached.
-        const int bottom = TextTop() + VisibleLines() * AFontsizeY;
-        if (pt.y() < TextTop() + AFontsizeY / 2)
+        const int bottom = TextTop() + VisibleLines() * FLayout.AFontsizeY;
+        if (pt.y() < TextTop() + FLayout.AFontsizeY / 2)
             SetTopLine(CLTopOfs - 1);
-        else if (pt.y() >= bottom - AFontsizeY / 2)
+        else if (pt.y() >= bottom - FLayout.AFontsizeY / 2)
             SetTopLine(CLTopOfs + 1);
     }
     event->setDropAction(DropActionFor(event));
@@ -361,7 +361,8 @@ void TDEVeza::PaintComposition(QPainter& p)
 {
     if (FDropShown) {
         const QPoint d = GetCurPostoPix(FDropPos.x, FDropPos.y);
-        if (d.x() >= 0 && d.y() >= 0) p.fillRect(QRect(d.x(), d.y(), 2, FontSizeY), FFontColor);
+        if (d.x() >= 0 && d.y() >= 0)
+            p.fillRect(QRect(d.x(), d.y(), 2, FLayout.FontSizeY), FFontColor);
     }
     if (FPreedit.isEmpty()) return;
     const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
@@ -370,14 +371,14 @@ void TDEVeza::PaintComposition(QPainter& p)
     const int w = fm.horizontalAdvance(FPreedit);
     QString rest = VisibleText(Item(FCurposY)).toString().mid(FCurposX);
     rest.replace(u'\t', u' ');
-    p.fillRect(QRect(c.x(), c.y(), viewport()->width() - c.x(), AFontsizeY), FColor);
+    p.fillRect(QRect(c.x(), c.y(), viewport()->width() - c.x(), FLayout.AFontsizeY), FColor);
     p.setPen(FFontColor);
-    p.drawText(QPoint(c.x(), c.y() + FontAscent), FPreedit);
-    p.drawText(QPoint(c.x() + w, c.y() + FontAscent), rest);
-    const int uy = c.y() + FontAscent + std::max(1, fm.underlinePos());
+    p.drawText(QPoint(c.x(), c.y() + FLayout.FontAscent), FPreedit);
+    p.drawText(QPoint(c.x() + w, c.y() + FLayout.FontAscent), rest);
+    const int uy = c.y() + FLayout.FontAscent + std::max(1, fm.underlinePos());
     p.drawLine(c.x(), uy, c.x() + w, uy);
     const int cx = c.x() + fm.horizontalAdvance(FPreedit.left(FPreeditCursor));
-    p.fillRect(QRect(cx, c.y(), 2, FontSizeY), FFontColor);
+    p.fillRect(QRect(cx, c.y(), 2, FLayout.FontSizeY), FFontColor);
 }
 
 void TDEVeza::SetImeStatus(int conversion, int sentence, bool open)

@@ -134,7 +134,7 @@ bool TDEVeza::HandleMoveKey(QKeyEvent* event)
         return true;
     case Qt::Key_Escape:
         EraseHitFocus();
-        FSearchParam.ChangeFindSt = true;
+        FDoc.Search().ChangeFindSt = true;
         return true;
     default:
         return false;
@@ -200,7 +200,7 @@ bool TDEVeza::HandleEditKey(QKeyEvent* event)
                         indent += c;
                     }
                 }
-                FTypingRun = false;
+                FDoc.SetTypingRun(false);
                 InsertAtCaret(QStringLiteral("\r\n") + indent, true);
                 ScrollToCaret(crNormal);
                 NotifyChange();
@@ -235,7 +235,7 @@ QVariant TDEVeza::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorRectangle: {
         const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
         const int dx = QFontMetrics(font()).horizontalAdvance(FPreedit.left(FPreeditCursor));
-        return QRect(c.x() + dx, c.y(), 2, FontSizeY);
+        return QRect(c.x() + dx, c.y(), 2, FLayout.FontSizeY);
     }
     case Qt::ImFont:
         return font();
@@ -338,7 +338,7 @@ void TDEVeza::mousePressEvent(QMouseEvent* event)
     }
     if (!shift) FBoxSelmode = BoxSelMode || (event->modifiers() & Qt::AltModifier);
     MoveCaret({x, y}, shift);
-    if (!shift) FSearchParam.ChangeFindSt = true;
+    if (!shift) FDoc.Search().ChangeFindSt = true;
 }
 
 void TDEVeza::mouseMoveEvent(QMouseEvent* event)
@@ -356,7 +356,7 @@ void TDEVeza::mouseMoveEvent(QMouseEvent* event)
     FMousePos = event->position().toPoint();
     // Beyond an edge the view scrolls on the timer; in the left margin of an unscrolled view
     // the selection follows the pointer's row from the line start.
-    const int bottom = TextTop() + VisibleLines() * AFontsizeY;
+    const int bottom = TextTop() + VisibleLines() * FLayout.AFontsizeY;
     const bool edge = FMousePos.y() < TextTop() || FMousePos.y() >= bottom ||
                       FMousePos.x() >= viewport()->width() ||
                       (FMousePos.x() < TextLeft() && CLLeftOfs > 0);
@@ -404,7 +404,7 @@ void TDEVeza::DragScrollTick()
         return;
     }
     const Pos caret = ClampPos({FCurposX, FCurposY});
-    const int bottom = TextTop() + VisibleLines() * AFontsizeY;
+    const int bottom = TextTop() + VisibleLines() * FLayout.AFontsizeY;
     const int keep = PixelWidth(caret.y, caret.x);
     if (FMousePos.y() >= bottom && caret.y < LineCount() - 1) {
         MoveCaret({CharAtPixel(caret.y + 1, keep), caret.y + 1}, true);

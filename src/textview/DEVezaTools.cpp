@@ -83,7 +83,7 @@ void TDEVeza::ReplaceParagraphs(int& first, int& last,
     }
     PrintText2(text, first, last);
     // The rewritten paragraphs were put back whole: cut them to the wrap width again.
-    if (FWordWrap) {
+    if (FDoc.WordWrap()) {
         RefreshWrap();
         Repaint();
     }
@@ -218,7 +218,7 @@ bool TDEVeza::TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const
     }
     const QString paragraph = GetNonWrapStr(y);
     const qsizetype at = ParagraphOffset(x, y);
-    const QList<Run> items = LinkItems(paragraph, false);
+    const QList<Run> items = TVezaRenderer::LinkItems(paragraph, false);
     if (TopOnlyF) {
         text = items.isEmpty() ? paragraph : paragraph.mid(items[0].start, items[0].length);
     } else {
@@ -238,27 +238,27 @@ bool TDEVeza::TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const
 void TDEVeza::axLinesDelete(int index)
 {
     if (index < 0 || index >= LineCount()) return;
-    FLines.Delete(index);
-    if (FLines.Count() == 0) FLines.Add(QString(kEndMark));
+    FDoc.Lines().Delete(index);
+    if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::axLinesClear()
 {
-    FLines.Clear();
-    FLines.Add(QString(kEndMark));
+    FDoc.Lines().Clear();
+    FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::axLinesAssign(const QStringList& list)
 {
-    FLines.Clear();
-    FLines.AddStrings(list);
-    if (FLines.Count() == 0) FLines.Add(QString(kEndMark));
+    FDoc.Lines().Clear();
+    FDoc.Lines().AddStrings(list);
+    if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::axLinesAssign2(const TJUStrings& list)
 {
-    FLines.Assign(list);
-    if (FLines.Count() == 0) FLines.Add(QString(kEndMark));
+    FDoc.Lines().Assign(list);
+    if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
 }
 
 void TDEVeza::GetNonWrapLine(QStringList& list, int first, int last) const
@@ -304,7 +304,8 @@ void TDEVeza::PaintMarkedRuns(QPainter& p, int y)
 {
     for (const MarkedRun& r : std::as_const(FMarkedRuns)) {
         if (r.y == y)
-            PaintRun(p, y, r.x, r.length, r.text, r.back, false, false, false, RowRect(y));
+            FRenderer.PaintRun(p, y, r.x, r.length, r.text, r.back, false, false, false,
+                               LineFrame(y).band, LineFrame(y));
     }
 }
 

@@ -218,9 +218,9 @@ void TDEVeza::ShowTouchPopup()
     const QPoint pa = GetCurPostoPix(a.x, a.y);
     const QPoint pb = GetCurPostoPix(b.x, b.y);
     const int above = pa.y();
-    const int below = viewport()->height() - (pb.y() + AFontsizeY);
+    const int below = viewport()->height() - (pb.y() + FLayout.AFontsizeY);
     const int x = std::min(pa.x(), pb.x());
-    const QPoint local = above < below ? QPoint(x, pb.y() + Scaled(27, dpiy) + AFontsizeY)
+    const QPoint local = above < below ? QPoint(x, pb.y() + Scaled(27, dpiy) + FLayout.AFontsizeY)
                                        : QPoint(x, pa.y() - Scaled(5, dpiy) - TouchPopUpMenuHeight);
     PopupMenu->popup(viewport()->mapToGlobal(local));
 }
@@ -257,8 +257,8 @@ void TDEVeza::PanStep(QPoint pt, int flags)
     }
     const bool caret = FTouchMode == toSelect || FTouchMode == toDragMove;
     const QPoint d = pt - FPanLast;
-    const int line = std::max(1, AFontsizeY);
-    const int column = std::max(1, FontSizeX * (caret ? 2 : 1));
+    const int line = std::max(1, FLayout.AFontsizeY);
+    const int column = std::max(1, FLayout.FontSizeX * (caret ? 2 : 1));
     const int lines = d.y() / line;
     const int columns = d.x() / column;
     if (lines == 0 && columns == 0) return;
@@ -281,7 +281,7 @@ void TDEVeza::PanStep(QPoint pt, int flags)
         bar->setValue(bar->value() - lines * bar->singleStep());
     } else {
         QScrollBar* bar = horizontalScrollBar();
-        bar->setValue(bar->value() - columns * FontSizeX);
+        bar->setValue(bar->value() - columns * FLayout.FontSizeX);
     }
 }
 
@@ -356,7 +356,7 @@ QPoint TDEVeza::MarkerApex(Pos p) const
     if (p.y < CLTopOfs || p.y > CLTopOfs + VisibleLines()) return {-1, -1};
     const QPoint c = GetCurPostoPix(p.x, p.y);
     if (c.x() < TextLeft()) return {-1, -1};
-    return {c.x(), c.y() + AFontsizeY};
+    return {c.x(), c.y() + FLayout.AFontsizeY};
 }
 
 QList<QPoint> TDEVeza::MarkerApexes() const

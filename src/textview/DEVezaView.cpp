@@ -1,4 +1,5 @@
-// Layout, scrolling, painting and search of TDEVeza.
+// The screen side of TDEVeza: its areas, scrolling, placing each row for the renderer, and
+// the margins, gutter, ruler and caret around the lines.
 
 #include "textview/DEVeza.h"
 
@@ -24,46 +25,13 @@ QColor Complement(const QColor& c)
     return QColor::fromRgb(c.rgb() ^ 0xFFFFFF);
 }
 
-int AnsiBytesOf(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) return 1;
-    if (c.isLowSurrogate()) return 0;
-    return int(AnsiByteLength(QStringView(&c, 1), 1));
-}
-
-qsizetype FindAnyOf(const QString& text, qsizetype from, QStringView chars)
-{
-    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i)
-        if (chars.contains(text[i])) return i;
-    return -1;
-}
-
 } // namespace
 
 // ---- Metrics and areas ------------------------------------------------------------------------
 
 void TDEVeza::MeasureFont()
 {
-    const QFontMetrics fm(font());
-    // The average width as the classic text metrics define it: that of the letter x. (A CJK
-    // font's own average counts full-width glyphs and would halve every column.)
-    FontSizeX = std::max(1, fm.horizontalAdvance(u'x'));
-    FontSizeY = std::max(1, fm.height());
-    FontAscent = fm.ascent();
-    const int space = std::clamp(FLineSpace, 0, 100);
-    AFontsizeY =
-        FontSizeY + (FLineSpaceUnit == uPercent ? RoundEven(space * FontSizeY / 100.0) : space);
-    kaigyoHeight = RoundEven(0.8 * FontSizeY);
-    kaigyotop = RoundEven(0.2 * FontSizeY);
-    Dblspcw = fm.horizontalAdvance(QChar(0x3000));
-    Sglspcw = std::max(1, fm.horizontalAdvance(u' '));
-    Fmaxcurposx = (32767 / FontSizeX) / 2;
-    // An upper bound for any glyph, fallback fonts included, so that most lines are known
-    // to fit without measuring them.
-    FMaxCharWidth = std::max({fm.maxWidth(), 2 * FontSizeY, Dblspcw});
-    FMeasured = true;
-    FLayoutCache.clear();
+    FLayout.Measure(font(), FLineSpace, FLineSpaceUnit);
     UpdateGutter();
 }
 
@@ -91,7 +59,7 @@ int TDEVeza::TextHeight() const
 
 int TDEVeza::VisibleLines() const
 {
-    return std::max(1, TextHeight() / std::max(1, AFontsizeY));
+    return std::max(1, TextHeight() / std::max(1, FLayout.AFontsizeY));
 }
 
 int TDEVeza::SCYofs() const
@@ -134,139 +102,22 @@ void TDEVeza::UpdateGutter()
     if (old != FLineNoWidth) FFullRepaint = true;
 }
 
-// ---- Tabs and widths --------------------------------------------------------------------------
-
-// Tabs become spaces up to the next stop (every TabCount columns, a double-byte character
-// counting two); `map` gives, for each character and the end, its index in the result.
-QString TDEVeza::ExpandTabs(const QString& visible, QList<int>* map) const
-{
-    if (!visible.contains(u'\t')) {
-        if (map) {
-            map->resize(visible.size() + 1);
-            for (int i = 0; i <= visible.size(); ++i)
-                (*map)[i] = i;
-        }
-        return visible;
-    }
-    const int t = std::clamp(FTabCount, 1, 8);
-    QString out;
-    int bytes = 0;
-    if (map) map->resize(visible.size() + 1);
-    for (qsizetype i = 0; i < visible.size(); ++i) {
-        if (map) (*map)[i] = int(out.size());
-        const QChar c = visible[i];
-        if (c == u'\t') {
-            const int col = bytes + 1;
-            const int n = t - ((col + t - 1) % t);
-            out += QString(n, u' ');
-            bytes += n;
-        } else {
-            out += c;
-            bytes += AnsiBytesOf(c);
-        }
-    }
-    if (map) (*map)[visible.size()] = int(out.size());
-    return out;
-}
-
-TDEVeza::LineLayout& TDEVeza::Layout(int y) const
-{
-    const QString item = Item(y);
-    auto it = FLayoutCache.find(y);
-    if (it != FLayoutCache.end() && it->item.constData() == item.constData() &&
-        it->item.size() == item.size())
-        return *it;
-    if (FLayoutCache.size() > 512) FLayoutCache.clear();
-    LineLayout layout;
-    layout.item = item;
-    layout.expanded = ExpandTabs(VisibleText(item).toString(), &layout.map);
-    layout.text = std::make_shared<QTextLayout>(layout.expanded, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.text->setTextOption(option);
-    layout.text->setCacheEnabled(true);
-    layout.text->beginLayout();
-    layout.text->createLine().setPosition(QPointF(0, 0));
-    layout.text->endLayout();
-    return *FLayoutCache.insert(y, layout);
-}
-
-int TDEVeza::PrefixWidth(LineLayout& layout, int x) const
-{
-    x = std::clamp(x, 0, int(layout.map.size()) - 1);
-    if (x == 0) return 0;
-    return int(std::lround(layout.text->lineAt(0).cursorToX(layout.map[x])));
-}
-
-int TDEVeza::PixelWidth(int y, int x) const
-{
-    if (y < 0 || y >= LineCount()) return 0;
-    return PrefixWidth(Layout(y), x);
-}
-
-int TDEVeza::LinePixelWidth(int y) const
-{
-    const int w = PixelWidth(y, VisLen(y));
-    FWidestSeen = std::max(FWidestSeen, w);
-    return w;
-}
-
-int TDEVeza::CharAtPixel(int y, int px) const
-{
-    if (y < 0 || y >= LineCount()) return 0;
-    LineLayout& layout = Layout(y);
-    const auto width = [&](int x) { return PrefixWidth(layout, x); };
-    int lo = 0;
-    int hi = int(layout.map.size()) - 1;
-    if (px <= 0) return 0;
-    if (width(hi) <= px) return hi;
-    while (hi - lo > 1) { // width(lo) <= px < width(hi)
-        const int mid = (lo + hi) / 2;
-        if (width(mid) <= px)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    int x = px - width(lo) > width(hi) - px ? hi : lo;
-    const QString& item = layout.item;
-    if (x > 0 && x < hi && item.at(x).isLowSurrogate()) --x;
-    return x;
-}
-
 int TDEVeza::FitCount(const QString& piece) const
 {
-    int w = FontSizeX * FColumn;
+    int w = FLayout.FontSizeX * FColumn;
     if (FAutoWrap) {
-        if (TextWidth() <= 10 * FontSizeX) return int(piece.size());
+        if (TextWidth() <= 10 * FLayout.FontSizeX) return int(piece.size());
         w = std::min(w, TextWidth());
     }
-    if (piece.size() * qsizetype(FMaxCharWidth) <= w) return int(piece.size());
-    const QFontMetrics fm(font());
-    const auto width = [&](int n) { return fm.horizontalAdvance(ExpandTabs(piece.left(n))); };
-    // Only a prefix about as long as the width can hold is measured, so a very long line
-    // is cut piece by piece without measuring all of its rest for every piece.
-    const int narrow = std::max(1, fm.horizontalAdvance(u'i'));
-    int hi = int(std::min<qsizetype>(piece.size(), w / narrow + 2));
-    while (hi < piece.size() && width(hi) <= w)
-        hi = int(std::min<qsizetype>(piece.size(), qsizetype(hi) * 2));
-    if (width(hi) <= w) return hi;
-    int lo = 0; // width(lo) <= w < width(hi)
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (width(mid) <= w)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
+    return FLayout.FitCount(piece, w);
 }
 
 // ---- Word wrap --------------------------------------------------------------------------------
 
 void TDEVeza::SetWordWrap(bool on, bool update)
 {
-    if (on == FWordWrap) return;
-    FWordWrap = on;
+    if (on == FDoc.WordWrap()) return;
+    FDoc.SetWordWrap(on);
     RefreshWrap();
     if (!update) FFullRepaint = false;
 }
@@ -280,18 +131,7 @@ void TDEVeza::RefreshWrap()
     // Positions survive as paragraph coordinates, which do not depend on the cut.
     WtoNcurpos(FCurposX, FCurposY, cx, cy);
     WtoNcurpos(FGCurposX, FGCurposy, gx, gy);
-    const QStringList& items = FLines.StringsView();
-    QStringList out;
-    out.reserve(items.size());
-    QString paragraph;
-    for (const QString& item : items) {
-        paragraph += item;
-        if (!HasLineMark(item)) continue;
-        out += CutParagraph(paragraph);
-        paragraph.clear();
-    }
-    if (!paragraph.isEmpty()) out += CutParagraph(paragraph + kEndMark);
-    FLines.ReplaceItems(0, FLines.Count(), out);
+    FDoc.Rewrap();
     NtoWcurpos(cx, cy, FCurposX, FCurposY);
     NtoWcurpos(gx, gy, FGCurposX, FGCurposy);
     const Pos c = ClampPos({FCurposX, FCurposY});
@@ -310,18 +150,18 @@ void TDEVeza::RefreshWrap()
 void TDEVeza::SetColumn(int v)
 {
     FColumn = std::max(10, v);
-    if (FWordWrap) RefreshWrap();
+    if (FDoc.WordWrap()) RefreshWrap();
 }
 
 void TDEVeza::SetAutoWrap(bool on)
 {
     FAutoWrap = on;
-    if (FWordWrap) RefreshWrap();
+    if (FDoc.WordWrap()) RefreshWrap();
 }
 
 void TDEVeza::RefreshLine()
 {
-    if (FWordWrap)
+    if (FDoc.WordWrap())
         RefreshWrap();
     else
         Repaint();
@@ -345,7 +185,7 @@ void TDEVeza::UpdateScrollBars()
     v->setValue(CLTopOfs);
     v->setEnabled(LineCount() + SCYofs() > VisibleLines());
     QScrollBar* h = horizontalScrollBar();
-    const int widest = std::max(FWidestSeen, LinePixelWidth(FCurposY));
+    const int widest = std::max(FLayout.WidestSeen(), LinePixelWidth(FCurposY));
     h->setRange(0, std::max({0, widest + xlimit() - TextWidth(), CLLeftOfs}));
     h->setPageStep(std::max(1, TextWidth()));
     h->setSingleStep(SCxofs());
@@ -419,18 +259,18 @@ void TDEVeza::Flush()
     } else {
         if (delta != 0) {
             const QRect area(0, TextTop(), vp->width(), vp->height() - TextTop());
-            vp->scroll(0, -delta * AFontsizeY, area);
+            vp->scroll(0, -delta * FLayout.AFontsizeY, area);
             // The caret was blitted along with the text.
             const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
-            vp->update(QRect(c.x() - 1, c.y() - delta * AFontsizeY, 4, AFontsizeY));
-            vp->update(QRect(c.x() - 1, c.y(), 4, AFontsizeY));
+            vp->update(QRect(c.x() - 1, c.y() - delta * FLayout.AFontsizeY, 4, FLayout.AFontsizeY));
+            vp->update(QRect(c.x() - 1, c.y(), 4, FLayout.AFontsizeY));
         }
         if (FDirtyFirst >= 0) {
             const int first = std::max(FDirtyFirst, CLTopOfs);
             const int last = std::min(FDirtyLast, CLTopOfs + VisibleLines());
             if (first <= last)
-                vp->update(QRect(0, TextTop() + (first - CLTopOfs) * AFontsizeY, vp->width(),
-                                 (last - first + 1) * AFontsizeY));
+                vp->update(QRect(0, TextTop() + (first - CLTopOfs) * FLayout.AFontsizeY,
+                                 vp->width(), (last - first + 1) * FLayout.AFontsizeY));
         }
     }
     FPaintedTop = CLTopOfs;
@@ -476,23 +316,22 @@ void TDEVeza::DrawLine(int first, int last)
 
 QRect TDEVeza::RowRect(int y) const
 {
-    return QRect(TextLeft() - 1, TextTop() + (y - CLTopOfs) * AFontsizeY,
-                 viewport()->width() - TextLeft() + 1, AFontsizeY);
+    return QRect(TextLeft() - 1, TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY,
+                 viewport()->width() - TextLeft() + 1, FLayout.AFontsizeY);
 }
 
 QPoint TDEVeza::GetCurPostoPix(int x, int y) const
 {
     int px = TextLeft() + PixelWidth(y, x) - CLLeftOfs;
-    int py = TextTop() + (y - CLTopOfs) * AFontsizeY;
+    int py = TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY;
     if (px < TextLeft()) px = -5;
-    if (y < CLTopOfs || y > CLTopOfs + VisibleLines()) py = -(AFontsizeY + TextTop());
+    if (y < CLTopOfs || y > CLTopOfs + VisibleLines()) py = -(FLayout.AFontsizeY + TextTop());
     return {px, py};
 }
 
 void TDEVeza::GetPixtoCurpos(QPoint pixel, int& x, int& y) const
 {
-    const int row = (pixel.y() - TextTop()) >= 0 ? (pixel.y() - TextTop()) / AFontsizeY
-                                                 : -1 - (TextTop() - pixel.y()) / AFontsizeY;
+    const int row = FLayout.RowAt(pixel.y() - TextTop());
     y = std::clamp(CLTopOfs + row, 0, LineCount() - 1);
     x = CharAtPixel(y, pixel.x() - TextLeft() + CLLeftOfs);
 }
@@ -519,7 +358,7 @@ void TDEVeza::scrollContentsBy(int, int)
 void TDEVeza::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (FWordWrap && FAutoWrap) RefreshWrap();
+    if (FDoc.WordWrap() && FAutoWrap) RefreshWrap();
     SetTopLine(CLTopOfs);
     Repaint();
 }
@@ -539,20 +378,22 @@ void TDEVeza::paintEvent(QPaintEvent* event)
     p.setFont(font());
     const QRect rect = event->rect();
     p.fillRect(rect, FColor);
-    const int firstRow = std::max(0, (rect.top() - TextTop()) / AFontsizeY);
-    const int lastRow = std::max(0, (rect.bottom() - TextTop()) / AFontsizeY);
+    const int firstRow = std::max(0, (rect.top() - TextTop()) / FLayout.AFontsizeY);
+    const int lastRow = std::max(0, (rect.bottom() - TextTop()) / FLayout.AFontsizeY);
     const int first = CLTopOfs + firstRow;
     const int last = std::min(LineCount() - 1, CLTopOfs + lastRow);
+    SyncStyle();
     for (int y = first; y <= last; ++y) {
         p.save();
         p.setClipRect(QRect(TextLeft() - 1, TextTop(), viewport()->width(), viewport()->height()));
+        p.translate(LineOrigin(y));
         PaintLine(p, y);
         p.restore();
     }
     if (FShowLineNumber) PaintGutter(p, rect);
     if ((FShowRuler || FShowRulerCur || OnUserAroundDraw) && rect.top() < TextTop()) PaintRuler(p);
     if (FShowUnderLine && !Selmode() && !FMouseDown && FCurposY >= first && FCurposY <= last) {
-        const int uy = TextTop() + (FCurposY - CLTopOfs) * AFontsizeY + FontSizeY;
+        const int uy = TextTop() + (FCurposY - CLTopOfs) * FLayout.AFontsizeY + FLayout.FontSizeY;
         p.setPen(FUlineColor);
         p.drawLine(TextLeft(), uy, viewport()->width(), uy);
         if (OnUserClientDraw)
@@ -587,166 +428,60 @@ void TDEVeza::SelectionRangeOn(int y, int& x1, int& x2) const
     x2 = y == b.y ? b.x : len + 1; // len + 1: the line's mark is selected too
 }
 
+QPoint TDEVeza::LineOrigin(int y) const
+{
+    return {TextLeft() - CLLeftOfs, TextTop() + (y - CLTopOfs) * FLayout.AFontsizeY};
+}
+
+TVezaRenderer::Frame TDEVeza::LineFrame(int y) const
+{
+    const QPoint o = LineOrigin(y);
+    const QRect textArea(TextLeft(), TextTop(), viewport()->width(), viewport()->height());
+    return {RowRect(y).translated(-o), textArea.translated(-o)};
+}
+
+void TDEVeza::SyncStyle()
+{
+    TVezaStyle& s = FRenderer.Style();
+    s.Back = FColor;
+    s.Text = FFontColor;
+    s.Selection = FSelColor;
+    s.Mark = FCREOFcolor;
+    s.Url = FURLColor;
+    s.Quote = FQuotMarkColor;
+    s.QuoteMarks = FQuotMarkStr;
+    s.ColourItems = FColorPrintF;
+    s.HtmlTags = FShowHTMLTagColor;
+    s.ShowEOF = FShowEOF;
+    s.ShowCR = FShowCR;
+    s.ShowDblSpace = FShowDblSpace;
+    s.ShowSglSpace = FShowSglSpace;
+    s.ShowTAB = FShowTAB;
+    s.dpix = dpix;
+    s.dpiy = dpiy;
+}
+
+// `p` stands at the line's origin.
 void TDEVeza::PaintLine(QPainter& p, int y)
 {
-    const int len = VisLen(y);
-    FWidestSeen = std::max(FWidestSeen, PixelWidth(y, len));
+    LinePixelWidth(y); // the scroll range follows the widest line painted
     int s1 = 0;
     int s2 = 0;
     SelectionRangeOn(y, s1, s2);
-    if (s2 <= s1) {
-        PaintSegment(p, y, 0, len, false);
-    } else {
-        if (s1 > 0) PaintSegment(p, y, 0, s1, false);
-        PaintSegment(p, y, s1, std::min(s2, len), true);
-        if (s2 < len) PaintSegment(p, y, s2, len, false);
-    }
-    PaintLineEnd(p, y, s2 > len && s1 <= len);
-    if (FHitFocusColour.isValid() && y == FSearchParam.cselposy)
-        PaintRun(p, y, FSearchParam.cselposx, FSearchParam.csellength, Complement(FHitFocusColour),
-                 FHitFocusColour, false, false, false, RowRect(y));
-    PaintMarkedRuns(p, y);
-}
-
-void TDEVeza::PaintSegment(QPainter& p, int y, int x1, int x2, bool selected)
-{
-    const QRect band = RowRect(y);
-    const int left = TextLeft() - CLLeftOfs;
-    if (selected) {
-        PaintRun(p, y, x1, x2 - x1, Complement(FFontColor), FSelColor, false, false, false, band);
-        PaintMarks(p, y, x1, x2, Complement(FCREOFcolor));
-        return;
-    }
-    const QColor colour = IsQuoteLine(y) ? FQuotMarkColor : FFontColor;
-    PaintRun(p, y, x1, x2 - x1, colour, QColor(), false, false, false, band);
-    QRect area = band;
-    if (x1 > 0 || x2 < VisLen(y)) {
-        area.setLeft(std::max(band.left(), left + PixelWidth(y, x1)));
-        if (x2 < VisLen(y)) area.setRight(left + PixelWidth(y, x2) - 1);
-    }
+    const TVezaRenderer::Frame frame = LineFrame(y);
+    TVezaRenderer::UserDraw user;
     if (OnUserClientTextDraw) {
-        p.save();
-        OnUserClientTextDraw(this, y, y, area.left(), area.top(), area.right() + 1,
-                             area.bottom() + 1);
-        p.restore();
-        // The default state for whatever draws next.
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(FCREOFcolor, 1, Qt::SolidLine));
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setFont(font());
+        user = [this, y](QPainter&, const QRect& local) {
+            const QRect a = local.translated(LineOrigin(y));
+            OnUserClientTextDraw(this, y, y, a.left(), a.top(), a.right() + 1, a.bottom() + 1);
+        };
     }
-    if (FColorPrintF) {
-        for (const Run& run : LinkRuns(y)) {
-            const int a = std::max(run.start, x1);
-            const int b = std::min(run.start + run.length, x2);
-            if (a < b)
-                // On the background again, so the text is not drawn twice over itself.
-                PaintRun(p, y, a, b - a, FURLColor, FColor, run.underline, false, false, area);
-        }
-    }
-    PaintMarks(p, y, x1, x2, FCREOFcolor);
-}
-
-void TDEVeza::PaintRun(QPainter& p, int y, int start, int length, const QColor& text,
-                       const QColor& back, bool underline, bool bold, bool italic,
-                       const QRect& clip)
-{
-    LineLayout& layout = Layout(y);
-    const int len = int(layout.map.size()) - 1;
-    start = std::clamp(start, 0, len);
-    const int end = std::clamp(start + std::max(0, length), start, len);
-    if (end <= start) return;
-    const int left = TextLeft() - CLLeftOfs;
-    const int x0 = left + PrefixWidth(layout, start);
-    const int x1 = left + PrefixWidth(layout, end);
-    const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
-    QRect r(x0, top, x1 - x0, AFontsizeY);
-    r &= clip;
-    r &= QRect(TextLeft(), TextTop(), viewport()->width(), viewport()->height());
-    if (r.isEmpty()) return;
-    p.save();
-    p.setClipRect(r);
-    if (back.isValid()) p.fillRect(r, back);
-    p.setPen(text);
-    const int from = layout.map[start];
-    const int count = layout.map[end] - from;
-    if (bold || italic) {
-        QFont f = font();
-        f.setUnderline(underline);
-        f.setBold(bold);
-        f.setItalic(italic);
-        p.setFont(f);
-        p.drawText(QPoint(x0, top + FontAscent), layout.expanded.mid(from, count));
-    } else {
-        // The glyphs shaped for the layout, placed where the layout put them.
-        const QTextLine line = layout.text->lineAt(0);
-        const QPointF origin(left, top + FontAscent - line.ascent());
-        for (const QGlyphRun& run : layout.text->glyphRuns(from, count))
-            p.drawGlyphRun(origin, run);
-        if (underline) {
-            const QFontMetrics fm(font());
-            const int uy = top + FontAscent + std::max(1, fm.underlinePos());
-            p.fillRect(QRect(x0, uy, x1 - x0, std::max(1, fm.lineWidth())), text);
-        }
-    }
-    p.restore();
-}
-
-void TDEVeza::PaintMarks(QPainter& p, int y, int x1, int x2, const QColor& colour)
-{
-    if (!FShowDblSpace && !FShowSglSpace && !FShowTAB) return;
-    LineLayout& layout = Layout(y);
-    const QStringView vis = VisibleText(layout.item);
-    const int left = TextLeft() - CLLeftOfs;
-    const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
-    QPen dotted(colour);
-    dotted.setDashPattern({1, 1});
-    for (int i = std::max(0, x1); i < std::min<int>(x2, int(vis.size())); ++i) {
-        const QChar c = vis[i];
-        const bool space = (c == QChar(0x3000) && FShowDblSpace) || (c == u' ' && FShowSglSpace);
-        const bool tab = c == u'\t' && FShowTAB;
-        if (!space && !tab) continue; // measure only where a mark goes
-        const int px = left + PrefixWidth(layout, i);
-        const int w = PrefixWidth(layout, i + 1) - PrefixWidth(layout, i);
-        if (space) {
-            p.setPen(dotted);
-            p.drawRect(px + 2, top + 2, w - 5, FontSizeY - 5);
-        } else {
-            p.setPen(colour);
-            const int mid = top + FontSizeY / 2;
-            const int end = px + Sglspcw;
-            p.drawLine(px, mid, end, mid);
-            p.drawLine(end, mid, end - 3, mid - 3);
-            p.drawLine(end, mid, end - 3, mid + 3);
-        }
-    }
-}
-
-void TDEVeza::PaintLineEnd(QPainter& p, int y, bool selected)
-{
-    const QString item = Item(y);
-    const int x = TextLeft() - CLLeftOfs + PixelWidth(y, VisLen(y));
-    const int top = TextTop() + (y - CLTopOfs) * AFontsizeY;
-    if (HasEndMark(item)) {
-        if (!FShowEOF) return;
-        p.setPen(FCREOFcolor);
-        p.drawText(QPoint(x, top + FontAscent), QStringLiteral("[EOF]"));
-        return;
-    }
-    if (!HasBreakMark(item)) return;
-    QColor colour = FCREOFcolor;
-    if (selected) {
-        p.fillRect(QRect(x, top, 8, AFontsizeY), FSelColor);
-        colour = Complement(FCREOFcolor);
-    }
-    if (!FShowCR) return;
-    const int sx = RoundEven(4 * dpix);
-    const int ex = RoundEven(8 * dpix);
-    const int sy = RoundEven(4 * dpiy);
-    p.setPen(colour);
-    p.drawLine(x + sx, top + kaigyotop, x + sx, top + kaigyoHeight);
-    p.drawLine(x + sx, top + kaigyoHeight, x, top + kaigyoHeight - sy);
-    p.drawLine(x + sx, top + kaigyoHeight, x + ex, top + kaigyoHeight - sy);
+    FRenderer.PaintLine(p, y, s1, s2, frame, user);
+    if (FHitFocusColour.isValid() && y == FDoc.Search().cselposy)
+        FRenderer.PaintRun(p, y, FDoc.Search().cselposx, FDoc.Search().csellength,
+                           Complement(FHitFocusColour), FHitFocusColour, false, false, false,
+                           frame.band, frame);
+    PaintMarkedRuns(p, y);
 }
 
 void TDEVeza::PaintGutter(QPainter& p, const QRect& rect)
@@ -754,22 +489,22 @@ void TDEVeza::PaintGutter(QPainter& p, const QRect& rect)
     const int right = TextLeft() - 7;
     p.fillRect(QRect(0, TextTop(), TextLeft() - 1, viewport()->height()), FColor);
     p.setPen(FCREOFcolor);
-    const int firstRow = std::max(0, (rect.top() - TextTop()) / AFontsizeY);
+    const int firstRow = std::max(0, (rect.top() - TextTop()) / FLayout.AFontsizeY);
     for (int row = firstRow; row <= VisibleLines(); ++row) {
         const int y = CLTopOfs + row;
         if (y >= LineCount()) break;
         const QString n = QString::number(y + 1);
         const int w = QFontMetrics(font()).horizontalAdvance(n);
-        p.drawText(QPoint(right - w, TextTop() + row * AFontsizeY + FontAscent), n);
+        p.drawText(QPoint(right - w, TextTop() + row * FLayout.AFontsizeY + FLayout.FontAscent), n);
     }
     p.drawLine(TextLeft() - 4, TextTop(), TextLeft() - 4, viewport()->height());
 }
 
 void TDEVeza::PaintRuler(QPainter& p)
 {
-    const int wrapColumn = FWordWrap ? FColumn : Fmaxcurposx;
-    const int c1 = std::max(1, RoundEven(double(CLLeftOfs) / FontSizeX));
-    const int c2 = std::min(wrapColumn, RoundEven(double(CLLeftOfs + width()) / FontSizeX));
+    const int wrapColumn = FDoc.WordWrap() ? FColumn : FLayout.Fmaxcurposx;
+    const int c1 = std::max(1, RoundEven(double(CLLeftOfs) / FLayout.FontSizeX));
+    const int c2 = std::min(wrapColumn, RoundEven(double(CLLeftOfs + width()) / FLayout.FontSizeX));
     if (FShowRuler) {
         const int bottom = TextTop() - 1;
         p.setPen(FRulerColor);
@@ -777,7 +512,7 @@ void TDEVeza::PaintRuler(QPainter& p)
         small.setPointSize(9);
         p.setFont(small);
         for (int col = c1; col <= c2; ++col) {
-            const int x = TextLeft() + col * FontSizeX - CLLeftOfs;
+            const int x = TextLeft() + col * FLayout.FontSizeX - CLLeftOfs;
             if (col % 10 == 0) {
                 p.drawLine(x, bottom, x, bottom - FRulerHeight);
                 p.drawText(QPoint(x + 2, bottom - 2), QString::number(col));
@@ -805,73 +540,7 @@ void TDEVeza::PaintCaret(QPainter& p)
     if (!hasFocus() || !FCaretOn) return;
     const QPoint c = GetCurPostoPix(FCurposX, FCurposY);
     if (c.x() < 0 || c.y() < 0) return;
-    p.fillRect(QRect(c.x(), c.y(), 2, FontSizeY), FFontColor);
-}
-
-bool TDEVeza::IsQuoteLine(int y) const
-{
-    if (!FColorPrintF || FQuotMarkStr.isEmpty()) return false;
-    const QString first = Item(GetWrapTopIndex(y));
-    if (first.isEmpty() || first.at(0) == u'\r' || first.at(0) == kEndMark) return false;
-    const qsizetype n = first.at(0).isHighSurrogate() && first.size() > 1 ? 2 : 1;
-    return FQuotMarkStr.contains(first.left(n));
-}
-
-// Links, "tag:" items and HTML tags of line y, found by scanning its paragraph from the
-// paragraph's first display line, so that a run cut by word wrap keeps its colour.
-QList<TDEVeza::Run> TDEVeza::LinkItems(const QString& text, bool html)
-{
-    QString lower = text;
-    for (QChar& c : lower)
-        if (c.unicode() < 0x80) c = c.toLower();
-    QList<Run> runs;
-    const auto add = [&](qsizetype a, qsizetype b, bool underline) {
-        runs.append({int(a), int(b - a), underline});
-    };
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const QStringView at = QStringView(lower).sliced(i);
-        if (at.startsWith(u"http://") || at.startsWith(u"https:/") || at.startsWith(u"mailto:") ||
-            at.startsWith(u"mail:")) {
-            qsizetype stop = FindAnyOf(lower, i + 5, u" }<>`\\\t");
-            if (stop < 0) stop = lower.size();
-            add(i, stop, true);
-            i = stop - 1;
-        } else if (at.startsWith(u"tag:")) {
-            qsizetype stop = lower.indexOf(u'.', i + 4);
-            stop = stop < 0 ? -1 : FindAnyOf(lower, stop, u":\t/*?\"<>|");
-            if (stop < 0) stop = lower.size();
-            add(i, stop, true);
-            i = stop - 1;
-        } else if (html && lower[i] == u'<') {
-            qsizetype stop = lower.indexOf(u'>', i);
-            stop = stop < 0 ? lower.size() : stop + 1;
-            add(i, stop, false);
-            i = stop - 1;
-        } else if (html && lower[i] == u'>') {
-            add(i, i + 1, false);
-        }
-    }
-    return runs;
-}
-
-QList<TDEVeza::Run> TDEVeza::LinkRuns(int y) const
-{
-    const int top = GetWrapTopIndex(y);
-    const int end = std::min(GetWrapendIndex(y), y + 1);
-    QString text;
-    int lineStart = 0;
-    for (int k = top; k <= end; ++k) {
-        if (k == y) lineStart = int(text.size());
-        text += VisibleText(Item(k));
-    }
-    const int lineEnd = lineStart + VisLen(y);
-    QList<Run> runs;
-    for (const Run& item : LinkItems(text, FShowHTMLTagColor)) {
-        const int s = std::max(item.start, lineStart);
-        const int e = std::min(item.start + item.length, lineEnd);
-        if (s < e) runs.append({s - lineStart, e - s, item.underline});
-    }
-    return runs;
+    p.fillRect(QRect(c.x(), c.y(), 2, FLayout.FontSizeY), FFontColor);
 }
 
 void TDEVeza::SetTxtColor2(int x, int y, int length, const QColor& text, const QColor& back,
@@ -887,220 +556,24 @@ void TDEVeza::SetTxtColor3(int x, int y, int length, const QColor& text, const Q
     if (!FCanvas || AllFselflug) return;
     if (y < CLTopOfs || y > CLTopOfs + VisibleLines() || y >= LineCount()) return;
     while (length > 0 && y < LineCount()) {
+        const TVezaRenderer::Frame frame = LineFrame(y);
+        const QPoint o = LineOrigin(y);
         const QRect clip =
-            left == -1 ? RowRect(y) : QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            left == -1 ? frame.band
+                       : QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(-o);
         const int n = std::min(length, VisLen(y) - x);
         if (n > 0) {
-            PaintRun(*FCanvas, y, x, n, text, back, underline, bold, italic, clip);
             FCanvas->save();
+            FCanvas->setTransform(QTransform::fromTranslate(o.x(), o.y()));
+            FRenderer.PaintRun(*FCanvas, y, x, n, text, back, underline, bold, italic, clip, frame);
             FCanvas->setClipRect(clip);
-            PaintMarks(*FCanvas, y, x, x + n, FCREOFcolor);
+            FRenderer.PaintMarks(*FCanvas, y, x, x + n, FCREOFcolor);
             FCanvas->restore();
         }
         length -= std::max(0, n);
         ++y;
         x = 0;
     }
-}
-
-// ---- Search -----------------------------------------------------------------------------------
-
-void TDEVeza::EraseHitFocus()
-{
-    if (!FHitFocusColour.isValid()) return;
-    FHitFocusColour = QColor();
-    RepaintLines(FSearchParam.cselposy, FSearchParam.cselposy);
-}
-
-void TDEVeza::SetFindHitFocus(const QColor& colour)
-{
-    if (FSearchParam.cselposy < 0) return;
-    FHitFocusColour = colour;
-    RepaintLines(FSearchParam.cselposy, FSearchParam.cselposy);
-}
-
-void TDEVeza::FindInit(const QString& text)
-{
-    EraseHitFocus();
-    FSearchParam = TSearchParam();
-    FSearchParam.findchr = text;
-    FSearchParam.Endposy = LineCount() - 1;
-    FSearchParam.ChangeFindSt = true;
-}
-
-// Asks the host for a hit in line y from character `from` (up to `limit`, -1: the whole
-// line, with the following lines appended so that a hit may straddle the end). With
-// `lastHit` the host is asked again past every hit and the last one counts.
-bool TDEVeza::SearchLine(int y, int from, int limit, bool lastHit, int& hitX, int& hitLen)
-{
-    if (!OnFind || FSearchParam.findchr.isEmpty()) return false;
-    QString line = Item(y);
-    if (HasEndMark(line)) line.chop(1);
-    if (limit >= 0) line.truncate(limit);
-    from = std::clamp(from, 0, int(line.size()));
-    QString window = line.mid(from);
-    const int own = int(window.size());
-    if (limit < 0) {
-        for (int k = y + 1; k < LineCount() && k <= FSearchParam.Endposy; ++k) {
-            QString next = Item(k);
-            if (HasEndMark(next)) next.chop(1);
-            window += next;
-            if (window.size() - own >= FSearchParam.findchr.size()) break;
-        }
-    }
-    FSearchParam.StartPOSY = y;
-    FSearchParam.Searchinex = from;
-    FSearchParam.SearchLineren = own;
-    FSearchParam.Textstack = window;
-    bool found = false;
-    int offset = 0;
-    while (offset <= own) {
-        int x = 0;
-        int len = int(FSearchParam.findchr.size());
-        OnFind(this, window.mid(offset), FSearchParam.findchr, y, x, len);
-        if (x <= 0 || offset + x - 1 >= own) break;
-        hitX = from + offset + x - 1;
-        hitLen = len;
-        found = true;
-        if (!lastHit) break;
-        offset += x;
-    }
-    return found;
-}
-
-void TDEVeza::FoundHit(int x, int y, int len)
-{
-    if (Selmode()) ResetSel();
-    const int oldY = FCurposY;
-    SetCaretInternal({x, y});
-    RepaintLines(oldY, oldY);
-    RepaintLines(y, y);
-    ScrollToCaret(crSetTop);
-    FSearchParam.cselposx = x;
-    FSearchParam.cselposy = y;
-    FSearchParam.csellength = len;
-    FSearchParam.hitC += 1;
-    FSearchParam.ChangeFindSt = false;
-    FSearchParam.nonSearchF = false;
-    if (OnMoveCaret) OnMoveCaret(this);
-    if (OnFindHit) OnFindHit(this, FSearchParam.findchr, x, y, len, FSearchParam.hitC);
-}
-
-void TDEVeza::FindDown()
-{
-    EraseHitFocus();
-    TSearchParam& sp = FSearchParam;
-    Pos start{FCurposX, FCurposY};
-    if (!sp.ChangeFindSt && sp.nonSearchF) {
-        start = {0, 0};
-        sp.hitC = 0;
-    } else if (!sp.ChangeFindSt && sp.cselposy >= 0) {
-        start = Advance({sp.cselposx, sp.cselposy}, std::max(1, sp.csellength));
-    }
-    if (Selmode()) ResetSel();
-    sp.Endposy = LineCount() - 1;
-    for (int y = start.y; y < LineCount(); ++y) {
-        int hx = 0;
-        int hl = 0;
-        if (SearchLine(y, y == start.y ? start.x : 0, -1, false, hx, hl)) {
-            FoundHit(hx, y, hl);
-            sp.DownFind = true;
-            return;
-        }
-    }
-    sp.nonSearchF = true;
-    sp.ChangeFindSt = false;
-    sp.DownFind = true;
-    if (OnFindNoHit) OnFindNoHit(this, sp.findchr);
-}
-
-void TDEVeza::FindUP()
-{
-    EraseHitFocus();
-    TSearchParam& sp = FSearchParam;
-    Pos start{FCurposX, FCurposY};
-    if (!sp.ChangeFindSt && sp.nonSearchF) {
-        start = {int(Item(LineCount() - 1).size()), LineCount() - 1};
-        sp.hitC = 0;
-    } else if (!sp.ChangeFindSt && sp.cselposy >= 0) {
-        start = {sp.cselposx, sp.cselposy};
-    }
-    if (Selmode()) ResetSel();
-    for (int y = std::min(start.y, LineCount() - 1); y >= 0; --y) {
-        int hx = 0;
-        int hl = 0;
-        const int limit = y == start.y ? start.x : int(Item(y).size());
-        if (SearchLine(y, 0, limit, true, hx, hl)) {
-            FoundHit(hx, y, hl);
-            sp.DownFind = false;
-            return;
-        }
-    }
-    sp.nonSearchF = true;
-    sp.ChangeFindSt = false;
-    sp.DownFind = false;
-    if (OnFindNoHit) OnFindNoHit(this, sp.findchr);
-}
-
-void TDEVeza::FindStart()
-{
-    FSearchParam.ChangeFindSt = false;
-    FSearchParam.nonSearchF = true;
-    FindDown();
-}
-
-void TDEVeza::FindChange(const QString& text, const QString& replacement, bool whole, bool confirm,
-                         bool fromTop)
-{
-    FindInit(text);
-    TSearchParam& sp = FSearchParam;
-    sp.ChangeStr = replacement;
-    sp.kakuninF = confirm;
-    sp.AbortF = false;
-    Pos pos{FCurposX, FCurposY};
-    Pos end{VisLen(LineCount() - 1), LineCount() - 1};
-    if (whole || !Selmode()) {
-        if (fromTop || !whole) pos = {0, 0};
-        if (!whole && !fromTop) pos = {FCurposX, FCurposY};
-    } else {
-        pos = SelStart();
-        end = SelEnd();
-    }
-    ResetSel();
-    const QString insert = CleanInsertText(replacement);
-    int count = 0;
-    while (pos.y < LineCount() && !(end < pos)) {
-        int hx = 0;
-        int hl = 0;
-        const int limit = pos.y == end.y ? end.x : -1;
-        if (!SearchLine(pos.y, pos.x, limit, false, hx, hl)) {
-            if (pos.y >= end.y) break;
-            pos = {0, pos.y + 1};
-            continue;
-        }
-        bool change = true;
-        if (sp.kakuninF && OnFindChange)
-            OnFindChange(this, text, replacement, hx, pos.y, hl, count, change, sp.kakuninF,
-                         sp.AbortF);
-        if (sp.AbortF) break;
-        if (!change) {
-            pos = {hx + 1, pos.y};
-            continue;
-        }
-        const int before = LineCount();
-        const Pos at{hx, pos.y};
-        const EditResult r = ReplaceRange(at, Advance(at, hl), insert);
-        EditSave(uaDelete, r.removed, at.y, at.x);
-        EditSave(uaInsert, insert, at.y, at.x);
-        ++count;
-        end.y += LineCount() - before;
-        if (end.y == r.end.y && at.y == end.y) end.x += int(insert.size()) - hl;
-        pos = r.end;
-        SetCaretInternal(pos);
-    }
-    Repaint();
-    if (count > 0) NotifyChange();
-    if (OnFindChangeEnd) OnFindChangeEnd(this, text, replacement, count);
 }
 
 // ---- Property setters that lay out again ------------------------------------------------------
@@ -1158,8 +631,7 @@ void TDEVeza::SetLineNoColumn(int v)
 
 void TDEVeza::SetTabCount(int v)
 {
-    FTabCount = std::clamp(v, 1, 8);
-    FLayoutCache.clear();
+    FLayout.SetTabCount(v);
     RefreshLine();
 }
 

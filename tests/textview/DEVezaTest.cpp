@@ -260,7 +260,8 @@ TEST(DEVeza, UndoRedoOfTypedRunPasteAndOverwrite)
     EXPECT_EQ(v.CurposX(), 1);
 }
 
-TEST(DEVeza, UndoLimits)
+// The limits themselves are the document's; the published fields must reach it.
+TEST(DEVeza, UndoBufferReachesTheDocument)
 {
     TDEVeza v;
     v.UndoBuf = 0;
@@ -268,20 +269,8 @@ TEST(DEVeza, UndoLimits)
     EXPECT_TRUE(v.modified());
     v.Undo();
     EXPECT_EQ(v.GetText(), u"abc");
-
-    TDEVeza w;
-    w.UndoBuf = 5;
-    w.TextPaste(QStringLiteral("123456")); // more than the buffer: not recorded
-    EXPECT_TRUE(w.UndoFail());
-    w.TextPaste(QStringLiteral("ab"));
-    w.Undo();
-    EXPECT_EQ(w.GetText(), u"123456");
-    w.Undo(); // nothing left to undo
-    EXPECT_EQ(w.GetText(), u"123456");
-    EXPECT_TRUE(w.modified());
-    w.ClearUndoRecord();
-    EXPECT_FALSE(w.modified());
-    EXPECT_FALSE(w.UndoFail());
+    v.UndoRec = false;
+    EXPECT_FALSE(v.Document()->UndoRec);
 }
 
 TEST(DEVeza, SelectionQueriesAndBoxCopy)
