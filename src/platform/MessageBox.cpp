@@ -1,13 +1,15 @@
 #include "platform/MessageBox.h"
 
 #include <QMutex>
+#include <mutex>
 #include <cstdio>
 
 namespace velv {
 
 namespace {
 
-QMutex gMutex;
+// A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
+std::mutex gMutex;
 MessageResponder gResponder = UnattendedResponder;
 bool gUnattended = true;
 Beeper gBeeper;

@@ -30,7 +30,9 @@ TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
     };
     for (const Case& c : {Case{-1, u"bit3"}, Case{0, u"bit5"}, Case{29, u"bit5"}, Case{30, u"bit4"},
                           Case{59, u"bit4"}, Case{60, u"bit3"}}) {
-        DataRecList[i].LastBackUp2 = c.daysAgo < 0 ? -1 : TodayNumber() - c.daysAgo;
+        DataRecList.update(i, [&](TDataRec& r) {
+            r.LastBackUp2 = c.daysAgo < 0 ? -1 : TodayNumber() - c.daysAgo;
+        });
         form->UpdateWindowCaption(i);
         EXPECT_EQ(age->property("imageName").toString(), QString::fromUtf16(c.icon)) << c.daysAgo;
     }
@@ -47,10 +49,11 @@ TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
 TEST_F(MainWindowTest, CopyButtonsShowWhatTheyWouldDoInTheCaption)
 {
     const int i = AddBackUp(u"Work"_qs);
-    TDataRec& rec = DataRecList[i];
+    TDataRec rec = DataRecList.at(i);
     rec.SubFoldercopyF = true;
     rec.MirroringF = true;
     rec.SycCopy2Name = u"図面"_qs;
+    DataRecList.replace(i, rec);
     auto form = Open(0);
     const QString home = form->windowTitle();
     const auto hover = [&form](const char16_t* button) {
