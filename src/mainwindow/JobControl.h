@@ -11,11 +11,11 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
-#include <mutex>
 #include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <variant>
 
 class QLabel;

@@ -1,8 +1,8 @@
 #include "platform/MessageBox.h"
 
 #include <QMutex>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 
 namespace velv {
 

@@ -4,10 +4,10 @@
 #include "platform/SafeRead.h"
 
 #include <QMutex>
-#include <mutex>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace velv {

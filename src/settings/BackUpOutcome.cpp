@@ -5,8 +5,8 @@
 #include "platform/StandardFolders.h"
 
 #include <QMutex>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 
 namespace velv {
 

@@ -69,13 +69,15 @@ TEST_F(MainWindowTest, CopyButtonsShowWhatTheyWouldDoInTheCaption)
     EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞ RevisionCopy:[ "_qs + t + u" ] with SubFolder");
     EXPECT_EQ(hover(u"MirrorCopyB"),
               u"Velvane ＞ AddCopy:[ "_qs + t + u" -> " + m + u" ] with SubFolder");
-    rec.MirrorDelF = true;
-    rec.SubFoldercopyF = false;
+    DataRecList.update(i, [](TDataRec& r) {
+        r.MirrorDelF = true;
+        r.SubFoldercopyF = false;
+    });
     EXPECT_EQ(hover(u"MirrorCopyB"), u"Velvane ＞ Mirror:[ "_qs + t + u" <-> " + m + u" ]");
     EXPECT_EQ(hover(u"OptionCopyB1"), u"Velvane ＞ Copy1:<未設定>"_qs);
     EXPECT_EQ(hover(u"OptionCopyB2"), u"Velvane ＞ Copy2:[ 図面 ]"_qs);
     EXPECT_EQ(form->windowTitle(), home);
-    rec.MirroringF = false;
+    DataRecList.update(i, [](TDataRec& r) { r.MirroringF = false; });
     EXPECT_EQ(hover(u"MirrorCopyB"), home);
     form->action(u"ALLBackUpAction"_qs)->setChecked(true);
     EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞すべてを対象"_qs);
