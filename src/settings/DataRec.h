@@ -108,16 +108,16 @@ public:
     TDataRec at(int index) const;
     // The record's file list as a value; the list itself is only changed through `update`.
     TFileList fileList(int index) const;
-    // Runs `fn(TDataRec&)` on the stored record under the lock and returns its result. The
-    // reference is only good inside `fn`.
-    template <class Fn> decltype(auto) update(int index, Fn&& fn)
+    // Runs `fn(TDataRec&)` on the stored record under the lock and returns its result, as a
+    // value: the reference is only good inside `fn`.
+    template <class Fn> auto update(int index, Fn&& fn)
     {
         QMutexLocker lock(&mMutex);
         return std::forward<Fn>(fn)(mRecs[index]);
     }
     // Runs `fn(const TDataRec&)` under the lock, for a look at a field or two without
     // copying the whole record.
-    template <class Fn> decltype(auto) read(int index, Fn&& fn) const
+    template <class Fn> auto read(int index, Fn&& fn) const
     {
         QMutexLocker lock(&mMutex);
         return std::forward<Fn>(fn)(std::as_const(mRecs.at(index)));
