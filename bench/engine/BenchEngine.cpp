@@ -105,7 +105,7 @@ int WriteTaskSettings(const QString& home, const QString& source, const QString&
     if (!ResolveFolders()) return 1;
     DataRecList.clear();
     NewDataRec(0, QStringLiteral("bench"));
-    TDataRec& r = DataRecList[0];
+    TDataRec r = DataRecList.at(0);
     r.TagetDir = source;
     r.RevisionPath = source;
     r.SubFoldercopyF = true;
@@ -117,6 +117,7 @@ int WriteTaskSettings(const QString& home, const QString& source, const QString&
     r.TaskSycF_m = true;
     r.TaskSycF_C1 = false;
     r.TaskSycF_C2 = false;
+    DataRecList.replace(0, r);
     SystemSettings = TSystemSettings{};
     SystemSettings.SetupDoneF = true;
     SystemSettings.RecycleChk = false;

@@ -337,8 +337,10 @@ void TFileOpenForm::updatePreview()
 
 void TFileOpenForm::done(int result)
 {
-    if (ValidRecIndex(mRecIndex) && !currentFolder().isEmpty())
-        DataRecList[mRecIndex].OldCurDir = currentFolder();
+    if (ValidRecIndex(mRecIndex) && !currentFolder().isEmpty()) {
+        const QString folder = currentFolder();
+        DataRecList.update(mRecIndex, [&](TDataRec& rec) { rec.OldCurDir = folder; });
+    }
     AddToFilterHistory(SystemSettings.FilterHistory, ui->FilterBOX->currentText());
     saveSettings();
     if (mListChanged && mHost.listChanged) mHost.listChanged();

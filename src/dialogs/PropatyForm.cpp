@@ -337,8 +337,8 @@ bool TpropatyForm::commitRecord()
     rec.MirrorPath = WithTrailingBackslash(ui->MirrorPathBox->text());
     rec.RevisionPath = WithTrailingBackslash(ui->RevisionPathBox->text());
     if (rec.RevisionPath.isEmpty()) rec.RevisionPath = rec.TagetDir;
-    if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(rec) || !readDays(rec) ||
-        !checkRuleTexts())
+    if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(DataRecList, mIndex, rec) ||
+        !readDays(rec) || !checkRuleTexts())
         return false;
 
     SaveChecks(mChecks, rec);
@@ -354,7 +354,7 @@ bool TpropatyForm::commitRecord()
 
     confirmPlaces(DataRecList.at(mIndex), rec);
     commitOverdue(DataRecList.at(mIndex).BackUpName, rec.BackUpName);
-    DataRecList[mIndex] = rec;
+    DataRecList.replace(mIndex, rec);
     emit backUpNameCommitted(mIndex, rec.BackUpName);
     return true;
 }
@@ -440,16 +440,13 @@ bool TpropatyForm::confirmOutsideTarget(const QString& what, const QString& fold
     return fail({}, page, box);
 }
 
-bool TpropatyForm::checkMirror(const TDataRec& rec)
+bool TpropatyForm::checkMirror(const TDataRecList& list, int index, const TDataRec& rec)
 {
     if (!ui->MirrorCopyChk->isChecked()) return true;
     const bool modified = ui->MirrorPathBox->isModified();
 
     // The check compares with every backup's target folder, this one's as just typed.
-    TDataRec& stored = DataRecList[mIndex];
-    const QString storedTarget = std::exchange(stored.TagetDir, rec.TagetDir);
-    const bool taken = PathUsedByOtherBackUp(rec.MirrorPath, mIndex);
-    stored.TagetDir = storedTarget;
+    const bool taken = PathUsedByOtherBackUp(list, rec.MirrorPath, index, rec.TagetDir);
 
     const bool usable = IsUsableFolderPath(rec.MirrorPath, false) && IsFullOrEmpty(rec.MirrorPath);
     if ((modified && !usable) || taken)
@@ -564,12 +561,13 @@ void TpropatyForm::done(int result)
 void TpropatyForm::restoreRemembered()
 {
     if (mIndex < 0 || mIndex >= DataRecList.count()) return;
-    TDataRec& rec = DataRecList[mIndex];
-    rec.MirrorPath = sMirrorPath;
-    rec.RevisionPath = sRevisionpath;
-    rec.AutodelDay = sAutodelday;
-    rec.BackUpName = sbackupname;
-    rec.TagetDir = stagetdir;
+    DataRecList.update(mIndex, [this](TDataRec& rec) {
+        rec.MirrorPath = sMirrorPath;
+        rec.RevisionPath = sRevisionpath;
+        rec.AutodelDay = sAutodelday;
+        rec.BackUpName = sbackupname;
+        rec.TagetDir = stagetdir;
+    });
 }
 
 void TpropatyForm::showEvent(QShowEvent* event)

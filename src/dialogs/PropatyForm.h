@@ -138,7 +138,7 @@ private:
     void commitOverdue(const QString& oldName, const QString& newName);
     bool checkTarget(const TDataRec& rec);
     bool checkRevisionPath(const TDataRec& rec);
-    bool checkMirror(const TDataRec& rec);
+    bool checkMirror(const TDataRecList& list, int index, const TDataRec& rec);
     bool confirmOutsideTarget(const QString& what, const QString& folder, const QString& target,
                               Page page, QLineEdit* box);
     bool readDays(TDataRec& rec);

@@ -219,16 +219,17 @@ void TSubCopyForm::save()
 {
     try {
         const TSubCopyFields& f = SubCopyFields(OpcopyNo);
-        TDataRec& r = DataRecList[recindex];
-        r.*f.path1 = WithTrailingBackslash(ui->pathBox1->text());
-        r.*f.path2 = WithTrailingBackslash(ui->PathBox2->text());
-        r.*f.ext = ui->BackUpExtBox->text().toLower();
-        r.*f.subFolders = Run.sSubFolderCopyF;
-        r.*f.rejPath = CleanFolderList(ui->rejFolderBox->text());
-        r.*f.allRejPath = CleanFolderList(ui->allrejfolderBox->text());
-        r.*f.updateList = ui->SubCopyUpdateListChk->isChecked();
-        r.*f.extTaisyo = ui->taisyoChk1->isChecked();
-        r.*f.folderTaisyo = ui->taisyoChk2->isChecked();
+        DataRecList.update(recindex, [&](TDataRec& r) {
+            r.*f.path1 = WithTrailingBackslash(ui->pathBox1->text());
+            r.*f.path2 = WithTrailingBackslash(ui->PathBox2->text());
+            r.*f.ext = ui->BackUpExtBox->text().toLower();
+            r.*f.subFolders = Run.sSubFolderCopyF;
+            r.*f.rejPath = CleanFolderList(ui->rejFolderBox->text());
+            r.*f.allRejPath = CleanFolderList(ui->allrejfolderBox->text());
+            r.*f.updateList = ui->SubCopyUpdateListChk->isChecked();
+            r.*f.extTaisyo = ui->taisyoChk1->isChecked();
+            r.*f.folderTaisyo = ui->taisyoChk2->isChecked();
+        });
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:ZC002"));
         return;

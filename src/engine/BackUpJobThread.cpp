@@ -54,7 +54,14 @@ TBackUpJobThread::~TBackUpJobThread()
 
 void TBackUpJobThread::run()
 {
+    const std::lock_guard running(mRunMutex);
     Execute();
+}
+
+bool TBackUpJobThread::RunEnded()
+{
+    const std::lock_guard ended(mRunMutex);
+    return true;
 }
 
 void TBackUpJobThread::Execute()

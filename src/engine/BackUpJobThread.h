@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 
 namespace velv {
 
@@ -77,6 +78,14 @@ public:
 
     // The whole job (the thread's body).
     void Execute();
+    // QThread::wait, after which everything the job wrote is seen as written before: the
+    // thread holds mRunMutex while it runs. A ThreadSanitizer build sees that mutex, while
+    // Qt's own end-of-thread wait is hidden from it.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever))
+    {
+        return QThread::wait(deadline) && RunEnded();
+    }
+    bool wait(unsigned long ms) { return QThread::wait(ms) && RunEnded(); }
 
     // The termination request; safe from any thread. The job ends at its next check.
     void RequestStop() { mStop.store(true, std::memory_order_relaxed); }
@@ -210,6 +219,7 @@ protected:
     virtual void IncrementalCopyFolder(int i, const QString& P, const QList<FolderEntry>& listed);
 
 private:
+    bool RunEnded();
     std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
     // Today's revision folder of P, made (or an incomplete one reopened) below RevisionPath
     // without following a link there; `D` receives its path.
@@ -220,6 +230,7 @@ private:
     void NotConnectedError(const QString& folder);
     void CleanFolder(const TDeleteFolderParam& p);
 
+    std::mutex mRunMutex;
     JobHost& mHost;
     const TJobConfig mConfig;
     std::atomic<bool> mStop{false};

@@ -242,12 +242,14 @@ bool PathPrefixMatch(const QString& a, const QString& b, bool commonLength)
     return QStringView(a).left(n).compare(QStringView(b).left(n), Qt::CaseInsensitive) == 0;
 }
 
-bool PathUsedByOtherBackUp(const QString& path, int editedIndex)
+bool PathUsedByOtherBackUp(const TDataRecList& list, const QString& path, int editedIndex,
+                           const QString& editedTarget)
 {
-    QMutexLocker lock(&DataRecList.mutex());
-    for (int i = 0; i < DataRecList.count(); ++i) {
-        const TDataRec rec = DataRecList.at(i);
-        if (PathPrefixMatch(path, rec.TagetDir, false)) return true;
+    QMutexLocker lock(&list.mutex());
+    for (int i = 0; i < list.count(); ++i) {
+        const TDataRec rec = list.at(i);
+        const QString& target = i == editedIndex ? editedTarget : rec.TagetDir;
+        if (PathPrefixMatch(path, target, false)) return true;
         if (i != editedIndex && rec.MirroringF && PathPrefixMatch(path, rec.MirrorPath, true))
             return true;
     }

@@ -74,9 +74,11 @@ bool IsValidFolderName(const QString& name);
 QString RelativePath(const QString& path, const QString& root);
 // commonLength: one path lies inside the other; else: b begins with a. Case ignored.
 bool PathPrefixMatch(const QString& a, const QString& b, bool commonLength);
-// Whether `path` is taken by another backup of DataRecList (the edited one is skipped
-// for the mirror check).
-bool PathUsedByOtherBackUp(const QString& path, int editedIndex);
+// Whether `path` is taken by a backup of `list`: it holds a target folder or lies inside
+// another backup's mirror (the edited one is skipped for the mirror check). The edited
+// backup counts with `editedTarget`, the target as typed and not yet stored.
+bool PathUsedByOtherBackUp(const TDataRecList& list, const QString& path, int editedIndex,
+                           const QString& editedTarget);
 bool IsSolidWorksModel(const QString& name);
 
 // `pattern` is a folder and a file mask ("/home/ann/work/*.*"). Appends the regular,

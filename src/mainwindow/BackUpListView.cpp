@@ -133,7 +133,7 @@ void TBackUpListView::Refill(int recindex)
 void TBackUpListView::FillFileListView(int recindex, bool FolderF, bool IconF)
 {
     if (!ValidRecIndex(recindex)) return;
-    const TDataRec& rec = DataRecList[recindex];
+    const TDataRec rec = DataRecList.at(recindex);
     const TFileList& list = *rec.FileList;
     const qsizetype rows = std::min<qsizetype>(list.size(), kMaxShownRows);
     QList<QTreeWidgetItem*> items;
@@ -153,7 +153,7 @@ void TBackUpListView::SelectList(int recindex, int Index)
     const int rows = topLevelItemCount();
     if (rows > 0 && ValidRecIndex(recindex)) {
         Index = std::clamp(Index, 0, rows - 1);
-        DataRecList[recindex].SelectFileItem = Index;
+        DataRecList.update(recindex, [Index](TDataRec& rec) { rec.SelectFileItem = Index; });
         // Scroll with a margin of a quarter page, so the row never sits at the edge.
         const int h = std::max(sizeHintForRow(0), 1);
         const int visible = std::max((viewport()->height()) / h, 1);
@@ -178,7 +178,8 @@ void TBackUpListView::SortBy(int recindex, Tsorttype2 order, bool flip)
     if (QTreeWidgetItem* item = currentItem(); item && item->isSelected())
         remembered = item->text(0) + item->text(1);
     try {
-        SortFileEntries(*DataRecList[recindex].FileList, order, flip);
+        DataRecList.update(recindex,
+                           [&](TDataRec& rec) { SortFileEntries(*rec.FileList, order, flip); });
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("ｱｲﾃﾑのｿｰﾄ中にエラーが発生しました"));
     }
@@ -210,14 +211,14 @@ QStringList TBackUpListView::SelectedPathList() const
     QStringList paths;
     const int recindex = CurrentRecIndex();
     if (!ValidRecIndex(recindex)) return paths;
-    const TDataRec& rec = DataRecList[recindex];
+    const QString target = DataRecList.at(recindex).TagetDir;
+    const TFileList list = DataRecList.fileList(recindex);
     QList<int> rows;
     for (QTreeWidgetItem* item : selectedItems())
         rows << indexOfTopLevelItem(item);
     std::sort(rows.begin(), rows.end());
     for (int row : rows)
-        if (row >= 0 && row < rec.FileList->size())
-            paths << ResolvePath(rec.TagetDir, rec.FileList->at(row).Name);
+        if (row >= 0 && row < list.size()) paths << ResolvePath(target, list.at(row).Name);
     return paths;
 }
 
@@ -226,13 +227,15 @@ void TBackUpListView::Preview(int recindex)
     Q_UNUSED(recindex);
     const int row = FirstSelectedRow();
     const int current = CurrentRecIndex();
-    const TDataRec* rec = ValidRecIndex(current) ? &DataRecList[current] : nullptr;
-    if ((mJobs && mJobs->JobRunningF()) || row < 0 || !rec || row >= rec->FileList->size()) {
+    const bool valid = ValidRecIndex(current);
+    const QString target = valid ? DataRecList.at(current).TagetDir : QString();
+    const TFileList list = valid ? DataRecList.fileList(current) : TFileList();
+    if ((mJobs && mJobs->JobRunningF()) || row < 0 || !valid || row >= list.size()) {
         Image1->hide();
         return;
     }
     IconPreviewTimer->stop();
-    const QString path = ResolvePath(rec->TagetDir, rec->FileList->at(row).Name);
+    const QString path = ResolvePath(target, list.at(row).Name);
     static QFileIconProvider provider;
     const QIcon icon = QFileInfo::exists(path) ? provider.icon(QFileInfo(path)) : QIcon();
     // A file gone since it was listed has nothing to show.
@@ -253,7 +256,7 @@ bool TBackUpListView::event(QEvent* event)
         // position.
         const int current = CurrentRecIndex();
         if (ValidRecIndex(current) && topLevelItemCount() > 0)
-            SelectList(current, DataRecList[current].SelectFileItem);
+            SelectList(current, DataRecList.at(current).SelectFileItem);
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up && currentIndex().row() == 0) {

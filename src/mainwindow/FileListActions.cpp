@@ -82,12 +82,12 @@ bool TFileListActions::CanAct() const
 
 QString TFileListActions::TagetDir() const
 {
-    return CanAct() ? WithTrailingBackslash(DataRecList[w.CurrentRecIndex].TagetDir) : QString();
+    return CanAct() ? WithTrailingBackslash(DataRecList.at(w.CurrentRecIndex).TagetDir) : QString();
 }
 
 QString TFileListActions::RowFolder(int row) const
 {
-    const TFileList& list = *DataRecList[w.CurrentRecIndex].FileList;
+    const TFileList list = DataRecList.fileList(w.CurrentRecIndex);
     if (row < 0 || row >= list.size()) return TagetDir();
     return FolderOf(ResolvePath(TagetDir(), list.at(row).Name));
 }
@@ -131,9 +131,12 @@ void TFileListActions::InsertEntryAfterSelection(const QString& path, int row)
     FolderEntry e;
     if (StatPath(path, e) != 0) return;
     const int rec = w.CurrentRecIndex;
-    TFileList& list = *DataRecList[rec].FileList;
-    const int at = std::clamp(row + 1, 0, int(list.size()));
-    list.insert(at, TFileEntry{RelativePath(path, TagetDir()), e.size, e.mtime()});
+    const TFileEntry entry{RelativePath(path, TagetDir()), e.size, e.mtime()};
+    const int at = DataRecList.update(rec, [&](TDataRec& r) {
+        const int place = std::clamp(row + 1, 0, int(r.FileList->size()));
+        r.FileList->insert(place, entry);
+        return place;
+    });
     mList->Refill(rec);
     w.SelectList(rec, at);
 }
@@ -187,9 +190,11 @@ void TFileListActions::PasteOne(const QString& destination, bool existed)
     const int row = mList->FirstSelectedRow();
     if (!WaitForFile(destination, true)) return;
     if (existed) {
-        TFileList& list = *DataRecList[w.CurrentRecIndex].FileList;
-        const int old = FindEntryByPath(list, TagetDir(), destination);
-        if (old >= 0) list.removeAt(old);
+        const QString target = TagetDir();
+        DataRecList.update(w.CurrentRecIndex, [&](TDataRec& rec) {
+            const int old = FindEntryByPath(*rec.FileList, target, destination);
+            if (old >= 0) rec.FileList->removeAt(old);
+        });
     }
     InsertEntryAfterSelection(destination, row);
 }

@@ -86,7 +86,7 @@ QString JobDurationKey(TbackUpState state, bool allF, int recIndex)
 {
     if (allF) return StateKeyword(state) + u":*";
     if (recIndex < 0 || recIndex >= DataRecList.count()) return {};
-    return StateKeyword(state) + u':' + DataRecList[recIndex].BackUpName;
+    return StateKeyword(state) + u':' + DataRecList.at(recIndex).BackUpName;
 }
 
 } // namespace
@@ -172,6 +172,7 @@ void TJobControl::StopJob()
 void TJobControl::WorkerFinished()
 {
     if (!mWorker) return;
+    mWorker->wait(); // the thread has ended its run: only what follows the job remains
     Drain();
     repaintTimer->stop();
     // A copy cut off by the stop may have left its bytes on show.

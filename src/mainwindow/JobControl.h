@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <variant>
 
 class QLabel;
@@ -163,7 +164,8 @@ private:
     QString mLastParagraph;
     bool mPaneLong = false; // the pane held more than kPaneLineLimit paragraphs
 
-    QMutex mQueueMutex;
+    // A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
+    std::mutex mQueueMutex;
     QList<Call> mQueue;
     bool mDrainPosted = false; // a drain is on its way: a posted call or mBatchTimer
 };

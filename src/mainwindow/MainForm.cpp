@@ -350,7 +350,7 @@ void TVelvMainForm::CreateNewBackUpAction()
     TrayEnable(Ttrayopenmode::disable);
     if (CreateNewTab(false)) {
         BackUpList->clear();
-        DataRecList[CurrentRecIndex].FileList->clear();
+        DataRecList.update(CurrentRecIndex, [](TDataRec& rec) { rec.FileList->clear(); });
         UpdateWindowCaption(CurrentRecIndex);
     } else {
         CurrentRecIndex = remembered;
@@ -434,19 +434,21 @@ void TVelvMainForm::ShowBackUp(int index)
         QSignalBlocker block(TabControl1);
         TabControl1->setCurrentIndex(index);
     }
-    TDataRec& rec = DataRecList[index];
+    const TDataRec rec = DataRecList.update(index, [](TDataRec& stored) {
+        if (stored.LastBackUp == u"clear") {
+            stored.LastBackUp.clear();
+            stored.LastBackUp2 = -1;
+            stored.FileList->clear();
+        }
+        return stored;
+    });
     BackUpList->setColumnWidth(0, std::max(rec.ColumnWidth1, 20));
     BackUpList->setColumnWidth(1, std::max(rec.ColumnWidth2, 20));
     BackUpList->setColumnWidth(3, std::max(rec.ColumnWidth4, 20));
-    if (rec.LastBackUp == u"clear") {
-        rec.LastBackUp.clear();
-        rec.LastBackUp2 = -1;
-        rec.FileList->clear();
-    }
     BackUpList->Refill(index);
     CurrentRecIndex = index;
     UpdateCopyButtons(index);
-    SelectList(index, rec.SelectFileItem);
+    SelectList(index, DataRecList.at(index).SelectFileItem);
     UpdateWindowCaption(index);
     TabControl1->setTabText(index, rec.BackUpName);
 }

@@ -32,7 +32,7 @@ void TVelvMainForm::Additem(int recindex, const TFileEntry& Searchrec, const QSt
         if (!ValidIndex(recindex)) return;
         TFileEntry entry = Searchrec;
         entry.Name = addpath + Searchrec.Name;
-        AddFileEntry(*DataRecList[recindex].FileList, entry);
+        DataRecList.update(recindex, [&](TDataRec& rec) { AddFileEntry(*rec.FileList, entry); });
     } catch (const std::exception&) {
         InfoBox(QStringLiteral("Error:MA014"));
     }
@@ -42,28 +42,29 @@ void TVelvMainForm::ClearFileList(int recindex, bool AlldelF)
 {
     QMutexLocker lock(&DataRecList.mutex());
     if (!ValidIndex(recindex)) return;
-    TDataRec& rec = DataRecList[recindex];
-    if (AlldelF)
-        rec.FileList->clear();
-    else
-        TrimFileList(*rec.FileList, rec.maxlistc, sorttype, sortFlipF);
+    DataRecList.update(recindex, [&](TDataRec& rec) {
+        if (AlldelF)
+            rec.FileList->clear();
+        else
+            TrimFileList(*rec.FileList, rec.maxlistc, sorttype, sortFlipF);
+    });
 }
 
 void TVelvMainForm::ChgFileList(const QString& path1, const QString& path2, Tchgstate Action)
 {
     if (!ValidIndex(CurrentRecIndex)) return;
-    TDataRec& rec = DataRecList[CurrentRecIndex];
     switch (Action) {
     case Tchgstate::delList:
-    case Tchgstate::Rename: {
-        const int i = FindEntryByPath(*rec.FileList, rec.TagetDir, path1);
-        if (i < 0) return;
-        if (Action == Tchgstate::delList)
-            rec.FileList->removeAt(i);
-        else
-            (*rec.FileList)[i].Name = RelativePath(path2, rec.TagetDir);
+    case Tchgstate::Rename:
+        DataRecList.update(CurrentRecIndex, [&](TDataRec& rec) {
+            const int i = FindEntryByPath(*rec.FileList, rec.TagetDir, path1);
+            if (i < 0) return;
+            if (Action == Tchgstate::delList)
+                rec.FileList->removeAt(i);
+            else
+                (*rec.FileList)[i].Name = RelativePath(path2, rec.TagetDir);
+        });
         break;
-    }
     case Tchgstate::Listupdate:
         BackUpList->Refill(CurrentRecIndex);
         SelectList(CurrentRecIndex, 0);
@@ -96,17 +97,27 @@ QStringList TVelvMainForm::SelectedPathList() const
 void TVelvMainForm::StoreViewState()
 {
     if (!ValidIndex(CurrentRecIndex)) return;
-    TDataRec& rec = DataRecList[CurrentRecIndex];
-    rec.SelectFileItem = std::max(BackUpList->FirstSelectedRow(), 0);
-    rec.ColumnWidth1 = BackUpList->columnWidth(0);
-    rec.ColumnWidth2 = BackUpList->columnWidth(1);
-    rec.ColumnWidth4 = BackUpList->columnWidth(3);
+    const int selected = std::max(BackUpList->FirstSelectedRow(), 0);
+    const int width1 = BackUpList->columnWidth(0);
+    const int width2 = BackUpList->columnWidth(1);
+    const int width4 = BackUpList->columnWidth(3);
+    DataRecList.update(CurrentRecIndex, [&](TDataRec& rec) {
+        rec.SelectFileItem = selected;
+        rec.ColumnWidth1 = width1;
+        rec.ColumnWidth2 = width2;
+        rec.ColumnWidth4 = width4;
+    });
 }
 
 void TVelvMainForm::updateFileList(int recindex, Tsorttype2 LSorttype)
 {
-    if (!ValidIndex(recindex) || DataRecList[recindex].FileList->isEmpty()) return;
-    SortFileEntries(*DataRecList[recindex].FileList, LSorttype, false);
+    if (!ValidIndex(recindex)) return;
+    const bool sorted = DataRecList.update(recindex, [&](TDataRec& rec) {
+        if (rec.FileList->isEmpty()) return false;
+        SortFileEntries(*rec.FileList, LSorttype, false);
+        return true;
+    });
+    if (!sorted) return;
     if (recindex != CurrentRecIndex || TabControl1->currentIndex() != recindex) return;
     BackUpList->Refill(recindex);
     SelectList(recindex, 0);
@@ -129,7 +140,7 @@ void TVelvMainForm::BackUpListColumnClick(int column)
 void TVelvMainForm::UpdateWindowCaption(int recindex)
 {
     if (!ValidIndex(recindex)) return;
-    const TDataRec& rec = DataRecList[recindex];
+    const TDataRec rec = DataRecList.at(recindex);
     if (AllModeF)
         setWindowTitle(kTitle + QStringLiteral(" ＞すべてを対象"));
     else if (!rec.TagetDir.isEmpty())
@@ -143,7 +154,7 @@ void TVelvMainForm::UpdateWindowCaption(int recindex)
 void TVelvMainForm::ShowSubPanel(int recindex)
 {
     if (!ValidIndex(recindex)) return;
-    const TDataRec& rec = DataRecList[recindex];
+    const TDataRec rec = DataRecList.at(recindex);
     const TOutcomeSummary outcome = SummaryOf(rec, QDateTime::currentDateTime());
     TagetDirLabel->setText(OutcomeLabel(rec, outcome));
     TagetDirLabel->setToolTip(outcome.Last.FirstError);
@@ -164,8 +175,9 @@ void TVelvMainForm::EnableMainActions(bool on)
     action(QStringLiteral("OptionCopy2Action"))->setEnabled(on && !AllModeF);
     TabControl1->setEnabled(on);
     const bool valid = ValidIndex(CurrentRecIndex);
-    const bool revision = valid && DataRecList[CurrentRecIndex].RevisionCopyF;
-    const bool mirror = valid && DataRecList[CurrentRecIndex].MirroringF;
+    const TDataRec rec = valid ? DataRecList.at(CurrentRecIndex) : TDataRec();
+    const bool revision = valid && rec.RevisionCopyF;
+    const bool mirror = valid && rec.MirroringF;
     action(QStringLiteral("RevisionCopyAction"))->setEnabled(on && (AllModeF || revision));
     action(QStringLiteral("MirrorCopyAction"))->setEnabled(on && (AllModeF || mirror));
     action(QStringLiteral("FindErrAction"))
@@ -177,7 +189,7 @@ void TVelvMainForm::EnableMainActions(bool on)
 void TVelvMainForm::UpdateCopyButtons(int index)
 {
     if (!ValidIndex(index)) return;
-    mCommands->UpdateCopyButtons(DataRecList[index], AllModeF, JobRunningF());
+    mCommands->UpdateCopyButtons(DataRecList.at(index), AllModeF, JobRunningF());
 }
 
 } // namespace velv

@@ -235,7 +235,8 @@ bool TVelvMainForm::eventFilter(QObject* watched, QEvent* event)
         (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         const QString caption =
             event->type() == QEvent::Enter && !AllModeF && ValidIndex(CurrentRecIndex)
-                ? TCommandLayout::HoverCaption(DataRecList[CurrentRecIndex], watched->objectName())
+                ? TCommandLayout::HoverCaption(DataRecList.at(CurrentRecIndex),
+                                               watched->objectName())
                 : QString();
         if (caption.isEmpty())
             UpdateWindowCaption(CurrentRecIndex);

@@ -2,12 +2,14 @@
 
 #include <QMutex>
 #include <cstdio>
+#include <mutex>
 
 namespace velv {
 
 namespace {
 
-QMutex gMutex;
+// A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
+std::mutex gMutex;
 MessageResponder gResponder = UnattendedResponder;
 bool gUnattended = true;
 Beeper gBeeper;

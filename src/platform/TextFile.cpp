@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace velv {
@@ -177,7 +178,8 @@ bool KeepBrokenOriginal(const QString& path, const QByteArray& bytes)
            file.write(bytes) == bytes.size() && file.commit();
 }
 
-QMutex gNoticeMutex;
+// A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
+std::mutex gNoticeMutex;
 QStringList gNotices;
 
 void LeaveNotice(const QString& text)

@@ -6,13 +6,15 @@
 
 #include <QMutex>
 #include <cmath>
+#include <mutex>
 
 namespace velv {
 
 namespace {
 
 // The worker records outcomes while the main thread may read them or mark a notice.
-QMutex gOutcomeMutex;
+// A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
+std::mutex gOutcomeMutex;
 
 const QString kRunSection = QStringLiteral("Run");
 const QString kUnseenSection = QStringLiteral("Unseen");

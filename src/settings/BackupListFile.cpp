@@ -385,7 +385,7 @@ QStringList BackupListLines()
     QMutexLocker lock(&DataRecList.mutex());
     QStringList lines{QString::fromUtf16(kDataVersionText), QString::number(DataRecList.count())};
     for (int i = 0; i < DataRecList.count(); ++i)
-        lines += RecordLines(DataRecList[i]);
+        lines += RecordLines(DataRecList.at(i));
     return lines;
 }
 

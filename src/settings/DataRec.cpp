@@ -31,20 +31,40 @@ int TDataRecList::count() const
     return static_cast<int>(mRecs.size());
 }
 
+namespace {
+
+// The record with a file list object of its own: the list's copies never reach the object
+// the list holds, so it is only ever touched under the lock.
+TDataRec Detached(TDataRec rec)
+{
+    rec.FileList = std::make_shared<TFileList>(*rec.FileList);
+    return rec;
+}
+
+} // namespace
+
 TDataRec TDataRecList::at(int index) const
 {
     QMutexLocker lock(&mMutex);
-    return mRecs.at(index);
+    return Detached(mRecs.at(index));
 }
 
-TDataRec& TDataRecList::operator[](int index)
+TFileList TDataRecList::fileList(int index) const
 {
     QMutexLocker lock(&mMutex);
-    return mRecs[index];
+    return *mRecs.at(index).FileList;
+}
+
+void TDataRecList::replace(int index, TDataRec rec)
+{
+    rec = Detached(std::move(rec));
+    QMutexLocker lock(&mMutex);
+    mRecs[index] = std::move(rec);
 }
 
 void TDataRecList::insert(int index, TDataRec rec)
 {
+    rec = Detached(std::move(rec));
     QMutexLocker lock(&mMutex);
     mRecs.insert(index, std::move(rec));
 }
@@ -79,7 +99,9 @@ bool BackUpNameExists(int skipIndex, const QString& name)
 {
     QMutexLocker lock(&DataRecList.mutex());
     for (int i = 0; i < DataRecList.count(); ++i)
-        if (i != skipIndex && DataRecList[i].BackUpName.compare(name, Qt::CaseInsensitive) == 0)
+        if (i != skipIndex && DataRecList.read(i, [&](const TDataRec& rec) {
+                return rec.BackUpName.compare(name, Qt::CaseInsensitive) == 0;
+            }))
             return true;
     return false;
 }
@@ -125,9 +147,10 @@ void MarkBackUpDone(int index)
     QMutexLocker lock(&DataRecList.mutex());
     if (index < 0 || index >= DataRecList.count()) return;
     const QDateTime now = QDateTime::currentDateTime();
-    TDataRec& rec = DataRecList[index];
-    rec.LastBackUp = LastBackUpText(now);
-    rec.LastBackUp2 = static_cast<int>(std::nearbyint(ToDateTimeNumber(now)));
+    DataRecList.update(index, [&](TDataRec& rec) {
+        rec.LastBackUp = LastBackUpText(now);
+        rec.LastBackUp2 = static_cast<int>(std::nearbyint(ToDateTimeNumber(now)));
+    });
 }
 
 void CopyGlobalFilters(TDataRec& rec)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace velv {
 
@@ -90,29 +92,47 @@ struct TDataRec
 
     Tfilttext filttext;
 
-    // Owned by the record; a value copy shares the same list object.
+    // A value copy shares the same list object; DataRecList hands out and takes in records
+    // with a list object of their own (see TDataRecList).
     std::shared_ptr<TFileList> FileList = std::make_shared<TFileList>();
 };
 
-// The ordered list of backups, one per tab. The worker reads value copies through
-// GetDataRec while the main window keeps every editing command disabled; the lock makes
-// each copy consistent and serialises the worker's few writes with the main thread.
+// The ordered list of backups, one per tab. The worker thread reads records while the
+// window edits them, so no reference into the list ever leaves the lock: a record is read
+// as a value copy (`at`) and written by a call that holds the lock for the whole change.
+// Records go in and out with a file list object of their own, never the one held here.
 class TDataRecList
 {
 public:
     int count() const;
     TDataRec at(int index) const;
-    // Editing access for the main thread while no job runs.
-    TDataRec& operator[](int index);
+    // The record's file list as a value; the list itself is only changed through `update`.
+    TFileList fileList(int index) const;
+    // Runs `fn(TDataRec&)` on the stored record under the lock and returns its result, as a
+    // value: the reference is only good inside `fn`.
+    template <class Fn> auto update(int index, Fn&& fn)
+    {
+        QMutexLocker lock(&mMutex);
+        return std::forward<Fn>(fn)(mRecs[index]);
+    }
+    // Runs `fn(const TDataRec&)` under the lock, for a look at a field or two without
+    // copying the whole record.
+    template <class Fn> auto read(int index, Fn&& fn) const
+    {
+        QMutexLocker lock(&mMutex);
+        return std::forward<Fn>(fn)(std::as_const(mRecs.at(index)));
+    }
+    void replace(int index, TDataRec rec);
     void insert(int index, TDataRec rec);
     void removeAt(int index);
     void move(int from, int to);
     void clear();
 
-    QRecursiveMutex& mutex() const { return mMutex; }
+    std::recursive_mutex& mutex() const { return mMutex; }
 
 private:
-    mutable QRecursiveMutex mMutex;
+    // A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
+    mutable std::recursive_mutex mMutex;
     QList<TDataRec> mRecs;
 };
 

@@ -158,8 +158,7 @@ bool LoadFileLists()
             TFileList scratch;
             const QString name = DataRecList.at(i).BackUpName;
             damaged |= !ReadSection(lines, sections, name, scratch, step);
-            QMutexLocker lock(&DataRecList.mutex());
-            *DataRecList[i].FileList = std::move(scratch);
+            DataRecList.update(i, [&](TDataRec& rec) { *rec.FileList = std::move(scratch); });
         }
         if (damaged) KeepDamagedFile();
         return true;
@@ -175,7 +174,7 @@ bool SaveFileLists()
     {
         QMutexLocker lock(&DataRecList.mutex());
         for (int i = 0; i < DataRecList.count(); ++i) {
-            const TDataRec& rec = DataRecList[i];
+            const TDataRec rec = DataRecList.at(i);
             lines.append(rec.BackUpName);
             const qsizetype countLine = lines.size();
             lines.append(QString());

@@ -4,13 +4,15 @@
 #include "platform/StandardFolders.h"
 
 #include <QMutex>
+#include <mutex>
 
 namespace velv {
 
 namespace {
 
 // The worker records places after a run while the property dialog may forget some.
-QMutex gPlacesMutex;
+// A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
+std::mutex gPlacesMutex;
 
 constexpr char16_t kPrefix[] = u"Folder";
 

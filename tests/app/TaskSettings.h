@@ -26,7 +26,7 @@ inline bool WriteTaskSettings(const QList<TaskBackup>& backups)
     for (const TaskBackup& b : backups) {
         const int index = DataRecList.count();
         NewDataRec(index, QStringLiteral("Work"));
-        TDataRec& rec = DataRecList[index];
+        TDataRec rec = DataRecList.at(index);
         rec.TagetDir = b.target;
         rec.RevisionPath = b.target;
         rec.SubFoldercopyF = true;
@@ -39,6 +39,7 @@ inline bool WriteTaskSettings(const QList<TaskBackup>& backups)
             rec.SubcopyPath1_2 = b.sync;
             rec.SubFoldercopyop1 = true;
         }
+        DataRecList.replace(index, rec);
     }
     SystemSettings = TSystemSettings{};
     SystemSettings.SetupDoneF = true;

@@ -88,7 +88,7 @@ TEST_P(MovedFolder, IsNotConnectedAndNothingIsCopiedOrDeleted)
     ASSERT_FALSE(done.isEmpty());
     for (const QString& f : {t, m, r})
         EXPECT_EQ(CheckFolderPlace(f), PlaceCheck::Same) << f.toStdString();
-    DataRecList[0].LastBackUp.clear();
+    DataRecList.update(0, [](TDataRec& r) { r.LastBackUp.clear(); });
 
     const QString moved = QStringList{t, m, r}.at(GetParam().moved);
     RememberElsewhere(moved);
@@ -161,7 +161,7 @@ TEST_P(EmptyingDeletion, AsksBeforeEmptyingOrHalvingTheCopy)
         SetRecords({rec});
         ASSERT_EQ(RunJob({}).copied, c.files);
         RemoveFromTarget(t, c.removed);
-        DataRecList[0].LastBackUp.clear();
+        DataRecList.update(0, [](TDataRec& r) { r.LastBackUp.clear(); });
 
         const JobOutcome out = RunJob({.answers = {answer}});
 

@@ -128,10 +128,18 @@ TEST(PathUsedByOtherBackUp, TargetsAlwaysMirrorsOfOthers)
     b.TagetDir = u"/work/b/"_qs;
     DataRecList.insert(0, a);
     DataRecList.insert(1, b);
-    EXPECT_TRUE(PathUsedByOtherBackUp(u"/WORK/"_qs, 1));          // holds a's target
-    EXPECT_TRUE(PathUsedByOtherBackUp(u"/backup/a/old/"_qs, 1));  // inside a's mirror
-    EXPECT_FALSE(PathUsedByOtherBackUp(u"/backup/a/old/"_qs, 0)); // a's own mirror
-    EXPECT_FALSE(PathUsedByOtherBackUp(u"/data/"_qs, 1));
+    const auto used = [](const char16_t* path, int edited, const char16_t* typed) {
+        return PathUsedByOtherBackUp(DataRecList, QString::fromUtf16(path), edited,
+                                     QString::fromUtf16(typed));
+    };
+    EXPECT_TRUE(used(u"/WORK/", 1, u"/work/b/"));          // holds a's target
+    EXPECT_TRUE(used(u"/backup/a/old/", 1, u"/work/b/"));  // inside a's mirror
+    EXPECT_FALSE(used(u"/backup/a/old/", 0, u"/work/a/")); // a's own mirror
+    EXPECT_FALSE(used(u"/data/", 1, u"/work/b/"));
+    // The edited backup counts with its target as typed, never the stored one.
+    EXPECT_TRUE(used(u"/data/", 1, u"/data/b/"));
+    EXPECT_FALSE(used(u"/work/b/", 1, u"/data/b/"));
+    EXPECT_EQ(DataRecList.at(1).TagetDir, u"/work/b/");
     DataRecList.clear();
 }
 

@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, AFailingModalFormIsReportedAndCountsAsCancelled)
 TEST_F(MainWindowTest, DeletingTheOnlyBackupLeavesAFreshOneWithoutDialog)
 {
     AddBackUp(u"Work"_qs, 5);
-    DataRecList[0].maxlistc = 77;
+    DataRecList.update(0, [&](TDataRec& r) { r.maxlistc = 77; });
     auto form = Open(0);
     const WhenDialogShows dialog([](QDialog* shown) { shown->reject(); });
     {
@@ -164,9 +164,11 @@ TEST_F(MainWindowTest, CloningTwiceCountsTheNameUp)
 {
     AddBackUp(u"Work"_qs, 4);
     AddBackUp(u"Other"_qs);
-    DataRecList[0].LastBackUp = u"2024年06月01日 12:00"_qs;
-    DataRecList[0].LastBackUp2 = 45444;
-    DataRecList[0].ColumnWidth1 = 333;
+    DataRecList.update(0, [&](TDataRec& r) {
+        r.LastBackUp = u"2024年06月01日 12:00"_qs;
+        r.LastBackUp2 = 45444;
+        r.ColumnWidth1 = 333;
+    });
     auto form = Open(0);
     form->action(u"CopyBackUpItemAction"_qs)->trigger();
     form->action(u"CopyBackUpItemAction"_qs)->trigger();
@@ -212,7 +214,7 @@ TEST_F(MainWindowTest, TabChangeShowsTheBackupOnlyWhenTheTimerFires)
 {
     AddBackUp(u"A"_qs, 2);
     AddBackUp(u"B"_qs, 5);
-    DataRecList[1].LastBackUp = u"2024年06月01日 12:00"_qs;
+    DataRecList.update(1, [&](TDataRec& r) { r.LastBackUp = u"2024年06月01日 12:00"_qs; });
     auto form = Open(0);
     Tabs(*form)->setCurrentIndex(1);
     EXPECT_EQ(form->CurrentRecIndex, 0);
@@ -230,8 +232,10 @@ TEST_F(MainWindowTest, ShowBackUpEmptiesAListMarkedClear)
 {
     AddBackUp(u"A"_qs, 3);
     AddBackUp(u"B"_qs, 3);
-    DataRecList[1].LastBackUp = u"clear"_qs;
-    DataRecList[1].LastBackUp2 = 45000;
+    DataRecList.update(1, [&](TDataRec& r) {
+        r.LastBackUp = u"clear"_qs;
+        r.LastBackUp2 = 45000;
+    });
     auto form = Open(0);
     form->ShowBackUp(1);
     EXPECT_EQ(List(*form)->topLevelItemCount(), 0);

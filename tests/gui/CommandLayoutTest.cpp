@@ -30,7 +30,9 @@ TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
     };
     for (const Case& c : {Case{-1, u"bit3"}, Case{0, u"bit5"}, Case{29, u"bit5"}, Case{30, u"bit4"},
                           Case{59, u"bit4"}, Case{60, u"bit3"}}) {
-        DataRecList[i].LastBackUp2 = c.daysAgo < 0 ? -1 : TodayNumber() - c.daysAgo;
+        DataRecList.update(i, [&](TDataRec& r) {
+            r.LastBackUp2 = c.daysAgo < 0 ? -1 : TodayNumber() - c.daysAgo;
+        });
         form->UpdateWindowCaption(i);
         EXPECT_EQ(age->property("imageName").toString(), QString::fromUtf16(c.icon)) << c.daysAgo;
     }
@@ -47,10 +49,11 @@ TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
 TEST_F(MainWindowTest, CopyButtonsShowWhatTheyWouldDoInTheCaption)
 {
     const int i = AddBackUp(u"Work"_qs);
-    TDataRec& rec = DataRecList[i];
+    TDataRec rec = DataRecList.at(i);
     rec.SubFoldercopyF = true;
     rec.MirroringF = true;
     rec.SycCopy2Name = u"図面"_qs;
+    DataRecList.replace(i, rec);
     auto form = Open(0);
     const QString home = form->windowTitle();
     const auto hover = [&form](const char16_t* button) {
@@ -66,13 +69,15 @@ TEST_F(MainWindowTest, CopyButtonsShowWhatTheyWouldDoInTheCaption)
     EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞ RevisionCopy:[ "_qs + t + u" ] with SubFolder");
     EXPECT_EQ(hover(u"MirrorCopyB"),
               u"Velvane ＞ AddCopy:[ "_qs + t + u" -> " + m + u" ] with SubFolder");
-    rec.MirrorDelF = true;
-    rec.SubFoldercopyF = false;
+    DataRecList.update(i, [](TDataRec& r) {
+        r.MirrorDelF = true;
+        r.SubFoldercopyF = false;
+    });
     EXPECT_EQ(hover(u"MirrorCopyB"), u"Velvane ＞ Mirror:[ "_qs + t + u" <-> " + m + u" ]");
     EXPECT_EQ(hover(u"OptionCopyB1"), u"Velvane ＞ Copy1:<未設定>"_qs);
     EXPECT_EQ(hover(u"OptionCopyB2"), u"Velvane ＞ Copy2:[ 図面 ]"_qs);
     EXPECT_EQ(form->windowTitle(), home);
-    rec.MirroringF = false;
+    DataRecList.update(i, [](TDataRec& r) { r.MirroringF = false; });
     EXPECT_EQ(hover(u"MirrorCopyB"), home);
     form->action(u"ALLBackUpAction"_qs)->setChecked(true);
     EXPECT_EQ(hover(u"TBItem12"), u"Velvane ＞すべてを対象"_qs);

@@ -63,12 +63,13 @@ protected:
         p1 = MakeTempDir(u"one"_s);
         p2 = MakeTempDir(u"two"_s);
         NewDataRec(0, u"図面"_s);
-        TDataRec& r = DataRecList[0];
+        TDataRec r = DataRecList.at(0);
         r.TagetDir = p1;
         r.RevisionPath = MakeTempDir(u"revs"_s);
         r.SubcopyPath1_1 = p1;
         r.SubcopyPath1_2 = p2;
         r.SubFoldercopyop1 = true;
+        DataRecList.replace(0, r);
     }
 
     static void Trigger(TVelvMainForm& f, const char16_t* name)
@@ -165,9 +166,11 @@ TEST_F(DialogJobsTest, ListOnScreenIsTheSavedListAfterTheRun)
         QDir(p2).removeRecursively();
         QFile::remove(p1 + u"b.dwg");
         const QDateTime t0(QDate(2024, 6, 1), QTime(12, 0));
-        DataRecList[0].FileList->clear();
-        for (int k = 0; k < 3; ++k)
-            DataRecList[0].FileList->append({u"old%1.dwg"_s.arg(k), k, t0.addSecs(-k)});
+        DataRecList.update(0, [&](TDataRec& r) {
+            r.FileList->clear();
+            for (int k = 0; k < 3; ++k)
+                r.FileList->append({u"old%1.dwg"_s.arg(k), k, t0.addSecs(-k)});
+        });
         WriteFile(p1 + u"a.dwg", "a");
         WriteFile(p2 + u"b.dwg", "b"); // copied into the target: the one a list may take
         auto form = Open();
@@ -183,7 +186,7 @@ TEST_F(DialogJobsTest, ListOnScreenIsTheSavedListAfterTheRun)
         const QStringList shown = Column(*form, 0);
         ASSERT_TRUE(LoadFileLists());
         QStringList saved;
-        for (const TFileEntry& e : std::as_const(*DataRecList[0].FileList))
+        for (const TFileEntry& e : DataRecList.fileList(0))
             saved << e.Name.mid(e.Name.lastIndexOf(u'/') + 1);
         EXPECT_EQ(shown, saved);
         EXPECT_EQ(shown, updateList ? QStringList{u"b.dwg"_s} : QStringList{});
@@ -278,7 +281,7 @@ protected:
 
 TEST_F(MaintenanceJobTest, DeletesOldRevisionFoldersAndEndsWithItsSummary)
 {
-    const QString revs = DataRecList[0].RevisionPath;
+    const QString revs = DataRecList.at(0).RevisionPath;
     Revisions(revs);
     auto form = Open();
     ScopedResponder responder({Answer::Yes});
@@ -302,7 +305,7 @@ TEST_F(MaintenanceJobTest, DeletesOldRevisionFoldersAndEndsWithItsSummary)
 
 TEST_F(MaintenanceJobTest, PeriodZeroKeepsTheNewestFolder)
 {
-    const QString revs = DataRecList[0].RevisionPath;
+    const QString revs = DataRecList.at(0).RevisionPath;
     Revisions(revs);
     auto form = Open();
     ScopedResponder responder({Answer::Yes});
@@ -315,22 +318,22 @@ TEST_F(MaintenanceJobTest, PeriodZeroKeepsTheNewestFolder)
 TEST_F(MaintenanceJobTest, AllBackUpsCleansEveryRevisionFolder)
 {
     NewDataRec(1, u"写真"_s);
-    DataRecList[1].RevisionPath = MakeTempDir(u"revs2"_s);
-    Revisions(DataRecList[0].RevisionPath);
-    Revisions(DataRecList[1].RevisionPath);
+    DataRecList.update(1, [&](TDataRec& r) { r.RevisionPath = MakeTempDir(u"revs2"_s); });
+    Revisions(DataRecList.at(0).RevisionPath);
+    Revisions(DataRecList.at(1).RevisionPath);
     auto form = Open();
     ScopedResponder responder({Answer::Yes});
     DialogScript script({DeleteWith(u"60"_s, true)});
     Trigger(*form, u"MenteAction");
     WaitForJobEnd(*form);
     for (int i : {0, 1})
-        EXPECT_EQ(Kept(DataRecList[i].RevisionPath), QStringList({Name(30), Name(0)}));
+        EXPECT_EQ(Kept(DataRecList.at(i).RevisionPath), QStringList({Name(30), Name(0)}));
     EXPECT_TRUE(PaneLines(*form).contains(u"2個のバックアップフォルダを削除しました。"_s));
 }
 
 TEST_F(MaintenanceJobTest, InvalidPeriodRunsNothing)
 {
-    const QString revs = DataRecList[0].RevisionPath;
+    const QString revs = DataRecList.at(0).RevisionPath;
     Revisions(revs);
     auto form = Open();
     ScopedResponder responder;

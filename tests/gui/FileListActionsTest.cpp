@@ -31,13 +31,14 @@ protected:
     std::unique_ptr<TVelvMainForm> OpenWith(const QStringList& names)
     {
         const int i = AddBackUp(u"Files"_qs);
-        TDataRec& rec = DataRecList[i];
+        TDataRec rec = DataRecList.at(i);
         dir = rec.TagetDir;
         const QDateTime t0(QDate(2024, 6, 1), QTime(12, 0));
         for (int k = 0; k < names.size(); ++k) {
             WriteFile(dir + names[k], names[k].toUtf8(), t0.addSecs(-k));
             rec.FileList->append({names[k], qint64(names[k].size()), t0.addSecs(-k)});
         }
+        DataRecList.replace(i, rec);
         CopiedFileList().assign({});
         QGuiApplication::clipboard()->clear();
         return Open(i);

@@ -20,12 +20,13 @@ namespace {
 TEST_F(MainWindowTest, ViewShowsAtMost300RowsWithFolderAndColourMarks)
 {
     const int i = AddBackUp(u"Work"_qs);
-    TFileList& list = *DataRecList[i].FileList;
+    TFileList list;
     const QDateTime t(QDate(2024, 6, 1), QTime(12, 0));
     list.append({u"plan/a.dwg"_qs, 1234567, t});
     list.append({u"b.txt"_qs, 5, t});
     for (int k = 0; k < 400; ++k)
         list.append({QStringLiteral("x%1.doc").arg(k), k, t});
+    SetList(i, list);
     auto form = Open(0);
     QTreeWidget* view = List(*form);
     ASSERT_EQ(view->topLevelItemCount(), 300);
@@ -43,7 +44,7 @@ TEST_F(MainWindowTest, ViewShowsAtMost300RowsWithFolderAndColourMarks)
 TEST_F(MainWindowTest, AdditemAndClearFileList)
 {
     const int i = AddBackUp(u"Work"_qs, 80);
-    DataRecList[i].maxlistc = 50;
+    DataRecList.update(i, [&](TDataRec& r) { r.maxlistc = 50; });
     auto form = Open(0);
     const QDateTime now = QDateTime::currentDateTime();
     form->Additem(i, {u"f3.txt"_qs, 7, now}, u"sub/"_qs);
@@ -66,9 +67,9 @@ TEST_F(MainWindowTest, ColumnClicksSortAndKeepTheSelectedRow)
 {
     const int i = AddBackUp(u"Work"_qs);
     const QDateTime t(QDate(2024, 6, 1), QTime(12, 0));
-    *DataRecList[i].FileList = {{u"m.txt"_qs, 3'000'000'000LL, t},
-                                {u"k.txt"_qs, 1024, t.addDays(-1)},
-                                {u"z.txt"_qs, 10, t.addDays(-2)}};
+    SetList(i, {{u"m.txt"_qs, 3'000'000'000LL, t},
+                {u"k.txt"_qs, 1024, t.addDays(-1)},
+                {u"z.txt"_qs, 10, t.addDays(-2)}});
     auto form = Open(0);
     form->SelectList(0, 1); // k.txt
     form->BackUpListColumnClick(3);
@@ -93,7 +94,7 @@ TEST_F(MainWindowTest, ChgFileListRemovesAndRenamesByResolvedPath)
     const int i = AddBackUp(u"Work"_qs);
     const QString dir = DataRecList.at(i).TagetDir;
     const QDateTime t = QDateTime::currentDateTime();
-    *DataRecList[i].FileList = {{u"a/b.txt"_qs, 1, t}, {u"c.txt"_qs, 2, t}, {u"A/B.txt"_qs, 3, t}};
+    SetList(i, {{u"a/b.txt"_qs, 1, t}, {u"c.txt"_qs, 2, t}, {u"A/B.txt"_qs, 3, t}});
     auto form = Open(0);
     form->ChgFileList(dir + u"A/b.TXT"_qs, QString(), Tchgstate::delList);
     ASSERT_EQ(DataRecList.at(i).FileList->size(), 2); // the first match only
@@ -129,7 +130,7 @@ TEST_F(MainWindowTest, ArrowKeysMoveBetweenTabsAndListAndThePreviewFollowsLater)
     test::WriteFile(dir + u"a.txt"_qs, "a");
     test::WriteFile(dir + u"b.txt"_qs, "b");
     const QDateTime t = QDateTime::currentDateTime();
-    *DataRecList[i].FileList = {{u"a.txt"_qs, 1, t}, {u"b.txt"_qs, 1, t}};
+    SetList(i, {{u"a.txt"_qs, 1, t}, {u"b.txt"_qs, 1, t}});
     auto form = Open(0);
     QWidget* preview = Child<QWidget>(form.get(), u"previewpanel"_qs);
     QLabel* image = Child<QLabel>(form.get(), u"Image1"_qs);

@@ -39,8 +39,9 @@ TEST_F(MainWindowTest, FolderOpenStartsAtTheListedFilesFolderWhileItExists)
 TEST_F(MainWindowTest, RestoreFromTheBrowserIsLogged)
 {
     AddBackUp(u"Work"_qs);
-    TDataRec& rec = DataRecList[0];
+    TDataRec rec = DataRecList.at(0);
     rec.MirrorPath = MakeTempDir(u"mirror"_qs);
+    DataRecList.replace(0, rec);
     QDir().mkpath(SettingsDir);
     WriteFile(rec.MirrorPath + u"a.dwg", "mirrored");
     WriteFile(rec.TagetDir + u"a.dwg", "damaged");

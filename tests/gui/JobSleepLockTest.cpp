@@ -23,9 +23,10 @@ protected:
         if (!mSystem.running()) GTEST_SKIP() << mSystem.error();
         mSystem.Export(); // before the window's first job reaches for the system bus
         NewDataRec(0, u"A"_s);
-        TDataRec& rec = DataRecList[0];
+        TDataRec rec = DataRecList.at(0);
         rec.TagetDir = MakeTempDir(u"A"_s);
         rec.RevisionPath = rec.TagetDir;
+        DataRecList.replace(0, rec);
         for (int k = 0; k < 20; ++k)
             WriteFile(rec.TagetDir + u"sub/f%1.dwg"_s.arg(k), "dwg");
     }

@@ -76,14 +76,19 @@ protected:
     {
         const int i = DataRecList.count();
         NewDataRec(i, name);
-        TDataRec& rec = DataRecList[i];
+        TDataRec rec = DataRecList.at(i);
         rec.TagetDir = MakeTempDir(name);
         rec.RevisionPath = rec.TagetDir;
         rec.MirrorPath = QStringLiteral("/mnt/mirror/") + name + u'/';
         const QDateTime t0(QDate(2024, 6, 1), QTime(12, 0));
         for (int k = 0; k < entries; ++k)
             rec.FileList->append({QStringLiteral("sub/f%1.txt").arg(k), k, t0.addSecs(-k)});
+        DataRecList.replace(i, rec);
         return i;
+    }
+    static void SetList(int i, TFileList list)
+    {
+        DataRecList.update(i, [&](TDataRec& r) { *r.FileList = std::move(list); });
     }
 
     static int CurrentIndexAsStored() { return SystemSettings.CurrentRecIndex; }

@@ -41,9 +41,10 @@ protected:
     {
         const int i = DataRecList.count();
         NewDataRec(i, name);
-        TDataRec& rec = DataRecList[i];
+        TDataRec rec = DataRecList.at(i);
         rec.TagetDir = MakeTempDir(name);
         rec.RevisionPath = rec.TagetDir;
+        DataRecList.replace(i, rec);
         if (withTarget)
             WriteFile(rec.TagetDir + u"a.dwg", "a");
         else
@@ -90,10 +91,11 @@ TEST_F(MainWindowJobsTest, EmptiedTargetAsksBeforeTheMirrorDeletes)
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         DataRecList.clear();
         AddBackUp(QStringLiteral("A"));
-        TDataRec& rec = DataRecList[0];
+        TDataRec rec = DataRecList.at(0);
         rec.RevisionCopyF = false;
         rec.MirroringF = rec.MirrorDelF = true;
         rec.MirrorPath = MakeTempDir(QStringLiteral("m"));
+        DataRecList.replace(0, rec);
         WriteFile(rec.MirrorPath + u"a.dwg", "a");
         WriteFile(rec.MirrorPath + u"b.dwg", "b");
         QFile::remove(rec.TagetDir + u"a.dwg");
@@ -130,7 +132,7 @@ TEST_F(MainWindowJobsTest, EscStopsTheJob)
 TEST_F(MainWindowJobsTest, EscDuringALargeFileEndsItsCopyAtOnce)
 {
     AddBackUp(QStringLiteral("A"));
-    const QString target = DataRecList[0].TagetDir;
+    const QString target = DataRecList.at(0).TagetDir;
     QFile::remove(target + u"a.dwg");
     WriteFile(target + u"big.dwg", QByteArray(2 << 20, 'b'));
     // 32 chunks, 40 ms apart: more than a second of copying.
@@ -166,7 +168,7 @@ TEST_F(MainWindowJobsTest, EscDuringALargeFileEndsItsCopyAtOnce)
             copies << path;
     }
     EXPECT_EQ(copies, QStringList());
-    EXPECT_TRUE(DataRecList[0].LastBackUp.isEmpty());
+    EXPECT_TRUE(DataRecList.at(0).LastBackUp.isEmpty());
 }
 
 // The [Jobs] lines of the outcome file: how long each kind of job last took.
@@ -186,7 +188,7 @@ QStringList RememberedDurations()
 TEST_F(MainWindowJobsTest, SecondRunShowsTheJobsRemainingTimeAndAStopKeepsTheLastDuration)
 {
     AddBackUp(QStringLiteral("A"));
-    const QString big = DataRecList[0].TagetDir + u"big.dwg";
+    const QString big = DataRecList.at(0).TagetDir + u"big.dwg";
     WriteFile(big, QByteArray(2 << 20, 'b'));
     SetCopyChunkForTests(64 * 1024, 40);
     auto form = Open();
@@ -230,9 +232,10 @@ TEST_F(MainWindowJobsTest, SecondRunShowsTheJobsRemainingTimeAndAStopKeepsTheLas
 TEST_F(MainWindowJobsTest, LongLogLinesStayWhole)
 {
     AddBackUp(QStringLiteral("A"));
-    TDataRec& rec = DataRecList[0];
+    TDataRec rec = DataRecList.at(0);
     rec.TagetDir += QString(80, u'図') + u'/';
     rec.RevisionPath = rec.TagetDir;
+    DataRecList.replace(0, rec);
     WriteFile(rec.TagetDir + u"a.dwg", "a");
     auto form = Open();
     Action(*form, u"BackUpAction")->trigger();
@@ -321,8 +324,9 @@ TEST_F(MainWindowJobsTest, EveryActionIsAfterAJobAsItWasBefore)
 {
     AddBackUp(QStringLiteral("A"));
     AddBackUp(QStringLiteral("B"));
-    DataRecList[0].MirroringF = false;
-    DataRecList[0].SubcopyPath2_1 = DataRecList[0].SubcopyPath2_2 = DataRecList[1].TagetDir;
+    DataRecList.update(0, [&](TDataRec& r) { r.MirroringF = false; });
+    const QString other = DataRecList.at(1).TagetDir;
+    DataRecList.update(0, [&](TDataRec& r) { r.SubcopyPath2_1 = r.SubcopyPath2_2 = other; });
     for (const bool allMode : {true, false}) {
         SCOPED_TRACE(allMode);
         auto form = Open();

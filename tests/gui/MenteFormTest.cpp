@@ -33,7 +33,7 @@ protected:
         DataRecList.clear();
         NewDataRec(0, u"図面"_s);
         revs = MakeTempDir(u"revs"_s);
-        DataRecList[0].RevisionPath = revs;
+        DataRecList.update(0, [&](TDataRec& r) { r.RevisionPath = revs; });
         WriteFile(revs + u"BackUp 2024_03_30/a.dwg", "new");
         WriteFile(revs + u"BackUp 2024_01_01/a.dwg", "old");
         WriteFile(revs + u"BackUp 2024_01_01/b.dwg", "older");

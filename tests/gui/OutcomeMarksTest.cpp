@@ -44,10 +44,12 @@ TEST_F(OutcomeMarksTest, FailedOverdueAndFineBackupsEachShowTheirMark)
     AddBackUp(u"図面"_s);
     AddBackUp(u"経理"_s);
     AddBackUp(u"資料"_s);
-    DataRecList[0].LastBackUp = LastBackUpText(now.addDays(-1));
-    DataRecList[0].LastBackUp2 = TodayNumber() - 1;
-    DataRecList[1].LastBackUp2 = TodayNumber() - 10;
-    DataRecList[2].LastBackUp2 = TodayNumber();
+    DataRecList.update(0, [&](TDataRec& r) {
+        r.LastBackUp = LastBackUpText(now.addDays(-1));
+        r.LastBackUp2 = TodayNumber() - 1;
+    });
+    DataRecList.update(1, [&](TDataRec& r) { r.LastBackUp2 = TodayNumber() - 10; });
+    DataRecList.update(2, [&](TDataRec& r) { r.LastBackUp2 = TodayNumber(); });
     RecordRunOutcome(u"図面"_s, RunOutcome::Failed, 1,
                      u"Error:図面\r\nのﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) /mnt/x/"_s,
                      true, now);
@@ -85,7 +87,7 @@ TEST_F(OutcomeMarksTest, FailedOverdueAndFineBackupsEachShowTheirMark)
 TEST_F(OutcomeMarksTest, TheDailyTimerFindsABackupThatBecameOverdue)
 {
     AddBackUp(u"図面"_s);
-    DataRecList[0].LastBackUp2 = TodayNumber() - 3;
+    DataRecList.update(0, [&](TDataRec& r) { r.LastBackUp2 = TodayNumber() - 3; });
     auto form = Open(0);
     EXPECT_EQ(TabMark(*form, 0), u"");
     ASSERT_TRUE(form->OverdueTimer->isActive());
@@ -103,12 +105,13 @@ TEST_F(OutcomeMarksTest, TheDailyTimerFindsABackupThatBecameOverdue)
 TEST_F(OutcomeMarksTest, ARunWithAnUnusableMirrorMarksTheBackupUntilAGoodRun)
 {
     AddBackUp(u"図面"_s);
-    TDataRec& rec = DataRecList[0];
+    TDataRec rec = DataRecList.at(0);
     WriteFile(rec.TagetDir + u"a.dwg", "a");
     const QString plain = MakeTempDir(u"plain"_s);
     WriteFile(plain + u"file", "x");
     rec.MirroringF = true;
     rec.MirrorPath = plain + u"file/mirror/";
+    DataRecList.replace(0, rec);
     auto form = Open(0);
 
     form->action(u"BackUpAction"_s)->trigger();
@@ -117,7 +120,7 @@ TEST_F(OutcomeMarksTest, ARunWithAnUnusableMirrorMarksTheBackupUntilAGoodRun)
     EXPECT_TRUE(AgeImage(*form).endsWith(u"+failed"));
     EXPECT_EQ(Tray(*form)->property("imageName").toString(), u"velvane+failed");
 
-    DataRecList[0].MirrorPath = MakeTempDir(u"mirror"_s);
+    DataRecList.update(0, [&](TDataRec& r) { r.MirrorPath = MakeTempDir(u"mirror"_s); });
     form->action(u"BackUpAction"_s)->trigger();
     ASSERT_TRUE(WaitForJobEnd(*form));
     EXPECT_EQ(TabMark(*form, 0), u"");

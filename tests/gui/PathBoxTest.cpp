@@ -42,7 +42,7 @@ TEST(PathBox, EveryPathBoxTakesALongPathWholeAndRefusesOneTheSystemCannotTake)
 {
     DataRecList.clear();
     NewDataRec(0, QStringLiteral("Work"));
-    DataRecList[0].TagetDir = MakeTempDir(QStringLiteral("work"));
+    DataRecList.update(0, [&](TDataRec& r) { r.TagetDir = MakeTempDir(QStringLiteral("work")); });
     TpropatyForm property(0, {});
     TDirSelectForm chooser;
     TSystempropatyForm system(SystemSettings);
@@ -91,7 +91,7 @@ TEST(PathBox, ALongTargetFolderIsKeptAndCreatedWhole)
 {
     DataRecList.clear();
     NewDataRec(0, QStringLiteral("Work"));
-    DataRecList[0].TagetDir = MakeTempDir(QStringLiteral("work"));
+    DataRecList.update(0, [&](TDataRec& r) { r.TagetDir = MakeTempDir(QStringLiteral("work")); });
     TpropatyForm property(0, {});
     property.show();
     Paste(Child<QLineEdit>(&property, "TagetDirBox"), LongPath());
@@ -100,7 +100,7 @@ TEST(PathBox, ALongTargetFolderIsKeptAndCreatedWhole)
     Child<QAbstractButton>(&property, "OKB")->click();
 
     EXPECT_EQ(property.result(), QDialog::Accepted) << responder.texts().join(u'|').toStdString();
-    EXPECT_EQ(DataRecList[0].TagetDir, LongPath() + u'/');
+    EXPECT_EQ(DataRecList.at(0).TagetDir, LongPath() + u'/');
     EXPECT_TRUE(QFileInfo(LongPath()).isDir());
     DataRecList.clear();
 }

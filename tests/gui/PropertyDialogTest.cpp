@@ -67,9 +67,11 @@ protected:
     {
         const int index = DataRecList.count();
         NewDataRec(index, name);
-        DataRecList[index].TagetDir = target.isEmpty() ? MakeTempDir(name) : target;
-        DataRecList[index].RevisionPath = DataRecList[index].TagetDir;
-        DataRecList[index].AutodelF = true;
+        DataRecList.update(index, [&](TDataRec& r) {
+            r.TagetDir = target.isEmpty() ? MakeTempDir(name) : target;
+            r.RevisionPath = r.TagetDir;
+            r.AutodelF = true;
+        });
         return index;
     }
 
@@ -90,12 +92,13 @@ protected:
 TEST_F(PropertyDialogTest, LoadShowsTheRecordWithItsDisplayRules)
 {
     const int i = addBackUp(QStringLiteral("Drawings"));
-    TDataRec& rec = DataRecList[i];
+    TDataRec rec = DataRecList.at(i);
     rec.AutodelDay = 0;
     rec.AddcopyUpdateF = true; // hidden while the revision copy updates the list
     rec.MirrorDelF = true;
     rec.maxlistc = 321;
 
+    DataRecList.replace(i, rec);
     auto d = open(i);
     EXPECT_EQ(d->windowTitle(), u"Drawings のプロパティ");
     EXPECT_EQ(box(*d, "BackUpNameBox")->text(), u"Drawings");
@@ -167,7 +170,7 @@ TEST_F(PropertyDialogTest, EveryFlagHasItsControl)
     for (int round = 0; round < 4; ++round) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Flags"));
-        TDataRec& rec = DataRecList[i];
+        TDataRec rec = DataRecList.at(i);
         rec.MirrorPath = MakeTempDir(QStringLiteral("mirror"));
         for (const Binding& b : bindings)
             rec.*b.field = random() % 2;
@@ -175,6 +178,7 @@ TEST_F(PropertyDialogTest, EveryFlagHasItsControl)
         // A sync copy without both folders is switched off as it is loaded.
         rec.SubcopyPath1_2 = rec.SubcopyPath2_2 = MakeTempDir(QStringLiteral("sync"));
         rec.DontNewWriteF_C1 = rec.DontNewWriteF_C2 = true;
+        DataRecList.replace(i, rec);
         const TDataRec before = rec;
 
         auto d = open(i);
@@ -191,20 +195,20 @@ TEST_F(PropertyDialogTest, EveryFlagHasItsControl)
         click(*d, "OKB");
         ASSERT_EQ(d->result(), QDialog::Accepted) << responder.texts().join(u'|').toStdString();
         for (const Binding& b : bindings)
-            EXPECT_EQ(DataRecList[i].*b.field, !(before.*b.field))
+            EXPECT_EQ(DataRecList.at(i).*b.field, !(before.*b.field))
                 << b.control << " round " << round;
         // Kept in the record only; the dialog has no control for them.
-        EXPECT_TRUE(DataRecList[i].DontNewWriteF_C1 && DataRecList[i].DontNewWriteF_C2);
+        EXPECT_TRUE(DataRecList.at(i).DontNewWriteF_C1 && DataRecList.at(i).DontNewWriteF_C2);
     }
 }
 
 TEST_F(PropertyDialogTest, TextsAreStoredCleaned)
 {
     const int i = addBackUp(QStringLiteral("Texts"));
-    const QString target = DataRecList[i].TagetDir;
+    const QString target = DataRecList.at(i).TagetDir;
     // The folder lists are open for typing only while sub-folders are copied.
-    DataRecList[i].SubFoldercopyF = DataRecList[i].SubFoldercopyop1 =
-        DataRecList[i].SubFoldercopyop2 = true;
+    DataRecList.update(
+        i, [](TDataRec& r) { r.SubFoldercopyF = r.SubFoldercopyop1 = r.SubFoldercopyop2 = true; });
     auto d = open(i);
     struct Case
     {
@@ -246,7 +250,7 @@ TEST_F(PropertyDialogTest, TextsAreStoredCleaned)
     click(*d, "OKB");
     ASSERT_EQ(d->result(), QDialog::Accepted) << responder.texts().join(u'|').toStdString();
     for (const Case& c : cases)
-        EXPECT_EQ(DataRecList[i].*c.field, c.stored) << c.box;
+        EXPECT_EQ(DataRecList.at(i).*c.field, c.stored) << c.box;
     // The folders sync copies use are never created by the dialog.
     EXPECT_FALSE(QFileInfo::exists(sync + u"a"));
 }
@@ -312,8 +316,8 @@ TEST_F(PropertyDialogTest, NameTakenByAnotherBackUpInAnyCaseIsRefused)
     EXPECT_EQ(page(*d), TopPage);
     EXPECT_EQ(d->focusWidget(), box(*d, "BackUpNameBox"));
     // Nothing of the refused commit reached the record; what was typed is still there.
-    EXPECT_EQ(DataRecList[i].BackUpName, u"Home");
-    EXPECT_EQ(DataRecList[i].AutodelDay, 14);
+    EXPECT_EQ(DataRecList.at(i).BackUpName, u"Home");
+    EXPECT_EQ(DataRecList.at(i).AutodelDay, 14);
     EXPECT_EQ(box(*d, "DateBox")->text(), u"30");
 }
 
@@ -321,7 +325,7 @@ TEST_F(PropertyDialogTest, LoadedNameIsKeptEvenWhenAnotherBackUpHasIt)
 {
     addBackUp(QStringLiteral("Same"));
     const int i = addBackUp(QStringLiteral("Other"));
-    DataRecList[i].BackUpName = QStringLiteral("SAME");
+    DataRecList.update(i, [&](TDataRec& r) { r.BackUpName = QStringLiteral("SAME"); });
     QStringList committed;
     auto d = open(i);
     QObject::connect(
@@ -346,7 +350,7 @@ TEST_F(PropertyDialogTest, NewBackUpGetsItsTargetFolderCreated)
     EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u'|').toStdString();
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_TRUE(QFileInfo(target).isDir());
-    const TDataRec& rec = DataRecList[0];
+    const TDataRec rec = DataRecList.at(0);
     EXPECT_EQ(rec.TagetDir, target + u"/");
     EXPECT_EQ(rec.RevisionPath, target + u"/"); // an empty revision path is the target
     EXPECT_EQ(rec.LastBackUp, u"clear");
@@ -370,15 +374,16 @@ TEST_F(PropertyDialogTest, NewBackUpWithoutTargetFolderIsRefused)
 TEST_F(PropertyDialogTest, UnchangedTargetIsNeitherTestedNorCleared)
 {
     const int i = addBackUp(QStringLiteral("Gone"));
-    const QString target = DataRecList[i].TagetDir;
+    const QString target = DataRecList.at(i).TagetDir;
     QDir(target).removeRecursively();
-    DataRecList[i].LastBackUp = QStringLiteral("2024年03月05日 10:00");
+    DataRecList.update(i,
+                       [&](TDataRec& r) { r.LastBackUp = QStringLiteral("2024年03月05日 10:00"); });
     auto d = open(i);
     ScopedResponder responder;
     click(*d, "OKB");
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(QFileInfo::exists(target)); // the engine reports a missing target at run time
-    EXPECT_EQ(DataRecList[i].LastBackUp, u"2024年03月05日 10:00");
+    EXPECT_EQ(DataRecList.at(i).LastBackUp, u"2024年03月05日 10:00");
 }
 
 TEST_F(PropertyDialogTest, RevisionPathMustBeUsable)
@@ -431,7 +436,7 @@ TEST_F(PropertyDialogTest, FoldersWithoutTheirFullPathAndBrokenListsAreRefused)
     for (const Case& c : cases) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Relative"));
-        DataRecList[i].SubFoldercopyF = DataRecList[i].SubFoldercopyop1 = true;
+        DataRecList.update(i, [](TDataRec& r) { r.SubFoldercopyF = r.SubFoldercopyop1 = true; });
         auto d = open(i);
         click(*d, "MirrorCopyChk");
         click(*d, "OtherCopychk");
@@ -470,7 +475,7 @@ TEST_F(PropertyDialogTest, NumberBoxes)
     for (const Case& c : cases) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Numbers"));
-        DataRecList[i].maxlistc = 333;
+        DataRecList.update(i, [&](TDataRec& r) { r.maxlistc = 333; });
         auto d = open(i);
         Type(box(*d, c.box), c.typed);
         ScopedResponder responder;
@@ -484,7 +489,7 @@ TEST_F(PropertyDialogTest, NumberBoxes)
             continue;
         }
         EXPECT_EQ(d->result(), QDialog::Accepted) << what;
-        const TDataRec& rec = DataRecList[i];
+        const TDataRec rec = DataRecList.at(i);
         EXPECT_EQ(c.page == RevisionPage ? rec.AutodelDay : rec.maxlistc, c.stored) << what;
     }
 }
@@ -516,8 +521,10 @@ TEST_F(PropertyDialogTest, MirrorConstraint)
     for (const Case& c : cases) {
         DataRecList.clear();
         const int other = addBackUp(QStringLiteral("Other"), root + u"other/target/");
-        DataRecList[other].MirroringF = c.otherMirroring;
-        DataRecList[other].MirrorPath = c.otherMirror;
+        DataRecList.update(other, [&](TDataRec& r) {
+            r.MirroringF = c.otherMirroring;
+            r.MirrorPath = c.otherMirror;
+        });
         const int i = addBackUp(QStringLiteral("Edited"));
         auto d = open(i);
         click(*d, "MirrorCopyChk");
@@ -532,7 +539,7 @@ TEST_F(PropertyDialogTest, MirrorConstraint)
         } else {
             EXPECT_TRUE(responder.texts().isEmpty()) << c.what;
             EXPECT_EQ(d->result(), QDialog::Accepted) << c.what;
-            EXPECT_EQ(DataRecList[i].MirrorPath, WithSlash(c.mirror)) << c.what;
+            EXPECT_EQ(DataRecList.at(i).MirrorPath, WithSlash(c.mirror)) << c.what;
         }
     }
 }
@@ -573,8 +580,8 @@ TEST_F(PropertyDialogTest, CopyInsideTheTargetIsAskedFor)
     for (const Case& c : cases) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Inside"));
-        const QString target = DataRecList[i].TagetDir;
-        DataRecList[i].RevisionCopyF = true;
+        const QString target = DataRecList.at(i).TagetDir;
+        DataRecList.update(i, [&](TDataRec& r) { r.RevisionCopyF = true; });
         auto d = open(i);
         click(*d, c.checkBox);
         Type(box(*d, c.folderBox), target + c.folder);
@@ -603,7 +610,7 @@ TEST_F(PropertyDialogTest, MirrorPathIsNotCheckedWhileMirroringIsOff)
 {
     const int i = addBackUp(QStringLiteral("Off"));
     auto d = open(i);
-    Type(box(*d, "MirrorPathBox"), DataRecList[i].TagetDir);
+    Type(box(*d, "MirrorPathBox"), DataRecList.at(i).TagetDir);
     ScopedResponder responder;
     click(*d, "OKB");
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -638,11 +645,11 @@ TEST_F(PropertyDialogTest, MirroringIntoADriveRootWarnsAndGoesOn)
         EXPECT_EQ(responder.texts(), c.warned ? QStringList{kRootWarning} : QStringList{})
             << c.what;
         EXPECT_EQ(d->result(), QDialog::Accepted) << c.what;
-        EXPECT_EQ(DataRecList[i].MirrorDelF, c.mirroring) << c.what;
+        EXPECT_EQ(DataRecList.at(i).MirrorDelF, c.mirroring) << c.what;
     }
 
     // A root path loaded unchanged is not warned about again.
-    DataRecList[0].MirrorPath = QStringLiteral("/mnt/backupdisk/");
+    DataRecList.update(0, [&](TDataRec& r) { r.MirrorPath = QStringLiteral("/mnt/backupdisk/"); });
     auto d = open(0);
     ScopedResponder responder;
     click(*d, "OKB");
@@ -670,7 +677,7 @@ TEST_F(PropertyDialogTest, NavigationCommitsAndStopsOnAFailingCommit)
     Type(box(*d, "DateBox"), QStringLiteral("7"));
     next->click();
     EXPECT_EQ(d->propertyActiveindex(), 2);
-    EXPECT_EQ(DataRecList[1].AutodelDay, 7);
+    EXPECT_EQ(DataRecList.at(1).AutodelDay, 7);
     EXPECT_EQ(box(*d, "BackUpNameBox")->text(), u"Third");
     EXPECT_EQ(d->windowTitle(), u"Third のプロパティ");
 
@@ -689,7 +696,7 @@ TEST_F(PropertyDialogTest, CancelKeepsCommittedNeighboursAndRestoresTheBackUpOnS
 {
     addBackUp(QStringLiteral("Kept"));
     const int i = addBackUp(QStringLiteral("Edited"));
-    const TDataRec before = DataRecList[i];
+    const TDataRec before = DataRecList.at(i);
     auto d = open(0);
     Type(box(*d, "BackUpNameBox"), QStringLiteral("Kept2"));
     click(*d, "NextB");
@@ -710,8 +717,8 @@ TEST_F(PropertyDialogTest, CancelKeepsCommittedNeighboursAndRestoresTheBackUpOnS
     click(*d, "CancelB");
 
     EXPECT_EQ(d->result(), QDialog::Rejected);
-    EXPECT_EQ(DataRecList[0].BackUpName, u"Kept2");
-    const TDataRec& rec = DataRecList[i];
+    EXPECT_EQ(DataRecList.at(0).BackUpName, u"Kept2");
+    const TDataRec rec = DataRecList.at(i);
     EXPECT_EQ(rec.BackUpName, before.BackUpName);
     EXPECT_EQ(rec.TagetDir, before.TagetDir);
     EXPECT_EQ(rec.RevisionPath, before.RevisionPath);
@@ -725,7 +732,7 @@ TEST_F(PropertyDialogTest, CancelKeepsCommittedNeighboursAndRestoresTheBackUpOnS
 TEST_F(PropertyDialogTest, LinkagePageEditsTheSameFlags)
 {
     const int i = addBackUp(QStringLiteral("Links"));
-    DataRecList[i].CloseSycF_C2 = false;
+    DataRecList.update(i, [&](TDataRec& r) { r.CloseSycF_C2 = false; });
     auto d = open(i);
     auto* tabs = Child<QTabWidget>(d.get(), "pagecontrol1");
     EXPECT_FALSE(Child<QCheckBox>(d.get(), "CloseSycChk_c22")->isChecked());
@@ -741,9 +748,9 @@ TEST_F(PropertyDialogTest, LinkagePageEditsTheSameFlags)
     Child<QCheckBox>(d.get(), "AllSycChk_m2")->setChecked(false);
     click(*d, "OKB");
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_TRUE(DataRecList[i].CloseSycF_C2);
-    EXPECT_FALSE(DataRecList[i].AllSycF_m);
-    EXPECT_FALSE(DataRecList[i].TaskSycF_r);
+    EXPECT_TRUE(DataRecList.at(i).CloseSycF_C2);
+    EXPECT_FALSE(DataRecList.at(i).AllSycF_m);
+    EXPECT_FALSE(DataRecList.at(i).TaskSycF_r);
 }
 
 // ---- help and first showing -----------------------------------------------------------
@@ -751,8 +758,10 @@ TEST_F(PropertyDialogTest, LinkagePageEditsTheSameFlags)
 TEST_F(PropertyDialogTest, ColourBoxesCommitAsTheyAreLeftAndOkKeepsThem)
 {
     const int i = addBackUp(QStringLiteral("Work"));
-    DataRecList[i].filttext = {};
-    DataRecList[i].filttext[0] = {QStringLiteral(".dwg"), QString(), QString()};
+    DataRecList.update(i, [&](TDataRec& r) {
+        r.filttext = {};
+        r.filttext[0] = {QStringLiteral(".dwg"), QString(), QString()};
+    });
     auto d = open(i);
     d->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
@@ -786,8 +795,8 @@ TEST_F(PropertyDialogTest, ColourBoxesCommitAsTheyAreLeftAndOkKeepsThem)
     EXPECT_EQ(d->sfilttext[1][0], u".xls");
     EXPECT_TRUE(d->sfilttext[1][1].isEmpty());
     click(*d, "OKB");
-    EXPECT_EQ(DataRecList[i].filttext[1][0], u".xls");
-    EXPECT_EQ(DataRecList[i].filttext[0][1], u".dw");
+    EXPECT_EQ(DataRecList.at(i).filttext[1][0], u".xls");
+    EXPECT_EQ(DataRecList.at(i).filttext[0][1], u".dw");
 }
 
 TEST_F(PropertyDialogTest, ColourDefaultsAreTakenAndSaved)
@@ -1028,7 +1037,7 @@ TEST_F(PropertyDialogTest, ControlsFollowTheirRules)
         DataRecList.clear();
         for (int k = 0; k < c.backUps; ++k)
             addBackUp(u"Rules" + QString::number(k));
-        c.record(DataRecList[c.index]);
+        DataRecList.update(c.index, c.record);
         auto d = open(c.index, c.settings);
         for (const char* click : c.clicks) {
             const QString step = QString::fromLatin1(click);
@@ -1059,9 +1068,10 @@ TEST_F(PropertyDialogTest, ControlsFollowTheirRules)
 TEST_F(PropertyDialogTest, BoxesFillThemselvesFromTheTargetFolder)
 {
     const int i = addBackUp(QStringLiteral("Fill"));
-    TDataRec& rec = DataRecList[i];
+    TDataRec rec = DataRecList.at(i);
     rec.TagetDir.clear();
     rec.RevisionPath = MakeTempDir(QStringLiteral("revisions"));
+    DataRecList.replace(i, rec);
     const QString revisions = rec.RevisionPath;
     auto d = open(i);
     auto* tabs = Child<QTabWidget>(d.get(), "pagecontrol1");
@@ -1132,8 +1142,10 @@ TEST_F(PropertyDialogTest, PresetExtensionListsGoInFrontOfTheBox)
     for (const Case& c : cases) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Presets"));
-        DataRecList[i].CopyExt = c.before;
-        DataRecList[i].ExttaisyoF = QByteArray(c.radioBefore) == "taisyoChk_r";
+        DataRecList.update(i, [&](TDataRec& r) {
+            r.CopyExt = c.before;
+            r.ExttaisyoF = QByteArray(c.radioBefore) == "taisyoChk_r";
+        });
         auto d = open(i);
         d->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
@@ -1186,7 +1198,7 @@ TEST_F(PropertyDialogTest, CopyButtonsHandTheTargetRulesToASyncCopy)
     for (const Case& c : cases) {
         DataRecList.clear();
         const int i = addBackUp(QStringLiteral("Copy"));
-        TDataRec& rec = DataRecList[i];
+        TDataRec rec = DataRecList.at(i);
         rec.CopyExt = QStringLiteral(".dwg");
         rec.ExttaisyoF = false;
         rec.SubFoldercopyF = true;
@@ -1196,6 +1208,7 @@ TEST_F(PropertyDialogTest, CopyButtonsHandTheTargetRulesToASyncCopy)
         rec.SubCopyExt1 = rec.SubCopyExt2 = QStringLiteral(".keep");
         rec.SubcopyRejPath1 = rec.SubcopyRejPath2 = QStringLiteral("keep");
         rec.allSubcopyRejPath1 = rec.allSubcopyRejPath2 = QStringLiteral("keep");
+        DataRecList.replace(i, rec);
         auto d = open(i);
         click(*d, c.button);
         EXPECT_EQ(box(*d, c.to)->text(), c.copied) << c.button;
@@ -1216,11 +1229,12 @@ TEST_F(PropertyDialogTest, CopyButtonsHandTheTargetRulesToASyncCopy)
 TEST_F(PropertyDialogTest, ExplorerButtonsShowTheFolderOfTheirBox)
 {
     const int i = addBackUp(QStringLiteral("Explorer"));
-    TDataRec& rec = DataRecList[i];
+    TDataRec rec = DataRecList.at(i);
     rec.TagetDir = QStringLiteral("/work/target/");
     rec.SubcopyPath1_1 = QStringLiteral("/media/usb/one/");
     rec.SubcopyPath2_1 = QStringLiteral("/srv/two/file.txt");
     rec.MirrorPath = QStringLiteral("/mnt/mirror/");
+    DataRecList.replace(i, rec);
     QStringList shown;
     bool works = true;
     const FolderShower previous = SetFolderShower([&](const QString& folder) {
@@ -1280,12 +1294,13 @@ TEST_F(PropertyDialogTest, SelectButtonsEditTheirListInTheSubFolderChooser)
             DataRecList.clear();
             addBackUp(QStringLiteral("Before"));
             const int i = addBackUp(QStringLiteral("Choose"), root + u"target/");
-            TDataRec& rec = DataRecList[i];
+            TDataRec rec = DataRecList.at(i);
             rec.SubFoldercopyF = rec.SubFoldercopyop1 = rec.SubFoldercopyop2 = true;
             rec.SubcopyPath1_1 = root + u"one/";
             rec.SubcopyPath1_2 = root + u"two/";
             rec.SubcopyPath2_1 = root + u"three/";
             rec.SubcopyPath2_2 = root + u"four/";
+            DataRecList.replace(i, rec);
             auto d = open(i);
             box(*d, c.list)->setText(QStringLiteral("old"));
             struct Seen

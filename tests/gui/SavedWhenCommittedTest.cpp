@@ -167,11 +167,12 @@ INSTANTIATE_TEST_SUITE_P(Commands, SavedWhenCommitted, ::testing::ValuesIn(kComm
 TEST_F(MainWindowTest, ARunsResultsAreOnDiskWhenItEnds)
 {
     const int i = AddBackUp(u"Work"_s);
-    TDataRec& rec = DataRecList[i];
+    TDataRec rec = DataRecList.at(i);
     rec.MirroringF = true;
     rec.MirrorPath = MakeTempDir(u"mirror"_s);
     rec.BackUpSycF_m = true;
     rec.AddcopyUpdateF = true; // the copied file goes into the list
+    DataRecList.replace(i, rec);
     WriteFile(rec.TagetDir + u"a.dwg"_s, "drawing");
     ASSERT_TRUE(SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080)));
     auto form = Open(0);

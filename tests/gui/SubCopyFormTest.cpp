@@ -32,13 +32,14 @@ protected:
     {
         DataRecList.clear();
         NewDataRec(0, u"図面"_s);
-        TDataRec& r = DataRecList[0];
+        TDataRec r = DataRecList.at(0);
         r.TagetDir = MakeTempDir(u"target"_s);
         p1 = MakeTempDir(u"one"_s);
         p2 = MakeTempDir(u"two"_s);
         r.SubcopyPath1_1 = p1;
         r.SubcopyPath1_2 = p2;
         r.SycCopy1Name = u"USB"_s;
+        DataRecList.replace(0, r);
     }
     void TearDown() override { DataRecList.clear(); }
 
@@ -67,7 +68,7 @@ protected:
 
 TEST_F(SubCopyFormTest, LoadsTheSyncCopyOfTheRecord)
 {
-    TDataRec& r = DataRecList[0];
+    TDataRec r = DataRecList.at(0);
     r.SubcopyPath2_1.clear();
     r.SubcopyPath2_2 = p2;
     r.SubCopyExt2 = u".dwg"_s;
@@ -75,6 +76,7 @@ TEST_F(SubCopyFormTest, LoadsTheSyncCopyOfTheRecord)
     r.SubcopyRejPath2 = u"old"_s;
     r.subcopy2FoldertaisyoF = true;
     r.SycCopy2Name = u"NAS"_s;
+    DataRecList.replace(0, r);
     auto form = Open(2);
     EXPECT_EQ(form->windowTitle(), u"同期コピー:[ NAS ]"_s);
     EXPECT_EQ(Box(*form, "pathBox1")->text(), r.TagetDir); // empty: the target folder
@@ -169,7 +171,7 @@ TEST_F(SubCopyFormTest, TwoWayRunIsHandedOutAndSaved)
     EXPECT_EQ(run.path2, p2);
     EXPECT_EQ(run.BackUpext, u".dwg"_s);
     EXPECT_FALSE(run.OnewayCopyF || run.BattoncopyF || run.DelFileF || run.DontNewWriteF);
-    EXPECT_EQ(DataRecList[0].SubCopyExt1, u".dwg"_s);
+    EXPECT_EQ(DataRecList.at(0).SubCopyExt1, u".dwg"_s);
 }
 
 TEST_F(SubCopyFormTest, OneWayAsksWithTheDeletionWarningAndNoKeepsItOpen)
@@ -191,7 +193,7 @@ TEST_F(SubCopyFormTest, OneWayAsksWithTheDeletionWarningAndNoKeepsItOpen)
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(form->Run.path1, p2);
     EXPECT_TRUE(form->Run.OnewayCopyF && form->Run.DelFileF && form->Run.DontNewWriteF);
-    EXPECT_TRUE(DataRecList[0].SubCopyExt1.isEmpty()); // not saved
+    EXPECT_TRUE(DataRecList.at(0).SubCopyExt1.isEmpty()); // not saved
 }
 
 TEST_F(SubCopyFormTest, CopyButtonsRefuseBadFolders)
@@ -244,7 +246,7 @@ TEST_F(SubCopyFormTest, OkSavesWithoutRunningAndKeepsTheMarkers)
         Button(*form, "OKB")->click();
         EXPECT_EQ(form->result(), QDialog::Rejected);
         EXPECT_TRUE(form->Run.path1.isEmpty());
-        EXPECT_EQ(DataRecList[0].SubCopyExt1, save ? u".dwg"_s : QString());
+        EXPECT_EQ(DataRecList.at(0).SubCopyExt1, save ? u".dwg"_s : QString());
         EXPECT_TRUE(Marker(p2));
     }
 }
@@ -280,7 +282,7 @@ TEST_F(SubCopyFormTest, CancelAndEscDiscardTheMarkersOnlyOnYes)
         const bool kept = c.discard != Answer::Yes;
         EXPECT_EQ(Marker(p1), kept) << what.toStdString();
         EXPECT_EQ(Marker(p2), kept) << what.toStdString();
-        EXPECT_TRUE(DataRecList[0].SubCopyExt1.isEmpty());
+        EXPECT_TRUE(DataRecList.at(0).SubCopyExt1.isEmpty());
     }
 }
 
@@ -302,13 +304,14 @@ TEST_F(SubCopyFormTest, ArrowButtonsSayWhichWayTheyCopy)
 
 TEST_F(SubCopyFormTest, CopyTakesTheBackUpsOwnRules)
 {
-    TDataRec& r = DataRecList[0];
+    TDataRec r = DataRecList.at(0);
     r.CopyExt = u".dwg.dxf"_s;
     r.ExttaisyoF = false;
     r.RejectPath = u"old|tmp"_s;
     r.AllRejectPath = u"cache"_s;
     r.FoldertaisyoF = true;
     r.SubFoldercopyF = true;
+    DataRecList.replace(0, r);
     auto form = Open();
     Button(*form, "copyextB")->click();
     Button(*form, "copyRejPathB")->click();

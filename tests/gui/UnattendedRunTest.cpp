@@ -29,13 +29,14 @@ TEST_F(UnattendedRunTest, ANoticeOfAHiddenRunOpensTheWindowOnItsLog)
     ASSERT_TRUE(server.running()) << server.error();
     QFile::remove(BackUpOutcomePath());
     NewDataRec(0, u"図面"_s);
-    TDataRec& rec = DataRecList[0];
+    TDataRec rec = DataRecList.at(0);
     rec.TagetDir = rec.RevisionPath = MakeTempDir(u"work"_s);
     WriteFile(rec.TagetDir + u"a.dwg", "a");
     const QString plain = MakeTempDir(u"plain"_s);
     WriteFile(plain + u"file", "x");
     rec.MirroringF = true;
     rec.MirrorPath = plain + u"file/mirror/";
+    DataRecList.replace(0, rec);
     SystemSettings.TrayModeF = true;
 
     TVelvMainForm form;

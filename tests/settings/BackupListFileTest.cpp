@@ -379,7 +379,7 @@ TEST_F(BackupListFileTest, EachSaveKeepsThePreviousOneAsBackup)
     EXPECT_FALSE(QFileInfo::exists(BackupListBakPath()));
     const QByteArray first = ReadFile(BackupListPath());
 
-    DataRecList[0].BackUpName = QStringLiteral("Second");
+    DataRecList.update(0, [&](TDataRec& r) { r.BackUpName = QStringLiteral("Second"); });
     ASSERT_TRUE(SaveBackupList());
     EXPECT_EQ(ReadFile(BackupListBakPath()), first);
     EXPECT_TRUE(ReadFile(BackupListPath()).contains("Second"));
@@ -391,7 +391,7 @@ TEST_F(BackupListFileTest, EachSaveKeepsThePreviousOneAsBackup)
 TEST_F(BackupListFileTest, LineBreaksInsideValuesCannotShiftTheLayout)
 {
     NewDataRec(0, QStringLiteral("two\r\nlines"));
-    DataRecList[0].filttext[0][0] = QStringLiteral(".a\n.b");
+    DataRecList.update(0, [&](TDataRec& r) { r.filttext[0][0] = QStringLiteral(".a\n.b"); });
     ASSERT_TRUE(SaveBackupList());
     ResetState();
     ScopedResponder responder;
@@ -416,7 +416,7 @@ TEST_F(BackupListFileTest, FailedWriteKeepsTheListAndItsBackup)
     SettingsDir = mountPoint;
     NewDataRec(0, QStringLiteral("Old"));
     ASSERT_TRUE(SaveBackupList());
-    DataRecList[0].BackUpName = QStringLiteral("Older");
+    DataRecList.update(0, [&](TDataRec& r) { r.BackUpName = QStringLiteral("Older"); });
     ASSERT_TRUE(SaveBackupList());
     const QByteArray current = ReadFile(BackupListPath());
     const QByteArray previous = ReadFile(BackupListBakPath());
@@ -424,7 +424,7 @@ TEST_F(BackupListFileTest, FailedWriteKeepsTheListAndItsBackup)
 
     // Small and large lists alike: a small one fails only when its buffer would be flushed.
     for (const QString& name : {u"Newest"_qs, QString(20000, u'N')}) {
-        DataRecList[0].BackUpName = name;
+        DataRecList.update(0, [&](TDataRec& r) { r.BackUpName = name; });
         ScopedResponder responder;
         EXPECT_FALSE(SaveBackupList());
         EXPECT_EQ(responder.texts().value(0), u"Error:MA003"); // the file lists may fail too

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace velv;
 
@@ -93,14 +94,58 @@ TEST_F(DataRecTest, NewRecordDefaults)
     GlobalFilters = DefaultGlobalFilters();
 }
 
-TEST_F(DataRecTest, ValueCopySharesTheFileList)
+// What `at` hands out is the caller's own: neither its fields nor its file list reach the
+// stored record, which changes only through `update` and `replace`.
+TEST_F(DataRecTest, RecordsLeaveAndEnterTheListAsCopies)
 {
     NewDataRec(0, QStringLiteral("A"));
-    TDataRec copy = GetDataRec(0);
+    TDataRec copy = DataRecList.at(0);
     copy.FileList->append(TFileEntry{QStringLiteral("a.txt"), 3, {}});
     copy.BackUpName = QStringLiteral("changed");
-    EXPECT_EQ(GetDataRec(0).FileList->size(), 1);
-    EXPECT_EQ(GetDataRec(0).BackUpName, u"A");
+    EXPECT_TRUE(DataRecList.fileList(0).isEmpty());
+    EXPECT_EQ(DataRecList.at(0).BackUpName, u"A");
+
+    DataRecList.replace(0, copy);
+    copy.FileList->append(TFileEntry{QStringLiteral("b.txt"), 4, {}});
+    EXPECT_EQ(DataRecList.fileList(0).size(), 1);
+    EXPECT_EQ(DataRecList.at(0).BackUpName, u"changed");
+
+    const int size = DataRecList.update(0, [](TDataRec& rec) {
+        rec.FileList->append(TFileEntry{QStringLiteral("c.txt"), 5, {}});
+        return int(rec.FileList->size());
+    });
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(DataRecList.read(0, [](const TDataRec& rec) { return rec.FileList->last().Name; }),
+              u"c.txt");
+    DataRecList.insert(1, copy);
+    EXPECT_NE(DataRecList.at(1).FileList, copy.FileList);
+    EXPECT_EQ(DataRecList.fileList(1).size(), 2);
+}
+
+// A worker marking runs done while the window adds list entries and reads the records:
+// the counts come out whole, and a ThreadSanitizer build sees every access under the lock.
+TEST_F(DataRecTest, WorkerAndWindowShareTheListSafely)
+{
+    NewDataRec(0, QStringLiteral("A"));
+    NewDataRec(1, QStringLiteral("B"));
+    constexpr int kRounds = 500;
+    std::thread worker([] {
+        for (int k = 0; k < kRounds; ++k) {
+            MarkBackUpDone(k % 2);
+            (void)GetDataRec(1 - k % 2);
+        }
+    });
+    for (int k = 0; k < kRounds; ++k) {
+        DataRecList.update(0, [k](TDataRec& rec) {
+            rec.FileList->append(TFileEntry{QString::number(k), k, {}});
+            rec.SelectFileItem = k;
+        });
+        (void)DataRecList.at(k % 2).LastBackUp.size();
+    }
+    worker.join();
+    EXPECT_EQ(DataRecList.fileList(0).size(), kRounds);
+    EXPECT_FALSE(DataRecList.at(0).LastBackUp.isEmpty());
+    EXPECT_FALSE(DataRecList.at(1).LastBackUp.isEmpty());
 }
 
 TEST_F(DataRecTest, MarkBackUpDoneSetsTextAndDayNumber)

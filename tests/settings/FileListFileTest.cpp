@@ -34,7 +34,11 @@ protected:
     {
         test::WriteFile(Path(), (lines.join(QStringLiteral("\r\n")) + u"\r\n").toUtf8());
     }
-    static TFileList& List(int i) { return *DataRecList[i].FileList; }
+    static TFileList List(int i) { return DataRecList.fileList(i); }
+    static void SetList(int i, TFileList list)
+    {
+        DataRecList.update(i, [&](TDataRec& r) { *r.FileList = std::move(list); });
+    }
 };
 
 TEST_F(FileListFileTest, RoundTripKeepsEveryEntryInOrder)
@@ -42,10 +46,12 @@ TEST_F(FileListFileTest, RoundTripKeepsEveryEntryInOrder)
     AddBackups({QStringLiteral("Work"), QStringLiteral("図面"), QStringLiteral("Empty")});
     const QDateTime t1(QDate(2024, 3, 5), QTime(14, 30, 15, 250));
     const QDateTime midnight(QDate(2023, 1, 1), QTime(0, 0));
-    List(0) = {{QStringLiteral("a/b.txt"), 3'000'000'000LL, t1},
-               {QStringLiteral("c.dwg"), 0, midnight}};
+    SetList(0, {{QStringLiteral("a/b.txt"), 3'000'000'000LL, t1},
+                {QStringLiteral("c.dwg"), 0, midnight}});
+    TFileList many;
     for (int i = 0; i < 400; ++i) // more than the view shows: all are kept
-        List(1).append({QStringLiteral("部品/p%1.sldprt").arg(i), i, t1.addSecs(i)});
+        many.append({QStringLiteral("部品/p%1.sldprt").arg(i), i, t1.addSecs(i)});
+    SetList(1, many);
 
     ScopedResponder responder;
     ASSERT_TRUE(SaveFileLists());
@@ -55,7 +61,7 @@ TEST_F(FileListFileTest, RoundTripKeepsEveryEntryInOrder)
 
     const TFileList saved0 = List(0), saved1 = List(1);
     for (int i = 0; i < 3; ++i)
-        List(i).clear();
+        SetList(i, {});
     ASSERT_TRUE(LoadFileLists());
     EXPECT_EQ(List(0), saved0);
     EXPECT_EQ(List(1), saved1);
@@ -67,17 +73,17 @@ TEST_F(FileListFileTest, NamesWithLineBreaksAreLeftOutAndTheRestSurvives)
 {
     AddBackups({QStringLiteral("A"), QStringLiteral("B")});
     const QDateTime t(QDate(2024, 3, 5), QTime(14, 30));
-    List(0) = {{QStringLiteral("ok1.txt"), 1, t},
-               {QStringLiteral("bad\nname.txt"), 2, t},
-               {QStringLiteral("bad\rname.txt"), 3, t},
-               {QStringLiteral("ok2.txt"), 4, t}};
-    List(1) = {{QStringLiteral("b.txt"), 5, t}};
+    SetList(0, {{QStringLiteral("ok1.txt"), 1, t},
+                {QStringLiteral("bad\nname.txt"), 2, t},
+                {QStringLiteral("bad\rname.txt"), 3, t},
+                {QStringLiteral("ok2.txt"), 4, t}});
+    SetList(1, {{QStringLiteral("b.txt"), 5, t}});
 
     ScopedResponder responder;
     ASSERT_TRUE(SaveFileLists());
     const TFileList expected0 = {List(0)[0], List(0)[3]}, expected1 = List(1);
-    List(0).clear();
-    List(1).clear();
+    SetList(0, {});
+    SetList(1, {});
     ASSERT_TRUE(LoadFileLists());
     EXPECT_EQ(List(0), expected0);
     EXPECT_EQ(List(1), expected1);
@@ -122,7 +128,7 @@ TEST_F(FileListFileTest, BadEntryKeepsTheEntriesBeforeIt)
         {{ok1, t}, 0, 2}, // the file ends inside the first group
     };
     for (const Case& c : cases) {
-        List(0).clear();
+        SetList(0, {});
         WriteLines(QStringList{QStringLiteral("Work"), QStringLiteral("3")} + c.tail);
         ScopedResponder responder;
         EXPECT_TRUE(LoadFileLists());
@@ -181,7 +187,7 @@ TEST_F(FileListFileTest, WriteFailureIsReported)
     // A folder in the file's place cannot be replaced (this works as root too).
     AddBackups({QStringLiteral("Work")});
     test::WriteFile(Path() + QStringLiteral("/keep.txt"), "x");
-    List(0).append({QStringLiteral("a.txt"), 1, QDateTime::currentDateTime()});
+    SetList(0, {{QStringLiteral("a.txt"), 1, QDateTime::currentDateTime()}});
     ScopedResponder responder;
     EXPECT_FALSE(SaveFileLists());
     EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Error:MA004")});

@@ -198,7 +198,7 @@ void EmptyFolder(const QString& folder)
 QString LastBackUp()
 {
     LoadSystemSettings();
-    const QString text = DataRecList.count() > 0 ? DataRecList[0].LastBackUp : QString();
+    const QString text = DataRecList.count() > 0 ? DataRecList.at(0).LastBackUp : QString();
     DataRecList.clear();
     return text;
 }
@@ -206,7 +206,8 @@ QString LastBackUp()
 void ForgetLastBackUp()
 {
     LoadSystemSettings();
-    if (DataRecList.count() > 0) DataRecList[0].LastBackUp = LongPast();
+    if (DataRecList.count() > 0)
+        DataRecList.update(0, [](TDataRec& r) { r.LastBackUp = LongPast(); });
     SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080));
     DataRecList.clear();
 }

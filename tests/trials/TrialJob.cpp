@@ -60,7 +60,8 @@ public:
     void ClearFileList(int recindex, bool AlldelF) override
     {
         QMutexLocker lock(&DataRecList.mutex());
-        if (AlldelF && recindex < DataRecList.count()) DataRecList[recindex].FileList->clear();
+        if (AlldelF && recindex < DataRecList.count())
+            DataRecList.update(recindex, [](TDataRec& r) { r.FileList->clear(); });
     }
     void Additem(int recindex, const TFileEntry& Searchrec, const QString& addpath) override
     {
@@ -68,7 +69,7 @@ public:
         if (recindex >= DataRecList.count()) return;
         TFileEntry entry = Searchrec;
         entry.Name = addpath + Searchrec.Name;
-        AddFileEntry(*DataRecList[recindex].FileList, entry);
+        DataRecList.update(recindex, [&](TDataRec& r) { AddFileEntry(*r.FileList, entry); });
     }
     void ProgressStep() override {}
     Answer AskOverwriteConfirm(const QString&) override { return Answer::Yes; }
