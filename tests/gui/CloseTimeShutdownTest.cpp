@@ -38,13 +38,15 @@ protected:
     {
         const int i = DataRecList.count();
         NewDataRec(i, u"図面"_s);
-        TDataRec& rec = DataRecList[i];
-        rec.TagetDir = MakeTempDir(u"target"_s);
-        rec.RevisionPath = rec.TagetDir;
+        const QString target = MakeTempDir(u"target"_s);
+        DataRecList.update(i, [&](TDataRec& rec) {
+            rec.TagetDir = target;
+            rec.RevisionPath = target;
+        });
         if (withTarget)
-            WriteFile(rec.TagetDir + u"a.dwg", "a");
+            WriteFile(target + u"a.dwg", "a");
         else
-            QDir(rec.TagetDir).removeRecursively();
+            QDir(target).removeRecursively();
     }
 
     enum class Stop { Never, BeforeTheStart, DuringTheCopies };

@@ -180,10 +180,12 @@ TEST_F(MainWindowTest, EachDialogShowsItsOwnPageInAViewerAboveIt)
 {
     ProgramDir = QDir::cleanPath(kHelpSource + u"..") + u'/';
     AddBackUp(u"Work"_s, 2);
-    TDataRec& rec = DataRecList[0];
-    rec.SubcopyPath1_1 = MakeTempDir(u"One"_s);
-    rec.SubcopyPath1_2 = MakeTempDir(u"Two"_s);
-    WriteFile(rec.TagetDir + u"a.dwg", "a");
+    const QString one = MakeTempDir(u"One"_s), two = MakeTempDir(u"Two"_s);
+    DataRecList.update(0, [&](TDataRec& rec) {
+        rec.SubcopyPath1_1 = one;
+        rec.SubcopyPath1_2 = two;
+    });
+    WriteFile(DataRecList.at(0).TagetDir + u"a.dwg", "a");
     const ScopedFakeScheduler scheduler;
     const ScopedFakeOpener browser;
     auto form = Open(0);

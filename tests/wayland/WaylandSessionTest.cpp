@@ -95,11 +95,13 @@ protected:
 
 TEST_F(OnWayland, MainWindowEveryDialogAndABackup)
 {
-    TDataRec& rec = DataRecList[AddBackUp(u"Work"_s)];
-    rec.MirroringF = true;
-    rec.MirrorPath = MakeTempDir(u"mirror"_s);
-    const QString target = rec.TagetDir;
-    const QString mirror = rec.MirrorPath;
+    const int index = AddBackUp(u"Work"_s);
+    const QString mirror = MakeTempDir(u"mirror"_s);
+    DataRecList.update(index, [&](TDataRec& rec) {
+        rec.MirroringF = true;
+        rec.MirrorPath = mirror;
+    });
+    const QString target = DataRecList.at(index).TagetDir;
     WriteFile(target + u"a.dwg", "drawing a");
     auto form = Open(0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kExposeMs));
