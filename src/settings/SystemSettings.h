@@ -41,8 +41,8 @@ struct TSystemSettings
     // any size; 0 where the file has none (older files: SplitterPos only).
     int LogPaneShare = 0;
     bool WindowMaximized = false; // the rectangle above stays the normal one
-    int StartCount = 1;       // the stored count + 1 at start; 1 again when the stored
-                              // Documents folder differs from DocumentsDir
+    int StartCount = 1;           // the stored count + 1 at start; 1 again when the stored
+                                  // Documents folder differs from DocumentsDir
 
     // Bits of the packed option word.
     bool HelpBlockMenuF = true;     // 0x4000
