@@ -12,21 +12,6 @@
 
 namespace velv {
 
-namespace {
-
-// Nearest integer, ties to even, as every rounding of the layout.
-int RoundEven(double v)
-{
-    return int(std::nearbyint(v));
-}
-
-QColor Complement(const QColor& c)
-{
-    return QColor::fromRgb(c.rgb() ^ 0xFFFFFF);
-}
-
-} // namespace
-
 // ---- Metrics and areas ------------------------------------------------------------------------
 
 void TDEVeza::MeasureFont()

@@ -10,12 +10,6 @@ namespace velv {
 
 namespace {
 
-// Nearest integer, ties to even, as every rounding of the layout.
-int RoundEven(double v)
-{
-    return int(std::nearbyint(v));
-}
-
 int AnsiBytesOf(QChar c)
 {
     const char16_t u = c.unicode();

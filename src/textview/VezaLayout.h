@@ -11,11 +11,18 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <cmath>
 #include <memory>
 
 class QTextLayout;
 
 namespace velv {
+
+// Nearest integer, ties to even, as every rounding of the layout and of the painting.
+inline int RoundEven(double v)
+{
+    return int(std::nearbyint(v));
+}
 
 enum TLineSizeUnit { uPercent, uPixel };
 

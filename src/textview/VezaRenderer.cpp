@@ -12,16 +12,6 @@ namespace velv {
 
 namespace {
 
-int RoundEven(double v)
-{
-    return int(std::nearbyint(v));
-}
-
-QColor Complement(const QColor& c)
-{
-    return QColor::fromRgb(c.rgb() ^ 0xFFFFFF);
-}
-
 qsizetype FindAnyOf(const QString& text, qsizetype from, QStringView chars)
 {
     for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i)

@@ -15,6 +15,12 @@ class QPainter;
 
 namespace velv {
 
+// The colour with every channel inverted: marks drawn over any background stay visible.
+inline QColor Complement(const QColor& c)
+{
+    return QColor::fromRgb(c.rgb() ^ 0xFFFFFF);
+}
+
 struct TVezaStyle
 {
     QColor Back = Qt::white;
