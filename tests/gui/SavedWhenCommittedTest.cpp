@@ -28,7 +28,7 @@ struct Stored
         Stored s{BackupListLines(), {}, Config1Of(SystemSettings), SystemSettings.HotKeyText};
         for (int i = 0; i < DataRecList.count(); ++i) {
             QStringList names;
-            for (const TFileEntry& e : *DataRecList.at(i).FileList)
+            for (const TFileEntry& e : DataRecList.fileList(i))
                 names << e.Name + u' ' + QString::number(e.Size);
             s.lists << names;
         }
