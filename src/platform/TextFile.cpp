@@ -106,8 +106,12 @@ QString DecodeText(const QByteArray& bytes, TextDecoding* decoding)
                        decoding);
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
+        // The mark is gone; a second one is text, such as a file name that begins with it in
+        // the first line of a record, and must stay.
         const QByteArray body = bytes.mid(3);
-        if (DecodesCleanly(QStringDecoder(QStringDecoder::Utf8), body, text))
+        if (DecodesCleanly(
+                QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom), body,
+                text))
             return Decoded(text, TextDecoding::Utf8, decoding);
         return Decoded(QString::fromUtf8(body), TextDecoding::Utf8BadBytes, decoding);
     }

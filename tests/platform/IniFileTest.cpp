@@ -71,6 +71,17 @@ TEST(TextFile, WritesUtf8WithMarkAndCrLf)
     EXPECT_EQ(ReadFile(path), QByteArray("\xEF\xBB\xBF\xE6\x97\xA5\r\n\r\n"));
 }
 
+// A first line that itself begins with the mark's character (a file's name can) keeps it.
+TEST(TextFile, AMarkCharacterAfterTheMarkIsText)
+{
+    const QString path = MakeTempDir(QStringLiteral("txt")) + u"a.txt";
+    const QStringList lines{QStringLiteral("\uFEFFbom.txt"), QStringLiteral("45356.25")};
+    ASSERT_TRUE(WriteTextLinesUtf8Bom(path, lines));
+    QStringList read;
+    ASSERT_EQ(ReadTextLines(path, read), ReadResult::Ok);
+    EXPECT_EQ(read.mid(0, 2), lines);
+}
+
 TEST(DateTimeNumber, RoundTripsAndAcceptsEitherSeparator)
 {
     const QDateTime t(QDate(2024, 3, 5), QTime(6, 0));
