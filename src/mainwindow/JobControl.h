@@ -6,7 +6,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
-#include "mainwindow/JobLog.h"
+#include "engine/JobLog.h"
 #include "settings/DataRec.h"
 
 #include <QElapsedTimer>

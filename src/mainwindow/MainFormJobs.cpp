@@ -6,7 +6,7 @@
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/FileListActions.h"
 #include "mainwindow/JobControl.h"
-#include "mainwindow/JobLog.h"
+#include "engine/JobLog.h"
 #include "mainwindow/LogPane.h"
 #include "mainwindow/MainForm.h"
 #include "platform/MessageBox.h"

@@ -5,7 +5,7 @@
 #include "gui/ImageList.h"
 #include "mainwindow/BackUpTabBar.h"
 #include "mainwindow/JobControl.h"
-#include "mainwindow/JobLog.h"
+#include "engine/JobLog.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/OutcomeMarks.h"
 #include "platform/DesktopNotifications.h"

@@ -14,7 +14,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
-#include "mainwindow/JobLog.h"
+#include "engine/JobLog.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
 #include "settings/FileListModel.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/JobLog.h"
+#include "engine/JobLog.h"
 
 #include "platform/TextFile.h"
 
