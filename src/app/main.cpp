@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "gui/MessageBoxes.h"
 #include "gui/QtTranslation.h"
+#include "gui/ScreenDpi.h"
 #include "mainwindow/MainForm.h"
 #include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"
@@ -12,7 +13,6 @@
 #include "platform/TextFile.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
-#include "textview/DpiScale.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -148,7 +148,7 @@ int main(int argc, char** argv)
 
     // No display name: the desktop would add it to every caption, and each caption already
     // begins with the program's name.
-    std::tie(DpiScaleX, DpiScaleY) = GetDpiScale();
+    SetDpiScaleFromScreen();
     try {
         return RunMainWindow(app, switches, instance);
     } catch (const std::exception&) {

@@ -2,10 +2,10 @@
 
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
-#include "gui/Dpi.h"
 #include "gui/ImageList.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/ScreenScale.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "mainwindow/BackUpListView.h"
 
-#include "gui/Dpi.h"
 #include "gui/ImageList.h"
 #include "mainwindow/JobControl.h"
 #include "platform/MessageBox.h"
+#include "platform/ScreenScale.h"
 #include "settings/SystemSettings.h"
 
 #include <QFileIconProvider>

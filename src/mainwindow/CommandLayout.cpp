@@ -1,11 +1,11 @@
 #include "mainwindow/CommandLayout.h"
 
 #include "engine/FileActions.h"
-#include "gui/Dpi.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "mainwindow/FileListActions.h"
 #include "mainwindow/MainForm.h"
+#include "platform/ScreenScale.h"
 #include "platform/Shell.h"
 #include "platform/StandardFolders.h"
 #include "settings/DataRec.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/LogPane.h"
 
-#include "gui/Dpi.h"
+#include "platform/ScreenScale.h"
 #include "textview/DEVeza.h"
 #include "textview/JUStrings.h"
 

@@ -2,7 +2,6 @@
 
 #include "dialogs/PropatyForm.h"
 #include "engine/FileOps.h"
-#include "gui/Dpi.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/ModalForm.h"
@@ -13,6 +12,7 @@
 #include "mainwindow/FileListActions.h"
 #include "mainwindow/JobControl.h"
 #include "platform/MessageBox.h"
+#include "platform/ScreenScale.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/StartUp.h"

@@ -19,8 +19,6 @@ QString ProgramDataDir;
 QString ProgramFilesDir;
 QString WindowsDir;
 QString StartDir;
-double DpiScaleX = 1.0;
-double DpiScaleY = 1.0;
 
 namespace {
 

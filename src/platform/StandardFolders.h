@@ -17,10 +17,6 @@ extern QString ProgramFilesDir;
 extern QString WindowsDir;
 extern QString StartDir;
 
-// Screen scale factors (pixels per logical inch / 96); stored sizes are kept at 96 DPI.
-extern double DpiScaleX;
-extern double DpiScaleY;
-
 // Names below the roaming data folder and below Documents.
 inline constexpr char16_t kSettingsSubDir[] = u"Brindle SoftWare/Velv";
 inline constexpr char16_t kOldVendorDir[] = u"QuillbySoftWare";

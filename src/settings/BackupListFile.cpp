@@ -4,11 +4,11 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeRead.h"
+#include "platform/ScreenScale.h"
 #include "platform/StandardFolders.h"
 #include "platform/TextFile.h"
 #include "settings/FileListFile.h"
 #include "settings/FlagBits.h"
-#include "settings/PixelScale.h"
 #include "settings/SystemSettings.h"
 
 #include <QFile>
@@ -221,8 +221,7 @@ TDataRec ReadRecord(Block block, LoadStep& step)
     SetOptionFlags(rec, block.integer(kOptionFlagsLine));
     SetLinkFlags(rec, block.integer(kLinkFlagsLine));
     for (const WidthLine& width : kWidthLines)
-        rec.*width.field =
-            ToScreenPixels(std::clamp(block.integer(width.k), 0, kMaxStoredExtent), DpiScaleX);
+        rec.*width.field = StoredToScreenPixels(block.integer(width.k), GetDpiScale().x);
 
     step = LoadStep::Filters;
     for (int row = 0; row < 7; ++row)
@@ -315,7 +314,7 @@ QStringList RecordLines(const TDataRec& rec)
     at(kLinkFlagsLine) = QString::number(LinkFlagsOf(rec));
     at(kOptionFlagsLine) = QString::number(OptionFlagsOf(rec));
     for (const WidthLine& width : kWidthLines)
-        at(width.k) = QString::number(To96Dpi(rec.*width.field, DpiScaleX));
+        at(width.k) = QString::number(To96Dpi(rec.*width.field, GetDpiScale().x));
     return block;
 }
 

@@ -31,7 +31,7 @@ QString BackupListBakPath();
 // Appends the stored backups to the (empty) DataRecList, then reads the file lists.
 // Answers false when no backup could be loaded: the recovery has run, its message has
 // been shown and EndWithoutSavingF is set. Uses SystemSettings.SettingsVersion for the
-// upgrade of old lists and DpiScaleX for the column widths.
+// upgrade of old lists and the horizontal screen factor for the column widths.
 bool LoadBackupList();
 
 // Writes every record, keeping the previous file as ".bak", then writes the file lists.

@@ -5,9 +5,9 @@
 // spelled two ways.
 
 #include "platform/IniFile.h"
+#include "platform/ScreenScale.h"
 #include "platform/StandardFolders.h"
 #include "settings/FlagBits.h"
-#include "settings/PixelScale.h"
 
 #include <QString>
 #include <algorithm>
@@ -109,7 +109,8 @@ namespace detail {
 
 inline double SizeFactor(NumberKind kind)
 {
-    return kind == NumberKind::SizeY ? DpiScaleY : DpiScaleX;
+    const DpiScale scale = GetDpiScale();
+    return kind == NumberKind::SizeY ? scale.y : scale.x;
 }
 
 template <typename Record>
@@ -119,7 +120,7 @@ int ReadNumber(const IniFile& ini, const QString& section, const QString& key,
     const int stored = ini.readInteger(section, key, current);
     if (n.kind != NumberKind::SizeX && n.kind != NumberKind::SizeY)
         return std::clamp(stored, n.min, n.max);
-    const int pixels = ToScreenPixels(std::clamp(stored, 0, kMaxStoredExtent), SizeFactor(n.kind));
+    const int pixels = StoredToScreenPixels(stored, SizeFactor(n.kind));
     return std::clamp(pixels, n.min, n.max);
 }
 

@@ -6,7 +6,6 @@
 
 #include "settings/DataRec.h"
 #include "settings/MenteSettings.h"
-#include "settings/PixelScale.h"
 
 #include <QRect>
 #include <QString>

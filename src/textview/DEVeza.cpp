@@ -4,8 +4,8 @@
 #include "textview/DEVeza.h"
 
 #include "platform/MessageBox.h"
+#include "platform/ScreenScale.h"
 #include "textview/AppServices.h"
-#include "textview/DpiScale.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,7 +24,9 @@ TDEVeza::TDEVeza(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    std::tie(dpix, dpiy) = GetDpiScale();
+    const DpiScale scale = GetDpiScale();
+    dpix = scale.x;
+    dpiy = scale.y;
     ConnectDocument();
     FDragScrollTimer = new QTimer(this);
     FDragScrollTimer->setObjectName(QStringLiteral("DragScrollTimer"));

@@ -1,6 +1,7 @@
 // Touch input of TDEVeza: tap, press and hold, one-finger pan and the markers that show
 // the finger where the caret and the selection ends are.
 
+#include "platform/ScreenScale.h"
 #include "textview/DEVeza.h"
 
 #include <QApplication>
@@ -30,11 +31,6 @@ constexpr double kInertiaDecay = 0.9;
 constexpr double kInertiaStart = 0.3;
 constexpr double kInertiaStop = 0.05;
 constexpr double kMaxSpeed = 4.0;
-
-int Scaled(double size, double scale)
-{
-    return int(std::nearbyint(size * scale));
-}
 
 bool OnMarker(QPoint apex, QPoint finger)
 {
@@ -220,8 +216,9 @@ void TDEVeza::ShowTouchPopup()
     const int above = pa.y();
     const int below = viewport()->height() - (pb.y() + FLayout.AFontsizeY);
     const int x = std::min(pa.x(), pb.x());
-    const QPoint local = above < below ? QPoint(x, pb.y() + Scaled(27, dpiy) + FLayout.AFontsizeY)
-                                       : QPoint(x, pa.y() - Scaled(5, dpiy) - TouchPopUpMenuHeight);
+    const QPoint local = above < below
+                             ? QPoint(x, pb.y() + ToScreenPixels(27, dpiy) + FLayout.AFontsizeY)
+                             : QPoint(x, pa.y() - ToScreenPixels(5, dpiy) - TouchPopUpMenuHeight);
     PopupMenu->popup(viewport()->mapToGlobal(local));
 }
 
@@ -388,11 +385,11 @@ QPolygon TDEVeza::MarkerShape(QPoint apex) const
 {
     const int x = apex.x();
     const int top = apex.y();
-    const int side = Scaled(6, dpix);
-    const int shoulder = top + Scaled(6, dpiy);
-    const int bottom = top + Scaled(25, dpiy);
+    const int side = ToScreenPixels(6, dpix);
+    const int shoulder = top + ToScreenPixels(6, dpiy);
+    const int bottom = top + ToScreenPixels(25, dpiy);
     return QPolygon({QPoint(x, top), QPoint(x + side, shoulder), QPoint(x + side, bottom),
-                     QPoint(x, bottom - Scaled(3, dpiy)), QPoint(x - side, bottom),
+                     QPoint(x, bottom - ToScreenPixels(3, dpiy)), QPoint(x - side, bottom),
                      QPoint(x - side, shoulder)});
 }
 

@@ -1,6 +1,7 @@
 // The screen side of TDEVeza: its areas, scrolling, placing each row for the renderer, and
 // the margins, gutter, ruler and caret around the lines.
 
+#include "platform/ScreenScale.h"
 #include "textview/DEVeza.h"
 
 #include <QFontMetrics>
@@ -22,14 +23,14 @@ void TDEVeza::MeasureFont()
 
 int TDEVeza::TextTop() const
 {
-    int top = RoundEven(std::clamp(FTopMargin, 0, 30) * dpiy);
-    if (FShowRuler || FShowRulerCur) top = std::max(top, RoundEven(4 * dpiy) + FRulerHeight);
+    int top = ToScreenPixels(std::clamp(FTopMargin, 0, 30), dpiy);
+    if (FShowRuler || FShowRulerCur) top = std::max(top, ToScreenPixels(4, dpiy) + FRulerHeight);
     return top;
 }
 
 int TDEVeza::TextLeft() const
 {
-    return RoundEven(std::clamp(FLeftMargin, 0, 30) * dpix) + FLineNoWidth;
+    return ToScreenPixels(std::clamp(FLeftMargin, 0, 30), dpix) + FLineNoWidth;
 }
 
 int TDEVeza::TextWidth() const
@@ -76,9 +77,9 @@ void TDEVeza::UpdateGutter()
         const QFontMetrics fm(font());
         const int digit = std::max(1, fm.horizontalAdvance(u'0'));
         const int start =
-            std::min(100, std::clamp(FLineNoColumn, 1, 5) * digit) + RoundEven(7 * dpix);
+            std::min(100, std::clamp(FLineNoColumn, 1, 5) * digit) + ToScreenPixels(7, dpix);
         const int needed = int(QString::number(LineCount()).size()) * digit +
-                           RoundEven(std::clamp(FLeftMargin, 0, 30) * dpix) + 7;
+                           ToScreenPixels(std::clamp(FLeftMargin, 0, 30), dpix) + 7;
         int width = start;
         while (width < needed)
             width += 10;

@@ -2,6 +2,8 @@
 
 #include "textview/VezaRenderer.h"
 
+#include "platform/ScreenScale.h"
+
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPainter>
@@ -165,9 +167,9 @@ void TVezaRenderer::PaintLineEnd(QPainter& p, int y, bool selected) const
         colour = Complement(FStyle.Mark);
     }
     if (!FStyle.ShowCR) return;
-    const int sx = RoundEven(4 * FStyle.dpix);
-    const int ex = RoundEven(8 * FStyle.dpix);
-    const int sy = RoundEven(4 * FStyle.dpiy);
+    const int sx = ToScreenPixels(4, FStyle.dpix);
+    const int ex = ToScreenPixels(8, FStyle.dpix);
+    const int sy = ToScreenPixels(4, FStyle.dpiy);
     const int top = FLayout.kaigyotop;
     const int bottom = FLayout.kaigyoHeight;
     p.setPen(colour);

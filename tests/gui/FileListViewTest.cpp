@@ -1,6 +1,7 @@
 // The file list: rows, sorting, the worker's list calls, selection, keys and preview.
 
 #include "MainWindowFixture.h"
+#include "platform/ScreenScale.h"
 #include "settings/FileListModel.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-#include <cmath>
 
 using namespace velv;
 using namespace velv::test;
@@ -163,14 +163,13 @@ TEST_F(MainWindowTest, ColumnsKeepToTheirLimits)
     AddBackUp(u"Work"_qs);
     auto form = Open(0);
     QHeaderView* header = List(*form)->header();
-    const auto scaled = [](int px) { return int(std::lround(px * DpiScaleX)); };
     const struct
     {
         int column, dragged, kept;
     } cases[] = {{0, 10, 50}, {1, 5000, 1200}, {2, 20, 80}, {3, 900, 800}, {3, 300, 300}};
     for (const auto& c : cases) {
-        header->resizeSection(c.column, scaled(c.dragged));
-        EXPECT_EQ(header->sectionSize(c.column), scaled(c.kept)) << c.column << " " << c.dragged;
+        header->resizeSection(c.column, ScaleX(c.dragged));
+        EXPECT_EQ(header->sectionSize(c.column), ScaleX(c.kept)) << c.column << " " << c.dragged;
     }
 }
 

@@ -2,7 +2,7 @@
 // leave on screen.
 
 #include "MainWindowFixture.h"
-#include "gui/Dpi.h"
+#include "platform/ScreenScale.h"
 
 #include <QHeaderView>
 #include <QSplitter>

@@ -328,7 +328,7 @@ TEST_F(BackupListFileTest, EmptyLinesTakeTheirDefaults)
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
         ResetState();
-        DpiScaleX = scale;
+        SetDpiScale({scale, 1.0});
         const std::map<int, QString> empty = {{27, {}}, {28, {}}, {30, {}},
                                               {48, {}}, {49, {}}, {50, {}}};
         WriteFile(BackupListPath(), ListFile({BlockLines(empty), BlockLines(empty)}));

@@ -29,14 +29,14 @@ class BrowserSettingsTest : public SettingsFilesTest
 TEST_F(BrowserSettingsTest, WindowSettingsSurviveAStartAtAnotherScale)
 {
     WriteFile(SettingsIniPath, "[System]\nHotkeyC=Ctrl+Alt+B\n");
-    DpiScaleX = DpiScaleY = 2.0;
+    SetDpiScale({2.0, 2.0});
     SystemSettings.FileOpenWidth = 1600;
     SystemSettings.FileOpenColumWidth2 = 300;
     SystemSettings.FileOpenSplitterPos = 400;
     SystemSettings.FileOpenAfterCloseF = false;
     ASSERT_TRUE(SaveFileOpenSettings());
 
-    DpiScaleX = DpiScaleY = 1.0;
+    SetDpiScale({1.0, 1.0});
     ScopedResponder responder;
     ASSERT_TRUE(LoadSystemSettings());
     EXPECT_EQ(SystemSettings.HotKeyText, u"Ctrl+Alt+B"); // other sections kept

@@ -138,7 +138,7 @@ TEST_F(SettingsCorruptionTest, DamagedBackupListsEndInAKnownOutcome)
         ResetState();
         ClearFiles();
         SystemSettings.SettingsVersion = mutator.pick(kVersions);
-        DpiScaleX = mutator.pick(kScales);
+        SetDpiScale({mutator.pick(kScales), 1.0});
         const QByteArray damaged = mutator.mutate(mutator.pick(seeds));
         const bool withBak = mutator.below(2) == 0;
         WriteFile(BackupListPath(), damaged);
@@ -201,8 +201,7 @@ TEST_F(SettingsCorruptionTest, DamagedSystemSettingsLoadSaneValues)
     for (int i = 0; i < 1500; ++i) {
         ResetState();
         ClearFiles();
-        DpiScaleX = mutator.pick(kScales);
-        DpiScaleY = mutator.pick(kScales);
+        SetDpiScale({mutator.pick(kScales), mutator.pick(kScales)});
         const QByteArray damaged = mutator.mutate(seed);
         WriteFile(SettingsIniPath, damaged);
         WriteFile(BackupListPath(), list);

@@ -3,6 +3,7 @@
 // into it, and builders for backup list files line by line.
 
 #include "common/TestSupport.h"
+#include "platform/ScreenScale.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackupListFile.h"
 #include "settings/DataRec.h"
@@ -22,8 +23,7 @@ protected:
         DocumentsDir = MakeTempDir(QStringLiteral("Documents"));
         SettingsDir = MakeTempDir(QStringLiteral("settings"));
         SettingsIniPath = SettingsDir + u"Velv.ini";
-        DpiScaleX = 1.0;
-        DpiScaleY = 1.0;
+        SetDpiScale({});
         ResetState();
     }
 

@@ -92,8 +92,7 @@ TEST_F(SettingsKeysTest, EveryKeyRoundTripsToTheSameBytes)
 
     // At another scale every size goes through screen pixels, each with its own axis, and
     // comes back as it was.
-    DpiScaleX = 1.5;
-    DpiScaleY = 1.25;
+    SetDpiScale({1.5, 1.25});
     WriteFile(SettingsIniPath, Fixture());
     ASSERT_TRUE(LoadSystemSettings());
     EXPECT_EQ(QSize(SystemSettings.WindowWidth, SystemSettings.WindowHeight), QSize(1350, 812));

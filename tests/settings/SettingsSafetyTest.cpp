@@ -140,7 +140,7 @@ TEST_F(SettingsSafetyTest, ExtremeNumbersAreKeptToTheirRange)
         {48, "2147483647", &TDataRec::ColumnWidth1, kMaxStoredExtent * 3 / 2},
         {49, "-2147483648", &TDataRec::ColumnWidth2, 0},
     };
-    DpiScaleX = 1.5;
+    SetDpiScale({1.5, 1.0});
     for (const ExtremeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << " = " << c.value);
         ResetState();
@@ -156,7 +156,7 @@ TEST_F(SettingsSafetyTest, ExtremeNumbersAreKeptToTheirRange)
                                "[FileOpenDlg]\nSplitterPos=2147483647\nColumWidth1=-2147483648\n");
     QFile::remove(BackupListPath());
     ResetState();
-    DpiScaleX = DpiScaleY = 1.0;
+    SetDpiScale({1.0, 1.0});
     ASSERT_TRUE(LoadSystemSettings());
     const TSystemSettings& s = SystemSettings;
     EXPECT_EQ(s.SplitterPos, 0);

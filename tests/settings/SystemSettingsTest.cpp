@@ -62,8 +62,7 @@ TEST_F(SystemSettingsTest, GeometryIsScaledOnReadAndKeptOnScreenOnSave)
 {
     WriteFile(SettingsIniPath, "[System]\ntop=-20\nleft=30\nwidth=700\nheight=560\n"
                                "[FileOpenDlg]\nwidth=700\nColumWidth1=250\n");
-    DpiScaleX = 1.5;
-    DpiScaleY = 1.25;
+    SetDpiScale({1.5, 1.25});
     ScopedResponder responder;
     ASSERT_TRUE(LoadSystemSettings());
     EXPECT_EQ(SystemSettings.WindowTop, 0);

@@ -1,4 +1,5 @@
 #include "common/GuiSupport.h"
+#include "platform/ScreenScale.h"
 #include "textview/DEVeza.h"
 
 #include <QApplication>
@@ -6,11 +7,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace velv;
@@ -414,6 +413,14 @@ TEST(DEVezaTouch, AFlickScrollsOnUntilItSlowsDownOrAFingerStopsIt)
 
 TEST(DEVezaTouch, MarkerShapeOnScreenAndAHandlerThatTakesOver)
 {
+    // Another factor on each axis, taken by the view when it is made, so that a size scaled on
+    // the wrong axis, or not at all, misses its probe.
+    const DpiScale scale{1.5, 1.25};
+    struct ScaleForThisTest
+    {
+        explicit ScaleForThisTest(DpiScale s) { SetDpiScale(s); }
+        ~ScaleForThisTest() { SetDpiScale({}); }
+    } scaled(scale);
     TouchView t(1, QStringLiteral("ab"));
     // Fill 0x0000B0 as a colour value: its outline 0x555605 carries into the next channel.
     t.v.TouchMarkerColor = QColor(0xB0, 0, 0);
@@ -422,13 +429,8 @@ TEST(DEVezaTouch, MarkerShapeOnScreenAndAHandlerThatTakesOver)
     const QColor back = t.v.Color();
     Finger{t.v}.Tap(t.At(1, 0));
     const QPoint apex = t.Apex(1, 0);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const auto sx = [&](double n) {
-        return int(std::nearbyint(n * screen->logicalDotsPerInchX() / 96));
-    };
-    const auto sy = [&](double n) {
-        return int(std::nearbyint(n * screen->logicalDotsPerInchY() / 96));
-    };
+    const auto sx = [&](int n) { return ToScreenPixels(n, scale.x); };
+    const auto sy = [&](int n) { return ToScreenPixels(n, scale.y); };
     struct Probe
     {
         const char* where;
