@@ -279,7 +279,9 @@ TEST(CharCode, ExactAnsiRefusesWhatReplacingReads)
         SCOPED_TRACE(c.name);
         QString text;
         EXPECT_EQ(DecodeAnsiExact(c.bytes, text), c.ok);
-        if (c.ok) EXPECT_EQ(text, c.text);
+        if (c.ok) {
+            EXPECT_EQ(text, c.text);
+        }
         // The replacing reading never refuses.
         EXPECT_EQ(DecodeAnsi(c.bytes).isEmpty(), c.bytes.isEmpty());
     }
