@@ -1,7 +1,7 @@
 // Character-code detection and every decoding, then encoding back what was decoded.
 #include "FuzzSupport.h"
 #include "platform/TextFile.h"
-#include "textview/CharCode.h"
+#include "text/CharCode.h"
 
 using namespace velv;
 

@@ -1,6 +1,6 @@
 // The text view's string list loaded from a file of any bytes, then sorted and joined.
 #include "FuzzSupport.h"
-#include "textview/JUStrings.h"
+#include "text/JUStrings.h"
 
 using namespace velv;
 

@@ -6,9 +6,10 @@
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/SystemSettings.h"
-#include "textview/CharCode.h"
+#include "text/CharCode.h"
+#include "text/JUStrings.h"
+#include "textview/AppServices.h"
 #include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -268,6 +269,7 @@ bool TJobControl::PaneFile(const QString& path)
     TJUStrings lines;
     TCharCode code = cdAuto;
     lines.LoadFromFile(path, code);
+    ShowListError(lines.TakeError());
     if (code == cdNull || code == cdBIN) return false;
     QStringList text;
     for (qsizetype i = 0; i < lines.Count(); ++i) {

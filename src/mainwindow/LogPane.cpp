@@ -1,8 +1,8 @@
 #include "mainwindow/LogPane.h"
 
 #include "platform/ScreenScale.h"
+#include "text/JUStrings.h"
 #include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QColor>
 #include <algorithm>

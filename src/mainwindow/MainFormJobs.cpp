@@ -14,8 +14,8 @@
 #include "platform/StandardFolders.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
+#include "text/JUStrings.h"
 #include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QAction>
 #include <QApplication>

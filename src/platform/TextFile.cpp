@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/SafeRead.h"
+#include "text/CharCode.h"
 
 #include <QMutex>
 #include <QSaveFile>
@@ -126,7 +127,7 @@ QString DecodeText(const QByteArray& bytes, TextDecoding* decoding)
     // CP932 text has few byte pairs that happen to be well-formed UTF-8; UTF-8 text with a
     // stray byte has many. Such a file is damaged UTF-8, never a legacy file to guess at.
     const Utf8Tally tally = TallyUtf8(bytes);
-    if (tally.multiByte <= tally.bad && DecodesCleanly(QStringDecoder("windows-31j"), bytes, text))
+    if (tally.multiByte <= tally.bad && DecodeAnsiExact(bytes, text))
         return Decoded(text, TextDecoding::Legacy, decoding);
     return Decoded(QString::fromUtf8(bytes), TextDecoding::Damaged, decoding);
 }

@@ -1,6 +1,7 @@
 #include "textview/AppServices.h"
 
 #include "platform/MessageBox.h"
+#include "text/JUStrings.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -60,6 +61,23 @@ QString GetAppProductName()
 void ShowAppMessage(const QString& text)
 {
     InfoBox(text);
+}
+
+void ShowListError(TListError error)
+{
+    switch (error) {
+    case TListError::None:
+        return;
+    case TListError::Duplicate:
+        ShowAppMessage(QStringLiteral("文字列リストは重複を許しません"));
+        return;
+    case TListError::TooLarge:
+        ShowAppMessage(QStringLiteral("データが大きすぎて操作が完了できませんでした"));
+        return;
+    case TListError::Failed:
+        ShowAppMessage(QStringLiteral("操作が完了できませんでした"));
+        return;
+    }
 }
 
 } // namespace velv

@@ -3,8 +3,11 @@
 // strings and product name, and the information box captioned with that name.
 
 #include <QString>
+#include <cstdint>
 
 namespace velv {
+
+enum class TListError : std::uint8_t;
 
 struct TMyFileVersionInfo
 {
@@ -34,6 +37,8 @@ QString GetAppProductName();
 
 // An information box with one OK button (captioned with the product name by the box module).
 void ShowAppMessage(const QString& text);
+// The information box for a string-list operation that failed; nothing for TListError::None.
+void ShowListError(TListError error);
 
 // CR, LF and CR LF each become CR LF.
 QString NormalizeToCrLf(const QString& text);

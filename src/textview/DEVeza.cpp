@@ -454,6 +454,12 @@ void TDEVeza::Clear()
     ResetState();
     UpdateGutter();
     Repaint();
+    ReportLinesError();
+}
+
+void TDEVeza::ReportLinesError()
+{
+    ShowListError(FDoc.Lines().TakeError());
 }
 
 void TDEVeza::SetText(const QString& text)
@@ -463,6 +469,7 @@ void TDEVeza::SetText(const QString& text)
     ResetState();
     FDoc.Lines().SetText(t);
     RefreshWrap();
+    ReportLinesError();
 }
 
 void TDEVeza::TextPaste(const QString& text)
@@ -599,6 +606,7 @@ bool TDEVeza::LoadFromFile2(const QString& path, TCharCode& code)
     FDoc.Lines().LoadFromFile(path, code);
     ResetState();
     RefreshWrap();
+    ReportLinesError();
     return code != cdNull;
 }
 

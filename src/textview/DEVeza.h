@@ -266,8 +266,16 @@ public:
     // x is 0 and y the first line of the next paragraph (-1 after the last).
     bool TagSearch(int& x, int& y, bool TopOnlyF, QString& text) const;
     // Store access without redrawing; the store keeps at least its end line.
-    void axLinesAdd(const QString& s) { FDoc.Lines().Add(s); }
-    void axLinesInsert(int index, const QString& s) { FDoc.Lines().Insert(index, s); }
+    void axLinesAdd(const QString& s)
+    {
+        FDoc.Lines().Add(s);
+        ReportLinesError();
+    }
+    void axLinesInsert(int index, const QString& s)
+    {
+        FDoc.Lines().Insert(index, s);
+        ReportLinesError();
+    }
     void axLinesDelete(int index);
     void axLinesClear();
     void axLinesAssign(const QStringList& list);
@@ -552,6 +560,8 @@ private:
     // What every undo and redo step leaves behind: caret, scroll and events.
     void AfterUndoStep(const QList<Pos>& carets);
     void ResetState();
+    // A change of the line store that failed is told once it is over.
+    void ReportLinesError();
     void SetCaretInternal(Pos p);
     void MoveCaret(Pos p, bool extend, TMoveMode mode = crNormal);
     void SelectionChanged();

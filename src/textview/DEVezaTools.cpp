@@ -240,12 +240,14 @@ void TDEVeza::axLinesDelete(int index)
     if (index < 0 || index >= LineCount()) return;
     FDoc.Lines().Delete(index);
     if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
+    ReportLinesError();
 }
 
 void TDEVeza::axLinesClear()
 {
     FDoc.Lines().Clear();
     FDoc.Lines().Add(QString(kEndMark));
+    ReportLinesError();
 }
 
 void TDEVeza::axLinesAssign(const QStringList& list)
@@ -253,12 +255,14 @@ void TDEVeza::axLinesAssign(const QStringList& list)
     FDoc.Lines().Clear();
     FDoc.Lines().AddStrings(list);
     if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
+    ReportLinesError();
 }
 
 void TDEVeza::axLinesAssign2(const TJUStrings& list)
 {
     FDoc.Lines().Assign(list);
     if (FDoc.Lines().Count() == 0) FDoc.Lines().Add(QString(kEndMark));
+    ReportLinesError();
 }
 
 void TDEVeza::GetNonWrapLine(QStringList& list, int first, int last) const

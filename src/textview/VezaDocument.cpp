@@ -54,6 +54,7 @@ bool IsPairedKind(TUndoAction a)
 TVezaDocument::TVezaDocument(QObject* parent) : QObject(parent)
 {
     FLines.Add(QString(kEndMark));
+    ShowListError(FLines.TakeError());
 }
 
 // ---- Positions ------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 // wide a piece may be is the layout's business; the document only asks how many characters
 // fit. Edits are recorded for undo in paragraph coordinates, which survive a new wrap.
 
-#include "textview/JUStrings.h"
+#include "text/JUStrings.h"
 
 #include <QList>
 #include <QObject>

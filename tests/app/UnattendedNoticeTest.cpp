@@ -11,8 +11,8 @@
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/StartUp.h"
+#include "text/JUStrings.h"
 #include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 #include "common/TestSupport.h"
 #include "platform/StandardFolders.h"
 #include "settings/SystemSettings.h"
-#include "textview/CharCode.h"
+#include "text/CharCode.h"
+#include "text/JUStrings.h"
 #include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QCoreApplication>
 #include <QLabel>

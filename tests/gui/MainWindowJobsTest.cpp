@@ -12,8 +12,8 @@
 #include "settings/BackUpOutcome.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
+#include "text/JUStrings.h"
 #include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QAction>
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "mainwindow/JobControl.h"
 #include "platform/Scheduler.h"
 #include "platform/Shell.h"
-#include "textview/CharCode.h"
+#include "text/CharCode.h"
+#include "text/JUStrings.h"
 #include "textview/DEVeza.h"
-#include "textview/JUStrings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -81,6 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
                    TextDecoding::Damaged}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
+// Where the legacy code page ends: its user-defined area is text, a byte it has no
+// character for is damage, and a lead byte the end of the file cut off is left out.
+INSTANTIATE_TEST_SUITE_P(LegacyEdges, Decoding,
+                         ::testing::Values(DecodeCase{"cp932UserDefined", "\xF0\x40" + kZumenCp932,
+                                                      u"\uE000図面"_qs, TextDecoding::Legacy},
+                                           DecodeCase{"cp932CutAfterLeadByte", kZumenCp932 + "\x90",
+                                                      u"図面"_qs, TextDecoding::Legacy},
+                                           DecodeCase{"cp932UnassignedByte", QByteArray("a\x80"),
+                                                      u"a\uFFFD"_qs, TextDecoding::Damaged}),
+                         [](const ::testing::TestParamInfo<DecodeCase>& info) {
+                             return info.param.name;
+                         });
+
 TEST(ReadSettingsLines, DamagedFileIsKeptAsBrokenAndToldOnce)
 {
     const QString folder = MakeTempDir(QStringLiteral("damaged"));

@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "textview/AppServices.h"
 #include "textview/DEVeza.h"
 
 #include <QApplication>
@@ -138,6 +139,35 @@ TEST(DEVezaTools, StoreAccessKeepsTheEndLine)
     view.v.axLinesAssign({});
     EXPECT_EQ(view.v.axLinesCount(), 1);
     EXPECT_EQ(view.v.GetText(), u"");
+}
+
+// The line store only reports what it refused; the view tells the user, in the words the
+// store once showed itself, and the same for every failure of a list.
+TEST(DEVezaTools, RefusedLineIsToldByTheView)
+{
+    velv::test::ScopedResponder responder;
+    View view(u"b"_qs);
+    view.v.Lines()->SetDuplicates(dupError);
+    view.v.Lines()->SetSorted(true);
+    view.v.axLinesAdd(view.v.Lines()->Get(0));
+    view.v.axLinesAdd(u"a"_qs);
+    EXPECT_EQ(view.v.axLinesCount(), 2);
+    EXPECT_EQ(responder.texts(), QStringList{u"文字列リストは重複を許しません"_qs});
+
+    const struct
+    {
+        TListError error;
+        QStringList told;
+    } cases[] = {
+        {TListError::None, {}},
+        {TListError::TooLarge, {u"データが大きすぎて操作が完了できませんでした"_qs}},
+        {TListError::Failed, {u"操作が完了できませんでした"_qs}},
+    };
+    for (const auto& c : cases) {
+        velv::test::ScopedResponder told;
+        ShowListError(c.error);
+        EXPECT_EQ(told.texts(), c.told) << int(c.error);
+    }
 }
 
 TEST(DEVezaTools, LoadFromFile3DecodesTheHeadOnly)

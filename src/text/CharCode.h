@@ -63,6 +63,10 @@ qsizetype AnsiByteLength(QStringView text, qsizetype n);
 
 // CP932 conversions with the code page's default character for what does not convert.
 QString DecodeAnsi(QByteArrayView bytes);
+// CP932 that refuses instead: false when a byte sequence is no character of the code page.
+// A lead byte at the very end, its second byte missing (a file cut short), is left out
+// rather than failing the whole text.
+bool DecodeAnsiExact(QByteArrayView bytes, QString& text);
 QByteArray EncodeAnsi(QStringView text);
 
 } // namespace velv

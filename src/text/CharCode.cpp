@@ -1,4 +1,4 @@
-#include "textview/CharCode.h"
+#include "text/CharCode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,30 +32,42 @@ ConverterPtr OpenConverter(const char* name)
     return cnv;
 }
 
-// Undecodable input becomes U+FFFD (ICU's default substitution); `ok` reports whether the
-// converter could be used at all.
-QString IcuDecode(const char* name, QByteArrayView bytes, bool* ok = nullptr)
+// How a byte sequence that is no character of the code page is read.
+enum class Undecodable {
+    Replace, // U+FFFD (ICU's default substitution)
+    Refuse,  // the whole decoding fails
+};
+
+// `ok` reports whether the converter could be used at all and, with Undecodable::Refuse,
+// whether every byte sequence was a character. Refusing, a sequence that the end of
+// `bytes` cuts off is left out unread instead: the converter is never flushed.
+QString IcuDecode(const char* name, QByteArrayView bytes, bool* ok = nullptr,
+                  Undecodable how = Undecodable::Replace)
 {
     if (ok) *ok = false;
     ConverterPtr cnv = OpenConverter(name);
     if (!cnv) return {};
+    UErrorCode err = U_ZERO_ERROR;
+    if (how == Undecodable::Refuse)
+        ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return {};
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
     QString out(bytes.size() + 16, Qt::Uninitialized);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode err = U_ZERO_ERROR;
-        const int32_t n =
-            ucnv_toUChars(cnv.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                          bytes.data(), int32_t(bytes.size()), &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(n + 1);
-            ucnv_reset(cnv.get());
-            continue;
-        }
-        if (U_FAILURE(err)) return {};
-        out.resize(n);
-        if (ok) *ok = true;
-        return out;
-    }
-    return {};
+    qsizetype done = 0;
+    do {
+        if (err == U_BUFFER_OVERFLOW_ERROR) out.resize(out.size() * 2);
+        err = U_ZERO_ERROR;
+        auto* const begin = reinterpret_cast<UChar*>(out.data());
+        UChar* target = begin + done;
+        ucnv_toUnicode(cnv.get(), &target, begin + out.size(), &source, sourceEnd, nullptr,
+                       how == Undecodable::Replace, &err);
+        done = target - begin;
+    } while (err == U_BUFFER_OVERFLOW_ERROR);
+    if (U_FAILURE(err)) return {};
+    out.resize(done);
+    if (ok) *ok = true;
+    return out;
 }
 
 // With `stopOnLoss` a character that does not convert fails the whole conversion (the
@@ -552,6 +564,13 @@ bool WriteTextFile(const QString& path, QStringView text, TCharCode code)
 QString DecodeAnsi(QByteArrayView bytes)
 {
     return IcuDecode(kAnsiName, bytes);
+}
+
+bool DecodeAnsiExact(QByteArrayView bytes, QString& text)
+{
+    bool ok = false;
+    text = IcuDecode(kAnsiName, bytes, &ok, Undecodable::Refuse);
+    return ok;
 }
 
 QByteArray EncodeAnsi(QStringView text)

@@ -4,7 +4,8 @@
 // a paragraph end, U+0000 on the last line of the text, nothing on a piece that the view
 // cut for word wrap). Loads and saves with a character code and a line-end kind.
 
-#include "textview/CharCode.h"
+#include "text/CharCode.h"
+#include "text/StringCompare.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <concepts>
+#include <cstdint>
 #include <functional>
 
 namespace velv {
@@ -53,14 +55,16 @@ QString StripLineMark(const QString& s);
 QString StripLineMarks(const QString& s);
 QStringView VisibleText(QStringView s);
 
-// file2 < file10; case is ignored; a longer string that compares equal sorts first.
-int CompareNatural(QStringView a, QStringView b);
-// Folder part first, then name part, each with CompareNatural.
-int ComparePaths(QStringView a, QStringView b);
-// Locale-aware comparison (the user's collation, or the root collation under "C").
-int LocaleCompare(QStringView a, QStringView b, bool caseSensitive);
-
 enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+// Why an item was not added. The list shows nothing itself: whoever asked for the change
+// tells the user, after the operation, so no box opens while the list is half changed.
+enum class TListError : std::uint8_t {
+    None,
+    Duplicate, // a sorted list with dupError refused an equal item
+    TooLarge,  // memory ran out
+    Failed,
+};
 
 class TJUStrings
 {
@@ -95,8 +99,12 @@ public:
     qsizetype AddObject(const QString& s, QObject* obj);
     void Append(const QString& s) { InsertObject(Count(), s, nullptr); }
     void Insert(qsizetype i, const QString& s) { InsertObject(i, s, nullptr); }
-    // Answers whether the item was inserted (a sorted list may refuse a duplicate).
+    // Answers whether the item was inserted (a sorted list may refuse a duplicate); why
+    // not is kept for TakeError.
     bool InsertObject(qsizetype i, const QString& s, QObject* obj);
+    // The first failure since the last call, and forgets it. Every operation that adds
+    // items (Add, Insert, SetText, AddStrings, LoadFromFile, ...) can fail this way.
+    TListError TakeError();
     qsizetype AddName(const QString& name, const QString& value);
     void Delete(qsizetype i);
     // Removes `n` items from `i` in one step (clamped to the list).
@@ -212,6 +220,7 @@ private:
     QString F_GetValue(const QString& name) const;
     void F_SetValue(const QString& name, const QString& value);
     void Changed();
+    bool Fail(TListError error);
     void FreeObject(qsizetype i);
     bool InRange(qsizetype i) const { return i >= 0 && i < Count(); }
     void MergeSortIndexes(QList<qsizetype>& idx, qsizetype lo, qsizetype hi, QList<qsizetype>& tmp,
@@ -232,6 +241,7 @@ private:
     TCharCode F_cdCharCode = cdNull;
     TEOLCode F_nlNewLine = nlCRLF;
     bool F_bObjectsFree = false;
+    TListError F_Error = TListError::None;
 };
 
 } // namespace velv

@@ -1,4 +1,4 @@
-#include "textview/CharCode.h"
+#include "text/CharCode.h"
 
 #include "common/TestSupport.h"
 
@@ -252,6 +252,39 @@ TEST(CharCode, JisWritesHalfWidthKatakanaInFullWidth)
     const QByteArray jis = EncodeText(u"ﾊﾞｯｸｱｯﾌﾟ ok", cdJIS);
     EXPECT_FALSE(jis.contains('?')) << jis.toHex().toStdString();
     EXPECT_EQ(DecodeBytes(jis, 0, jis.size(), cdJIS), u"バックアップ ok");
+}
+
+// The exact reading is the settings files' test of "is this the legacy code page": any byte
+// it would have to replace answers false, but a file cut short after a lead byte still reads.
+TEST(CharCode, ExactAnsiRefusesWhatReplacingReads)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool ok;
+        QString text;
+    } cases[] = {
+        {"empty", "", true, u""_qs},
+        {"kanji and half-width kana", Hex("907d96caca"), true, u"図面ﾊ"_qs},
+        {"user-defined area", Hex("f040f9fc"), true, u"\uE000\uE757"_qs},
+        {"NUL is a character", QByteArray("a\0b", 3), true, u"a\0b"_qs},
+        {"lead byte cut off by the end", Hex("907d90"), true, u"図"_qs},
+        {"lead byte before a control", Hex("8120"), false, {}},
+        {"unassigned byte", Hex("6180"), false, {}},
+        {"unassigned byte at the end", Hex("61a0"), false, {}},
+        {"byte outside the code page", Hex("fd"), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        EXPECT_EQ(DecodeAnsiExact(c.bytes, text), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(text, c.text);
+        }
+        // The replacing reading never refuses.
+        EXPECT_EQ(DecodeAnsi(c.bytes).isEmpty(), c.bytes.isEmpty());
+    }
 }
 
 TEST(CharCode, AnsiExEscapesWhatCp932CannotHold)

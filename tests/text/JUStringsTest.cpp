@@ -1,4 +1,4 @@
-#include "textview/JUStrings.h"
+#include "text/JUStrings.h"
 
 #include "common/TestSupport.h"
 
@@ -135,10 +135,16 @@ TEST(JUStrings, SortedInsertionAndDuplicates)
               (QStringList{u"apple"_qs, u"banana"_qs, u"fig"_qs, u"pear"_qs, u"zucchini"_qs}));
     EXPECT_TRUE(responder.texts().isEmpty());
 
+    EXPECT_EQ(list.TakeError(), TListError::None); // ignoring a duplicate is no failure
+
+    // Refused with dupError: told to the caller, who shows it; the list itself shows nothing.
     list.SetDuplicates(dupError);
-    list.Add(u"Pear"_qs);
+    EXPECT_FALSE(list.InsertObject(0, u"Pear"_qs, nullptr));
+    list.Add(u"banana"_qs);
     EXPECT_EQ(list.Count(), 5);
-    EXPECT_EQ(responder.texts(), QStringList{u"文字列リストは重複を許しません"_qs});
+    EXPECT_EQ(list.TakeError(), TListError::Duplicate);
+    EXPECT_EQ(list.TakeError(), TListError::None); // taken once
+    EXPECT_TRUE(responder.texts().isEmpty());
 
     list.SetDuplicates(dupAccept);
     list.Insert(0, u"pear"_qs); // accepted where it was asked for
