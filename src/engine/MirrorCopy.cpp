@@ -170,6 +170,9 @@ struct TMirrorCopy::DeleteRun
     qint64 sourceFiles = 0; // in the source folders it looked at
     qint64 destFiles = 0;   // in the destination, within the copy's filters
     qint64 doomed = 0;      // of those, the ones the pass would delete
+    // The real pass would remove or say something beyond the doomed files: a leftover, an
+    // emptied folder, a folder left out or one that cannot be read.
+    bool acts = false;
 };
 
 void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
@@ -332,7 +335,10 @@ bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLe
                               bool isDestination, bool quiet)
 {
     const auto warn = [this, quiet](const QString& line) {
-        if (!quiet) mJob.PostStatusLine(line, Vis::Warning, false);
+        if (quiet)
+            mQuietWarnings = true;
+        else
+            mJob.PostStatusLine(line, Vis::Warning, false);
     };
     if (!isDestination) return MatchesFolderFilter(firstLevel, deeperLevel, parent, v, name, warn);
     // The folder being copied into lies inside the walked tree: entering it would nest
@@ -352,6 +358,8 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         // mistake, or one that shows only part of itself, must not cost the copy.
         DeleteRun plan{i, options, R, sourceRoot, true};
         DeleteIn(plan, C, v);
+        // Nothing to delete or say: a second walk would only look at the same listings again.
+        if (plan.doomed == 0 && !plan.acts) return;
         if (mJob.StopRequested() || !DeletionAgreed(plan, C)) return;
         DeleteRun run{i, options, R, sourceRoot};
         DeleteIn(run, C, v);
@@ -403,9 +411,11 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
         if (!run.dry) mJob.NoAccessError(C);
+        run.acts = true;
     } else if (source.status == ListStatus::Failed) {
         // A source that cannot be looked at keeps everything: nothing is deleted for it.
         if (!run.dry) mJob.NoAccessError(F);
+        run.acts = true;
         keptEntries = 1;
         entries.clear();
     }
@@ -420,12 +430,17 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
             } else if (!run.dry) {
                 RemoveFile(C + e.name);
                 changed = true;
+            } else {
+                run.acts = true;
             }
         } else if (e.isDir && !e.isLink) {
             const QString sub = C + e.name + u'/';
-            if (o.recurse && !IsRevisionFolderName(e.name) &&
-                EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
-                            Encloses(sub, run.sourceRoot), run.dry)) {
+            mQuietWarnings = false;
+            const bool enter = o.recurse && !IsRevisionFolderName(e.name) &&
+                               EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
+                                           Encloses(sub, run.sourceRoot), run.dry);
+            run.acts |= mQuietWarnings;
+            if (enter) {
                 if (s && s->isDir)
                     changed |= DeleteIn(run, sub, v | 2);
                 else
@@ -443,6 +458,8 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         }
         if (mJob.StopRequested()) return false;
     }
+    if (run.dry && keptEntries == 0 && C != run.destRoot && source.status == ListStatus::Missing)
+        run.acts = true;
     if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F)) {
         RemoveFolder(C);
         return true;
@@ -462,6 +479,7 @@ bool TMirrorCopy::DeleteFolder(DeleteRun& run, const QString& sub)
         mJob.DeleteFolderLogged(sub);
         return true;
     }
+    run.acts = true; // an empty folder goes too
     const qint64 files = CountTreeFiles(sub);
     run.destFiles += files;
     run.doomed += files;
