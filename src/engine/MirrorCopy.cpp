@@ -22,14 +22,25 @@ struct SideIndex
     ListStatus status = ListStatus::Failed; // names that are no valid text count as Ok
     bool complete = false;                  // listed Ok: no entry left out
     QList<FolderEntry> list;
-    QHash<QString, qsizetype> at;
     QStringList leftovers; // files a killed copy left under a temporary name
 
-    const FolderEntry* find(const QString& name) const
+    // `hint`: where the name stands in the other side's listing. A copy the mirror made
+    // was written in its source's order and lists in the same order, so the entry at the
+    // same place is tried first; the names are hashed only once such a guess misses.
+    const FolderEntry* find(const QString& name, qsizetype hint) const
     {
+        if (hint >= 0 && hint < list.size() && list[hint].name == name) return &list[hint];
+        if (at.isEmpty() && !list.isEmpty()) {
+            at.reserve(list.size());
+            for (qsizetype k = 0; k < list.size(); ++k)
+                at.insert(list[k].name, k);
+        }
         const auto it = at.constFind(name);
         return it == at.constEnd() ? nullptr : &list[it.value()];
     }
+
+private:
+    mutable QHash<QString, qsizetype> at;
 };
 
 SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
@@ -39,12 +50,8 @@ SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
     // Names that are not valid UTF-8 are left out on both sides alike: none can match.
     index.status = status == ListStatus::InvalidName ? ListStatus::Ok : status;
     index.list = std::move(list);
-    index.at.reserve(index.list.size());
-    for (qsizetype k = 0; k < index.list.size(); ++k) {
-        const FolderEntry& e = index.list[k];
+    for (const FolderEntry& e : std::as_const(index.list))
         if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
-        index.at.insert(e.name, k);
-    }
     return index;
 }
 
@@ -240,7 +247,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
     const auto copied = [&](const FolderEntry& e) {
         return !(ownTemps && IsCopyTempName(e.name)) &&
                MatchesFileFilter(e.name, o.extensions, o.extMode) &&
-               NeedsCopy(o, run.grain, e, dest.find(e.name));
+               NeedsCopy(o, run.grain, e, dest.find(e.name, &e - sources.data()));
     };
     ContentAhead ahead(S, sources, copied);
     for (qsizetype k = 0; k < sources.size(); ++k) {
@@ -253,14 +260,14 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
                 EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot) &&
                 !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
-                const FolderEntry* d = dest.find(e.name);
+                const FolderEntry* d = dest.find(e.name, k);
                 touched |= !d || !d->isDir; // made there, or found not to be a folder
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode) &&
                    !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
             ahead.Before(k);
-            if (NeedsCopy(o, run.grain, e, dest.find(e.name))) {
+            if (NeedsCopy(o, run.grain, e, dest.find(e.name, k))) {
                 touched = true;
                 if (!CopyIfStillNeeded(run, S, e, err, D, folder)) return false;
             }
@@ -420,8 +427,9 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         entries.clear();
     }
     bool changed = false;
-    for (const FolderEntry& e : std::as_const(entries)) {
-        const FolderEntry* s = source.find(e.name);
+    for (qsizetype k = 0; k < entries.size(); ++k) {
+        const FolderEntry& e = std::as_const(entries)[k];
+        const FolderEntry* s = source.find(e.name, k);
         if (e.isFile && !s && IsCopyTempName(e.name)) {
             // Ours, not the user's: a killed copy's leftover goes, a copy still being
             // written by another run stays.
