@@ -274,14 +274,14 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         }
         if (mJob.StopRequested()) return true;
     }
-    // The first direction of a two-way sync leaves both listings of an untouched pair to the
-    // second, which would otherwise list the same two folders again.
-    if (touched) {
+    // The first direction of a two-way sync leaves its listings to the second, which would
+    // otherwise list the same folders again: the source's always (nothing was written into
+    // it, and its stamp still vouches for it), the destination's where nothing was written.
+    if (touched)
         mJob.Listings().Forget(D);
-    } else if (o.keepListings) {
-        if (dest.complete) mJob.Listings().Keep(D, stamp, dest.list);
-        mJob.Listings().Keep(S, source.stamp, sources);
-    }
+    else if (o.keepListings && dest.complete)
+        mJob.Listings().Keep(D, stamp, dest.list);
+    if (o.keepListings) mJob.Listings().Keep(S, source.stamp, sources);
     return true;
 }
 
