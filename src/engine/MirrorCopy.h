@@ -94,7 +94,6 @@ private:
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
                      unsigned v, const QString& name, bool isDestination, bool quiet = false);
     bool DeleteIn(DeleteRun& run, const QString& C, unsigned v);
-    bool mQuietWarnings = false; // EnterFolder held back a warning since last cleared
     bool DeleteFolder(DeleteRun& run, const QString& sub);
     // Whether the deletions the planning pass counted may go: asked when the source holds
     // no file at all, or when they take more than half of the destination's files.
@@ -104,6 +103,7 @@ private:
     void RemoveFolder(const QString& C);
 
     TBackUpJobThread& mJob;
+    bool mQuietWarnings = false; // EnterFolder held back a warning since last cleared
 };
 
 } // namespace velv

@@ -39,10 +39,6 @@ void Warn(const WarningSink& warn, const QString& parent, const QString& name)
     if (warn) warn(u"   ** 対象から除外 ** " + parent + name + u'/');
 }
 
-} // namespace
-
-namespace {
-
 // Asked of every file of a walk: the lengths are counted once, not on each comparison.
 constexpr QStringView kRecordName(kBackUpDataName);
 constexpr QStringView kMarkerName(kSynchroDataName);
