@@ -22,14 +22,25 @@ struct SideIndex
     ListStatus status = ListStatus::Failed; // names that are no valid text count as Ok
     bool complete = false;                  // listed Ok: no entry left out
     QList<FolderEntry> list;
-    QHash<QString, qsizetype> at;
     QStringList leftovers; // files a killed copy left under a temporary name
 
-    const FolderEntry* find(const QString& name) const
+    // `hint`: where the name stands in the other side's listing. A copy the mirror made
+    // was written in its source's order and lists in the same order, so the entry at the
+    // same place is tried first; the names are hashed only once such a guess misses.
+    const FolderEntry* find(const QString& name, qsizetype hint) const
     {
+        if (hint >= 0 && hint < list.size() && list[hint].name == name) return &list[hint];
+        if (at.isEmpty() && !list.isEmpty()) {
+            at.reserve(list.size());
+            for (qsizetype k = 0; k < list.size(); ++k)
+                at.insert(list[k].name, k);
+        }
         const auto it = at.constFind(name);
         return it == at.constEnd() ? nullptr : &list[it.value()];
     }
+
+private:
+    mutable QHash<QString, qsizetype> at;
 };
 
 SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
@@ -39,12 +50,8 @@ SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
     // Names that are not valid UTF-8 are left out on both sides alike: none can match.
     index.status = status == ListStatus::InvalidName ? ListStatus::Ok : status;
     index.list = std::move(list);
-    index.at.reserve(index.list.size());
-    for (qsizetype k = 0; k < index.list.size(); ++k) {
-        const FolderEntry& e = index.list[k];
+    for (const FolderEntry& e : std::as_const(index.list))
         if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
-        index.at.insert(e.name, k);
-    }
     return index;
 }
 
@@ -170,6 +177,9 @@ struct TMirrorCopy::DeleteRun
     qint64 sourceFiles = 0; // in the source folders it looked at
     qint64 destFiles = 0;   // in the destination, within the copy's filters
     qint64 doomed = 0;      // of those, the ones the pass would delete
+    // The real pass would remove or say something beyond the doomed files: a leftover, an
+    // emptied folder, a folder left out or one that cannot be read.
+    bool acts = false;
 };
 
 void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
@@ -237,7 +247,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
     const auto copied = [&](const FolderEntry& e) {
         return !(ownTemps && IsCopyTempName(e.name)) &&
                MatchesFileFilter(e.name, o.extensions, o.extMode) &&
-               NeedsCopy(o, run.grain, e, dest.find(e.name));
+               NeedsCopy(o, run.grain, e, dest.find(e.name, &e - sources.data()));
     };
     ContentAhead ahead(S, sources, copied);
     for (qsizetype k = 0; k < sources.size(); ++k) {
@@ -250,28 +260,28 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
                 EnterFolder(o.firstLevel, o.deeperLevel, S, v, e.name, sub == run.destRoot) &&
                 !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
-                const FolderEntry* d = dest.find(e.name);
+                const FolderEntry* d = dest.find(e.name, k);
                 touched |= !d || !d->isDir; // made there, or found not to be a folder
                 if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode) &&
                    !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
             ahead.Before(k);
-            if (NeedsCopy(o, run.grain, e, dest.find(e.name))) {
+            if (NeedsCopy(o, run.grain, e, dest.find(e.name, k))) {
                 touched = true;
                 if (!CopyIfStillNeeded(run, S, e, err, D, folder)) return false;
             }
         }
         if (mJob.StopRequested()) return true;
     }
-    // The first direction of a two-way sync leaves both listings of an untouched pair to the
-    // second, which would otherwise list the same two folders again.
-    if (touched) {
+    // The first direction of a two-way sync leaves its listings to the second, which would
+    // otherwise list the same folders again: the source's always (nothing was written into
+    // it, and its stamp still vouches for it), the destination's where nothing was written.
+    if (touched)
         mJob.Listings().Forget(D);
-    } else if (o.keepListings) {
-        if (dest.complete) mJob.Listings().Keep(D, stamp, dest.list);
-        mJob.Listings().Keep(S, source.stamp, sources);
-    }
+    else if (o.keepListings && dest.complete)
+        mJob.Listings().Keep(D, stamp, dest.list);
+    if (o.keepListings) mJob.Listings().Keep(S, source.stamp, sources);
     return true;
 }
 
@@ -332,7 +342,10 @@ bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLe
                               bool isDestination, bool quiet)
 {
     const auto warn = [this, quiet](const QString& line) {
-        if (!quiet) mJob.PostStatusLine(line, Vis::Warning, false);
+        if (quiet)
+            mQuietWarnings = true;
+        else
+            mJob.PostStatusLine(line, Vis::Warning, false);
     };
     if (!isDestination) return MatchesFolderFilter(firstLevel, deeperLevel, parent, v, name, warn);
     // The folder being copied into lies inside the walked tree: entering it would nest
@@ -352,6 +365,8 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         // mistake, or one that shows only part of itself, must not cost the copy.
         DeleteRun plan{i, options, R, sourceRoot, true};
         DeleteIn(plan, C, v);
+        // Nothing to delete or say: a second walk would only look at the same listings again.
+        if (plan.doomed == 0 && !plan.acts) return;
         if (mJob.StopRequested() || !DeletionAgreed(plan, C)) return;
         DeleteRun run{i, options, R, sourceRoot};
         DeleteIn(run, C, v);
@@ -403,15 +418,18 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
         if (!run.dry) mJob.NoAccessError(C);
+        run.acts = true;
     } else if (source.status == ListStatus::Failed) {
         // A source that cannot be looked at keeps everything: nothing is deleted for it.
         if (!run.dry) mJob.NoAccessError(F);
+        run.acts = true;
         keptEntries = 1;
         entries.clear();
     }
     bool changed = false;
-    for (const FolderEntry& e : std::as_const(entries)) {
-        const FolderEntry* s = source.find(e.name);
+    for (qsizetype k = 0; k < entries.size(); ++k) {
+        const FolderEntry& e = std::as_const(entries)[k];
+        const FolderEntry* s = source.find(e.name, k);
         if (e.isFile && !s && IsCopyTempName(e.name)) {
             // Ours, not the user's: a killed copy's leftover goes, a copy still being
             // written by another run stays.
@@ -420,12 +438,17 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
             } else if (!run.dry) {
                 RemoveFile(C + e.name);
                 changed = true;
+            } else {
+                run.acts = true;
             }
         } else if (e.isDir && !e.isLink) {
             const QString sub = C + e.name + u'/';
-            if (o.recurse && !IsRevisionFolderName(e.name) &&
-                EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
-                            Encloses(sub, run.sourceRoot), run.dry)) {
+            mQuietWarnings = false;
+            const bool enter = o.recurse && !IsRevisionFolderName(e.name) &&
+                               EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
+                                           Encloses(sub, run.sourceRoot), run.dry);
+            run.acts |= mQuietWarnings;
+            if (enter) {
                 if (s && s->isDir)
                     changed |= DeleteIn(run, sub, v | 2);
                 else
@@ -443,6 +466,8 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         }
         if (mJob.StopRequested()) return false;
     }
+    if (run.dry && keptEntries == 0 && C != run.destRoot && source.status == ListStatus::Missing)
+        run.acts = true;
     if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F)) {
         RemoveFolder(C);
         return true;
@@ -462,6 +487,7 @@ bool TMirrorCopy::DeleteFolder(DeleteRun& run, const QString& sub)
         mJob.DeleteFolderLogged(sub);
         return true;
     }
+    run.acts = true; // an empty folder goes too
     const qint64 files = CountTreeFiles(sub);
     run.destFiles += files;
     run.doomed += files;

@@ -103,6 +103,7 @@ private:
     void RemoveFolder(const QString& C);
 
     TBackUpJobThread& mJob;
+    bool mQuietWarnings = false; // EnterFolder held back a warning since last cleared
 };
 
 } // namespace velv

@@ -39,21 +39,32 @@ void Warn(const WarningSink& warn, const QString& parent, const QString& name)
     if (warn) warn(u"   ** 対象から除外 ** " + parent + name + u'/');
 }
 
+// Asked of every file of a walk: the lengths are counted once, not on each comparison.
+constexpr QStringView kRecordName(kBackUpDataName);
+constexpr QStringView kMarkerName(kSynchroDataName);
+
+bool IsStateName(QStringView name)
+{
+    return name == kRecordName || name == kMarkerName;
+}
+
 } // namespace
 
 bool IsStateTempName(QStringView name)
 {
     const QStringView written = WrittenNameOfTemp(name);
-    return written == kBackUpDataName || written == kSynchroDataName;
+    return !written.isEmpty() && IsStateName(written);
 }
 
 bool MatchesFileFilter(const QString& name, const QString& extensions, bool taken)
 {
-    if (name == kBackUpDataName || name == kSynchroDataName || IsStateTempName(name)) return false;
+    if (IsStateName(name) || IsStateTempName(name)) return false;
+    // Without a list every file is taken, whatever the mode: the common case, spared the
+    // look at the extension.
+    if (extensions.isEmpty()) return true;
     const bool officeLock = name.startsWith(u"~$");
     const bool found = ListHoldsExtension(extensions, name);
-    if (!officeLock && found == taken) return true;
-    return extensions.isEmpty();
+    return !officeLock && found == taken;
 }
 
 bool IsSystemFolderName(const QString& name)

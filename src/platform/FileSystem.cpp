@@ -299,8 +299,10 @@ QByteArray NativePath(const QString& path)
 bool IsCopyTempName(QStringView name)
 {
     const qsizetype p = sizeof kTempPrefix - 1, s = sizeof kTempSuffix - 1;
-    return name.size() > p + s && name.startsWith(QLatin1StringView(kTempPrefix)) &&
-           name.endsWith(QLatin1StringView(kTempSuffix));
+    // Asked of every name a walk meets: the first character settles almost all of them.
+    if (name.size() <= p + s || name.front() != QLatin1Char(kTempPrefix[0])) return false;
+    return name.startsWith(QLatin1StringView(kTempPrefix, p)) &&
+           name.endsWith(QLatin1StringView(kTempSuffix, s));
 }
 
 QStringView WrittenNameOfTemp(QStringView name)

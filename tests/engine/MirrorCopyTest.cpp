@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -195,6 +196,48 @@ TEST(MirrorWalk, FatDestinationKeepsTheTwoSecondAllowance)
     const JobOutcome changed = RunJob({.state = TbackUpState::stBackUP});
     EXPECT_EQ(changed.copied, 2) << changed.dump().toStdString();
     EXPECT_EQ(ReadFile(m + u"c.txt"), "longer");
+}
+
+// A deletion pass that finds no file to delete may still have work: an empty folder whose
+// source is gone, or a folder it leaves out and says so. Each case alone, so that neither
+// makes the pass run for the other.
+TEST(MirrorDeletion, WorkWithoutDoomedFiles)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& m)> setUp;
+        std::function<void(const QString& m, const JobOutcome& out)> check;
+    };
+    const Case cases[] = {
+        {"empty folder without source",
+         [](const QString& m) { ASSERT_TRUE(QDir().mkpath(m + u"gone/empty")); },
+         [](const QString& m, const JobOutcome& out) {
+             EXPECT_FALSE(Exists(m + u"gone"));
+             EXPECT_EQ(out.deletedFolders, 1);
+         }},
+        {"hidden folder left out", [](const QString& m) { WriteFile(m + u".hidden/x.txt", "x"); },
+         [](const QString& m, const JobOutcome& out) {
+             EXPECT_TRUE(out.has(u"   ** 対象から除外 ** " + m + u".hidden/"));
+             EXPECT_TRUE(Exists(m + u".hidden/x.txt"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+        const QDateTime when = QDateTime::currentDateTime().addDays(-1);
+        WriteFile(t + u"a.txt", "a", when);
+        WriteFile(m + u"a.txt", "a", when);
+        c.setUp(m);
+        SetRecords({MirrorRecord(t, m, true)});
+
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+        c.check(m, out);
+        EXPECT_EQ(out.deletedFiles, 0) << out.dump().toStdString();
+        EXPECT_EQ(out.copied, 0);
+        EXPECT_EQ(out.errors, 0);
+    }
 }
 
 TEST(MirrorWalk, MirrorInsideItsTargetIsNotNested)
