@@ -413,9 +413,9 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         keptEntries = 1;
         entries.clear();
     }
-    const QHash<QString, QString> renames =
-        complete && source.complete ? RenamesIn(run, C, F, entries, source.list, v)
-                                    : QHash<QString, QString>();
+    const QHash<QString, QString> renames = complete && source.complete
+                                                ? RenamesIn(run, C, F, entries, source.list, v)
+                                                : QHash<QString, QString>();
     // The new name of `e` where it was renamed in the source and still is; else empty.
     const auto renamedTo = [&](const FolderEntry& e) {
         const auto it = renames.constFind(e.name);
@@ -490,8 +490,8 @@ bool TMirrorCopy::DeleteFolder(DeleteRun& run, const QString& sub)
     return false;
 }
 
-QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const QString& C,
-                                               const QString& F, const QList<FolderEntry>& dest,
+QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const QString& C, const QString& F,
+                                               const QList<FolderEntry>& dest,
                                                const QList<FolderEntry>& source, unsigned v)
 {
     if (!run.o.followRenames) return {};

@@ -108,8 +108,8 @@ private:
     // as any folder, or deleted when it cannot be moved. Answers whether C changed.
     bool FollowRenamedFolder(DeleteRun& run, const QString& C, const QString& F,
                              const QString& from, const QString& to, unsigned v);
-    bool MoveRenamed(const DeleteRun& run, const QString& C, const QString& from,
-                     const QString& to, bool folder);
+    bool MoveRenamed(const DeleteRun& run, const QString& C, const QString& from, const QString& to,
+                     bool folder);
     // Whether the deletions the planning pass counted may go: asked when the source holds
     // no file at all, or when they take more than half of the destination's files.
     bool DeletionAgreed(const DeleteRun& plan, const QString& C);
