@@ -36,6 +36,7 @@ bool Matches(const RenameSide& gone, const RenameSide& added, TimeGrain grain)
 QList<RenamePair> MatchRenames(const QList<RenameSide>& gone, const QList<RenameSide>& added,
                                TimeGrain grain)
 {
+    if (gone.size() * added.size() > kRenameMaxPairs) return {};
     // found[g] = the one added entry that matches gone entry g, -1 none, -2 several.
     QList<qsizetype> found(gone.size(), -1), foundBy(added.size(), -1);
     for (qsizetype g = 0; g < gone.size(); ++g) {

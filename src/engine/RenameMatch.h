@@ -34,12 +34,14 @@ struct RenamePair
 // this many bytes or kRenameMinFiles files.
 inline constexpr qint64 kRenameMinBytes = qint64(1) << 20;
 inline constexpr int kRenameMinFiles = 4;
+inline constexpr qsizetype kRenameMaxPairs = 4096;
 
 // Pairs each entry of `gone` (the destination's, without a source of its name) with the one
 // entry of `added` (the source's, without a copy of its name) that matches it: same kind;
 // more than half of the files of either side the same (path, size and time, compared as a
 // copy is); and enough of them to be worth it. An entry that matches more than one on the
-// other side is left unpaired, and so is each of those.
+// other side is left unpaired, and so is each of those. Past kRenameMaxPairs comparisons (a
+// folder reorganised wholesale) nothing is paired: every pair costs a comparison of trees.
 QList<RenamePair> MatchRenames(const QList<RenameSide>& gone, const QList<RenameSide>& added,
                                TimeGrain grain);
 
