@@ -63,6 +63,7 @@ struct TJobCounters
     std::atomic<int> CopiedCount{0};
     std::atomic<int> DeletedFileCount{0};
     std::atomic<int> DeletedFolderCount{0};
+    std::atomic<int> RenamedCount{0}; // mirror folders and files moved to a new name
 };
 
 class TBackUpJobThread : public QThread

@@ -27,8 +27,12 @@ QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& cou
         lines << QString::number(counts.DeletedFolderCount) +
                      u"個のバックアップフォルダを削除しました。";
     } else {
-        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。"
-              << QString::number(counts.DeletedFileCount) + u"個のファイルを削除しました。"
+        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。";
+        // Only a mirror renames, and rarely: the line is left out where there is nothing to say.
+        if (counts.RenamedCount > 0)
+            lines << QString::number(counts.RenamedCount) +
+                         u"個のフォルダ・ファイルを名前変更しました。";
+        lines << QString::number(counts.DeletedFileCount) + u"個のファイルを削除しました。"
               << QString::number(counts.DeletedFolderCount) + u"個のフォルダを削除しました。";
     }
     lines << QString::number(counts.ErrorCount) + u"件のエラーが発生しました。";

@@ -3,6 +3,7 @@
 #include "engine/BackUpJobThread.h"
 #include "engine/CaseTwins.h"
 #include "engine/FileOps.h"
+#include "engine/MirrorRenames.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 #include "platform/TimeGrain.h"
@@ -180,6 +181,8 @@ struct TMirrorCopy::DeleteRun
     // The real pass would remove or say something beyond the doomed files: a leftover, an
     // emptied folder, a folder left out or one that cannot be read.
     bool acts = false;
+    // Renames the planning pass found, by source folder: old name -> new name.
+    QHash<QString, QHash<QString, QString>> renames = {};
 };
 
 void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
@@ -363,13 +366,16 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         if (!mJob.DriveReady(sourceRoot) || !mJob.DriveReady(R)) return;
         // What the pass would delete is known before anything goes: a source emptied by
         // mistake, or one that shows only part of itself, must not cost the copy.
+        const QString F = sourceRoot + RelativePath(C, R);
         DeleteRun plan{i, options, R, sourceRoot, true};
-        DeleteIn(plan, C, v);
-        // Nothing to delete or say: a second walk would only look at the same listings again.
-        if (plan.doomed == 0 && !plan.acts) return;
+        DeleteIn(plan, C, F, v);
+        // Nothing to delete, move or say: a second walk would only look at the same listings
+        // again.
+        if (plan.doomed == 0 && !plan.acts && plan.renames.isEmpty()) return;
         if (mJob.StopRequested() || !DeletionAgreed(plan, C)) return;
         DeleteRun run{i, options, R, sourceRoot};
-        DeleteIn(run, C, v);
+        run.renames = std::move(plan.renames);
+        DeleteIn(run, C, F, v);
     } catch (const std::exception&) {
         mJob.ReportFault(QStringLiteral("Error:MA012"));
     }
@@ -396,11 +402,10 @@ bool TMirrorCopy::DeletionAgreed(const DeleteRun& plan, const QString& C)
 // Both sides are listed in full, so that the copy pass after this one finds them kept.
 // Answers whether C itself went. The planning pass (run.dry) deletes nothing, says nothing
 // and counts what the real one would delete.
-bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
+bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, unsigned v)
 {
     const TDeleteOrphansOptions& o = run.o;
     ListingCache& kept = mJob.Listings();
-    const QString F = run.sourceRoot + RelativePath(C, run.destRoot);
     int keptEntries = 0;
     const SideIndex source = ListSource(kept, F);
     if (run.dry)
@@ -426,6 +431,16 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
         keptEntries = 1;
         entries.clear();
     }
+    const QHash<QString, QString> renames = complete && source.complete
+                                                ? RenamesIn(run, C, F, entries, source.list, v)
+                                                : QHash<QString, QString>();
+    // The new name of `e` where it was renamed in the source and still is; else empty.
+    const auto renamedTo = [&](const FolderEntry& e) {
+        const auto it = renames.constFind(e.name);
+        if (it == renames.cend() || source.find(e.name)) return QString();
+        const FolderEntry* n = source.find(*it);
+        return n && n->isDir == e.isDir && !n->isLink ? *it : QString();
+    };
     bool changed = false;
     for (qsizetype k = 0; k < entries.size(); ++k) {
         const FolderEntry& e = std::as_const(entries)[k];
@@ -449,14 +464,22 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, unsigned v)
                                            Encloses(sub, run.sourceRoot), run.dry);
             run.acts |= mQuietWarnings;
             if (enter) {
+                const QString to = renamedTo(e);
                 if (s && s->isDir)
-                    changed |= DeleteIn(run, sub, v | 2);
+                    changed |= DeleteIn(run, sub, F + e.name + u'/', v | 2);
+                else if (!to.isEmpty())
+                    changed |= FollowRenamedFolder(run, C, F, e.name, to, v);
                 else
                     changed |= DeleteFolder(run, sub);
             }
         } else if ((s && !s->isDir) || !MatchesFileFilter(e.name, o.extensions, o.extMode)) {
             ++keptEntries;
             run.destFiles += run.dry;
+        } else if (const QString to = renamedTo(e);
+                   !to.isEmpty() && (run.dry || MoveRenamed(run, C, e.name, to, false))) {
+            ++keptEntries;
+            run.destFiles += run.dry;
+            changed |= !run.dry;
         } else if (run.dry) {
             ++run.destFiles;
             ++run.doomed;
@@ -492,6 +515,50 @@ bool TMirrorCopy::DeleteFolder(DeleteRun& run, const QString& sub)
     run.destFiles += files;
     run.doomed += files;
     return false;
+}
+
+QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const QString& C, const QString& F,
+                                               const QList<FolderEntry>& dest,
+                                               const QList<FolderEntry>& source, unsigned v)
+{
+    if (!run.o.followRenames) return {};
+    if (!run.dry) return run.renames.take(F);
+    const TDataRec r = GetDataRec(run.i);
+    MirrorRenameRules rules{run.o, v, run.sourceRoot, {run.destRoot}};
+    if (r.RevisionPath != r.TagetDir) rules.ownFolders << r.RevisionPath;
+    TimeGrainCache& grains = mJob.TimeGrains();
+    rules.grain = Coarser(grains.Of(run.sourceRoot), grains.Of(run.destRoot));
+    QHash<QString, QString> found;
+    for (const RenamePair& p : FindMirrorRenames({C, dest, F, source}, rules))
+        found.insert(p.from, p.to);
+    if (!found.isEmpty()) run.renames.insert(F, found);
+    return found;
+}
+
+bool TMirrorCopy::FollowRenamedFolder(DeleteRun& run, const QString& C, const QString& F,
+                                      const QString& from, const QString& to, unsigned v)
+{
+    // The planning pass counts what the real one will delete inside the folder once moved.
+    if (run.dry) return DeleteIn(run, C + from + u'/', F + to + u'/', v | 2);
+    if (!MoveRenamed(run, C, from, to, true)) return DeleteFolder(run, C + from + u'/');
+    DeleteIn(run, C + to + u'/', F + to + u'/', v | 2);
+    return true;
+}
+
+// Within C only, below the mirror's root without following a link, and never over
+// anything that stands at the new name: a move that cannot be made so is no move.
+bool TMirrorCopy::MoveRenamed(const DeleteRun& run, const QString& C, const QString& from,
+                              const QString& to, bool folder)
+{
+    DestFolder parent;
+    if (OpenFolderBelow(run.destRoot, RelativePath(C, run.destRoot), parent, false) != 0 ||
+        RenameNoReplaceIn(parent, from, to) != 0)
+        return false;
+    const QString slash = folder ? QStringLiteral("/") : QString();
+    mJob.PostStatusLine(u"   " + C + from + slash + u" を " + to + slash + u" に名前変更しました",
+                        Vis::Status, true);
+    ++mJob.counters().RenamedCount;
+    return true;
 }
 
 void TMirrorCopy::DeleteOneFile(const QString& C, const QString& n)
@@ -563,6 +630,7 @@ void TMirrorCopy::DeleteMirrorOrphans(int i)
     o.extensions = r.CopyExt;
     o.recurse = r.SubFoldercopyF;
     o.extMode = r.ExttaisyoF;
+    o.followRenames = true;
     DeleteOrphans(i, r.MirrorPath, r.MirrorPath, r.TagetDir, o, r.FoldertaisyoF ? 1 : 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -46,6 +47,9 @@ struct TDeleteOrphansOptions
     QString extensions;
     bool recurse = false;
     bool extMode = true;
+    // A folder or large file gone from the source only because it was renamed there is
+    // moved to its new name instead (the mirror's own copy, no one else's).
+    bool followRenames = false;
 };
 
 class TMirrorCopy
@@ -93,8 +97,19 @@ private:
                      const QString& D, const DestFolder& dest);
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
                      unsigned v, const QString& name, bool isDestination, bool quiet = false);
-    bool DeleteIn(DeleteRun& run, const QString& C, unsigned v);
+    // F: the source folder of C.
+    bool DeleteIn(DeleteRun& run, const QString& C, const QString& F, unsigned v);
     bool DeleteFolder(DeleteRun& run, const QString& sub);
+    // The renames found for C by the planning pass, which finds them, or for the real one.
+    QHash<QString, QString> RenamesIn(DeleteRun& run, const QString& C, const QString& F,
+                                      const QList<FolderEntry>& dest,
+                                      const QList<FolderEntry>& source, unsigned v);
+    // The folder `from` of C, renamed to `to` in the source: moved there and then treated
+    // as any folder, or deleted when it cannot be moved. Answers whether C changed.
+    bool FollowRenamedFolder(DeleteRun& run, const QString& C, const QString& F,
+                             const QString& from, const QString& to, unsigned v);
+    bool MoveRenamed(const DeleteRun& run, const QString& C, const QString& from, const QString& to,
+                     bool folder);
     // Whether the deletions the planning pass counted may go: asked when the source holds
     // no file at all, or when they take more than half of the destination's files.
     bool DeletionAgreed(const DeleteRun& plan, const QString& C);

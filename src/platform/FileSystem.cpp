@@ -502,6 +502,51 @@ int RemoveFileIn(const DestFolder& folder, const QString& name)
     return ::unlinkat(folder.fd(), NativePath(name).constData(), 0) == 0 ? 0 : errno;
 }
 
+namespace {
+
+bool SameEntryIn(int fd, const char* a, const char* b)
+{
+    struct stat sa, sb;
+    return ::fstatat(fd, a, &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(fd, b, &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Whether `folder` lists `name` with exactly this spelling.
+bool ListsSpelling(const DestFolder& folder, const QString& name)
+{
+    QList<FolderEntry> entries;
+    if (ListFolder(folder, entries, nullptr, nullptr, ListDetail::KindsOnly) != ListStatus::Ok)
+        return false;
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&](const FolderEntry& e) { return e.name == name; });
+}
+
+} // namespace
+
+int RenameNoReplaceIn(const DestFolder& folder, const QString& from, const QString& to)
+{
+    const QByteArray a = NativePath(from), b = NativePath(to);
+    const int fd = folder.fd();
+    if (::renameat2(fd, a.constData(), fd, b.constData(), RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the flag (FUSE): look first, a race is then left to chance.
+        struct stat st;
+        if (::fstatat(fd, b.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return errno;
+            return ::renameat(fd, a.constData(), fd, b.constData()) == 0 ? 0 : errno;
+        }
+        err = EEXIST;
+    }
+    if (err != EEXIST || !SameEntryIn(fd, a.constData(), b.constData())) return err;
+    // The new spelling "exists" as the entry itself, on a file system that folds case. The
+    // kernel may take the rename for one of a file onto itself and do nothing: only the
+    // listing tells whether the spelling changed.
+    if (::renameat(fd, a.constData(), fd, b.constData()) != 0) return errno;
+    return ListsSpelling(folder, to) ? 0 : EEXIST;
+}
+
 int AddOwnerWriteIn(const DestFolder& folder, const QString& name)
 {
     const QByteArray n = NativePath(name);

@@ -182,6 +182,11 @@ int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray
 int CreateTempIn(const DestFolder& folder, const QString& tag, QString& name);
 int StatIn(const DestFolder& folder, const QString& name, FolderEntry& out); // lstat
 int RemoveFileIn(const DestFolder& folder, const QString& name);
+// Renames the entry `from` of `folder` to `to` in the same folder: never replacing what
+// stands at `to` (EEXIST), never following a link at either name. A change of case only, on
+// a file system that folds case, renames the entry itself where the kernel lets it; where
+// it does not, the entry keeps its spelling and the call answers EEXIST.
+int RenameNoReplaceIn(const DestFolder& folder, const QString& from, const QString& to);
 int AddOwnerWriteIn(const DestFolder& folder, const QString& name); // no-op for a link
 
 int RemoveFile(const QString& path);        // unlink: a link goes, its target stays

@@ -26,6 +26,12 @@ TEST(JobLog, SummaryLinesForCopyAndMaintenanceJobs)
                            QStringLiteral("作業を中断しました。"),
                            QStringLiteral("2個のバックアップフォルダを削除しました。"),
                            QStringLiteral("1件のエラーが発生しました。")}));
+    // A mirror's renames get a line of their own, only when there were any.
+    const QStringList renamed = JobSummaryLines(false, false, {1, 12, 3, 2, 4});
+    EXPECT_EQ(renamed.mid(2, 2),
+              QStringList({QStringLiteral("12個のファイルをコピーしました。"),
+                           QStringLiteral("4個のフォルダ・ファイルを名前変更しました。")}));
+    EXPECT_EQ(renamed.size(), 7);
 }
 
 TEST(JobLog, TenJobsLeaveNineLogsNewestFirst)

@@ -53,6 +53,7 @@ JobOutcome RunJob(const JobSetup& setup)
     out.copied = job.counters().CopiedCount;
     out.deletedFiles = job.counters().DeletedFileCount;
     out.deletedFolders = job.counters().DeletedFolderCount;
+    out.renamed = job.counters().RenamedCount;
     out.listingsTaken = job.Listings().Handed();
     return out;
 }

@@ -38,7 +38,7 @@ struct JobOutcome
     QStringList added; // "index:relative path" of every Additem
     QStringList deleteAtEnd;
     int progressSteps = 0;
-    int errors = 0, copied = 0, deletedFiles = 0, deletedFolders = 0;
+    int errors = 0, copied = 0, deletedFiles = 0, deletedFolders = 0, renamed = 0;
     int listingsTaken = 0; // listings one pass kept and a later one used
 
     bool has(const QString& line) const { return lines.contains(line); }

@@ -383,6 +383,34 @@ TEST(CopyFileInto, ReplacesALinkAtTheNameAndLeavesItsTarget)
               QStringList({u"a.txt"_qs}));
 }
 
+// A move inside a destination folder: never over what stands at the new name, and a link
+// moves as a link, its target left where it is.
+TEST(RenameNoReplaceIn, MovesWithinTheFolderAndReplacesNothing)
+{
+    const QString dir = MakeTempDir(QStringLiteral("move"));
+    WriteFile(dir + u"d/old/f.txt", "f");
+    WriteFile(dir + u"d/taken/g.txt", "g");
+    WriteFile(dir + u"d/file.txt", "file");
+    WriteFile(dir + u"outside/h.txt", "h");
+    ASSERT_TRUE(QFile::link(dir + u"outside", dir + u"d/link"));
+    DestFolder d;
+    ASSERT_EQ(OpenFolderBelow(dir, u"d/"_qs, d, false), 0);
+
+    EXPECT_EQ(RenameNoReplaceIn(d, u"old"_qs, u"taken"_qs), EEXIST);
+    EXPECT_EQ(RenameNoReplaceIn(d, u"old"_qs, u"file.txt"_qs), EEXIST);
+    EXPECT_EQ(RenameNoReplaceIn(d, u"missing"_qs, u"new"_qs), ENOENT);
+    EXPECT_EQ(ReadFile(dir + u"d/taken/g.txt"), "g");
+    EXPECT_EQ(ReadFile(dir + u"d/file.txt"), "file");
+
+    EXPECT_EQ(RenameNoReplaceIn(d, u"old"_qs, u"new"_qs), 0);
+    EXPECT_EQ(ReadFile(dir + u"d/new/f.txt"), "f");
+    EXPECT_EQ(RenameNoReplaceIn(d, u"link"_qs, u"link2"_qs), 0);
+    EXPECT_TRUE(QFileInfo(dir + u"d/link2").isSymLink());
+    EXPECT_EQ(AllNames(dir + u"outside"), QStringList({u"h.txt"_qs}));
+    EXPECT_EQ(AllNames(dir + u"d"),
+              QStringList({u"file.txt"_qs, u"link2"_qs, u"new"_qs, u"taken"_qs}));
+}
+
 // A temporary name is a leftover only when no running process writes it: the id in the
 // name tells; names without one come from older versions.
 TEST(TempNames, LeftoverOnlyWhenItsProcessIsGone)

@@ -1,0 +1,147 @@
+#include "engine/MirrorRenames.h"
+
+#include "engine/SelectionRules.h"
+
+#include <QSet>
+
+namespace velv {
+
+namespace {
+
+bool Encloses(const QString& folder, const QString& other)
+{
+    return !other.isEmpty() && other.startsWith(folder, Qt::CaseInsensitive);
+}
+
+// The files of the folder copy `root` at every depth, relative to it. False when it
+// holds anything the deletion pass would keep without a source (a file outside the
+// extension rule, a refused or revision folder, a link, a copy being written) or cannot be
+// listed: deleted whole it would lose those, moved it would keep them.
+bool DestFiles(const QString& root, const QString& rel, const MirrorRenameRules& r,
+               QHash<QString, FolderEntry>& out)
+{
+    QList<FolderEntry> list;
+    if (ListFolder(root + rel, list) != ListStatus::Ok) return false;
+    for (const FolderEntry& e : std::as_const(list)) {
+        if (e.isDir && !e.isLink) {
+            const QString sub = rel + e.name + u'/';
+            if (IsRevisionFolderName(e.name) ||
+                !MatchesFolderFilter(r.o.firstLevel, r.o.deeperLevel, {}, r.v | 2, e.name) ||
+                Encloses(root + sub, r.sourceRoot) || !DestFiles(root, sub, r, out))
+                return false;
+        } else if (e.isFile && !IsCopyTempName(e.name) &&
+                   MatchesFileFilter(e.name, r.o.extensions, r.o.extMode)) {
+            out.insert(rel + e.name, e);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The files of the source folder `root` that the copy pass would take, relative to it.
+bool SourceFiles(const QString& root, const QString& rel, const MirrorRenameRules& r,
+                 QHash<QString, FolderEntry>& out)
+{
+    QList<FolderEntry> list;
+    if (ListFolder(root + rel, list) != ListStatus::Ok) return false;
+    for (const FolderEntry& e : std::as_const(list)) {
+        if (e.isDir && !e.isLink) {
+            if (!IsRevisionFolderName(e.name) &&
+                MatchesFolderFilter(r.o.firstLevel, r.o.deeperLevel, {}, r.v | 2, e.name) &&
+                !SourceFiles(root, rel + e.name + u'/', r, out))
+                return false;
+        } else if (e.isFile && MatchesFileFilter(e.name, r.o.extensions, r.o.extMode)) {
+            out.insert(rel + e.name, e);
+        }
+    }
+    return true;
+}
+
+bool EnteredFolder(const FolderEntry& e, const MirrorRenameRules& r)
+{
+    return e.isDir && !e.isLink && r.o.recurse && !IsRevisionFolderName(e.name) &&
+           MatchesFolderFilter(r.o.firstLevel, r.o.deeperLevel, {}, r.v, e.name);
+}
+
+bool LargeFile(const FolderEntry& e, const MirrorRenameRules& r)
+{
+    return e.isFile && e.size >= kRenameMinBytes &&
+           MatchesFileFilter(e.name, r.o.extensions, r.o.extMode);
+}
+
+QList<RenameSide> GoneSides(const MirrorFolderPair& p, const MirrorRenameRules& r)
+{
+    QSet<QString> sourceNames;
+    for (const FolderEntry& e : p.source)
+        sourceNames.insert(e.name);
+    QList<RenameSide> gone;
+    for (const FolderEntry& e : p.dest) {
+        if (sourceNames.contains(e.name)) continue;
+        if (LargeFile(e, r) && !IsCopyTempName(e.name)) {
+            gone.append({e.name, false, {{QString(), e}}});
+        } else if (EnteredFolder(e, r) && !Encloses(p.C + e.name + u'/', r.sourceRoot)) {
+            gone.append({e.name, true, {}});
+        }
+    }
+    return gone;
+}
+
+QList<RenameSide> AddedSides(const MirrorFolderPair& p, const MirrorRenameRules& r)
+{
+    QSet<QString> destNames;
+    for (const FolderEntry& e : p.dest)
+        destNames.insert(e.name);
+    // Names that differ only in case meet in one folder of a destination that folds case:
+    // which of them lands there is not this pass's to guess.
+    QHash<QString, int> spellings;
+    for (const FolderEntry& e : p.source)
+        ++spellings[e.name.toCaseFolded()];
+    QList<RenameSide> added;
+    for (const FolderEntry& e : p.source) {
+        if (destNames.contains(e.name) || spellings.value(e.name.toCaseFolded()) > 1) continue;
+        const QString folder = p.F + e.name + u'/';
+        const bool own = std::any_of(r.ownFolders.cbegin(), r.ownFolders.cend(),
+                                     [&](const QString& f) { return Encloses(folder, f); });
+        if (LargeFile(e, r)) {
+            added.append({e.name, false, {{QString(), e}}});
+        } else if (EnteredFolder(e, r) && !own) {
+            added.append({e.name, true, {}});
+        }
+    }
+    return added;
+}
+
+// Lists the folder sides when the other list has a folder too; drops those that fail.
+void FillFolders(QList<RenameSide>& sides, const QList<RenameSide>& others, const QString& parent,
+                 const MirrorRenameRules& r, bool dest)
+{
+    const auto folder = [](const RenameSide& s) { return s.isFolder; };
+    if (std::none_of(others.cbegin(), others.cend(), folder)) {
+        sides.removeIf(folder);
+        return;
+    }
+    QList<RenameSide> kept;
+    for (RenameSide& s : sides) {
+        const QString root = parent + s.name + u'/';
+        if (!s.isFolder ||
+            (dest ? DestFiles(root, {}, r, s.files) : SourceFiles(root, {}, r, s.files)))
+            kept.append(std::move(s));
+    }
+    sides = std::move(kept);
+}
+
+} // namespace
+
+QList<RenamePair> FindMirrorRenames(const MirrorFolderPair& p, const MirrorRenameRules& r)
+{
+    QList<RenameSide> gone = GoneSides(p, r);
+    if (gone.isEmpty()) return {};
+    QList<RenameSide> added = AddedSides(p, r);
+    if (added.isEmpty()) return {};
+    FillFolders(gone, added, p.C, r, true);
+    FillFolders(added, gone, p.F, r, false);
+    return MatchRenames(gone, added, r.grain);
+}
+
+} // namespace velv
