@@ -25,10 +25,10 @@ struct SideIndex
     QList<FolderEntry> list;
     QStringList leftovers; // files a killed copy left under a temporary name
 
-    // `hint`: where the name stands in the other side's listing. A copy the mirror made
+    // `hint`: where the name stands in the other side's listing, if known. A copy the mirror made
     // was written in its source's order and lists in the same order, so the entry at the
     // same place is tried first; the names are hashed only once such a guess misses.
-    const FolderEntry* find(const QString& name, qsizetype hint) const
+    const FolderEntry* find(const QString& name, qsizetype hint = -1) const
     {
         if (hint >= 0 && hint < list.size() && list[hint].name == name) return &list[hint];
         if (at.isEmpty() && !list.isEmpty()) {
