@@ -63,6 +63,8 @@ struct TJobCounters
     std::atomic<int> CopiedCount{0};
     std::atomic<int> DeletedFileCount{0};
     std::atomic<int> DeletedFolderCount{0};
+    // Revision copies that share their blocks with the file they keep (a reflink).
+    std::atomic<int> SharedRevisionCount{0};
 };
 
 class TBackUpJobThread : public QThread
@@ -165,6 +167,8 @@ public:
     // its chunks, and the host hears how far the copy of a large file got.
     bool CopyFileWatched(const QString& source, const DestFolder& folder,
                          const QString& destination, int& error);
+    // The last CopyFileWatched made a copy that shares its blocks with the source.
+    bool LastCopyShared() const { return mCopyMeter.Shared(); }
     // The copy ended because the user stopped the job: nothing failed, nothing was copied,
     // and nothing more is to be started.
     bool CopyStopped(int error) const { return error == ECANCELED && StopRequested(); }
@@ -220,7 +224,7 @@ protected:
 
 private:
     bool RunEnded();
-    std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
+    std::uint8_t CopyRevisionFiles(int i, const QString& P, const QList<FolderEntry>& files);
     // Today's revision folder of P, made (or an incomplete one reopened) below RevisionPath
     // without following a link there; `D` receives its path.
     bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);

@@ -27,8 +27,14 @@ QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& cou
         lines << QString::number(counts.DeletedFolderCount) +
                      u"個のバックアップフォルダを削除しました。";
     } else {
-        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。"
-              << QString::number(counts.DeletedFileCount) + u"個のファイルを削除しました。"
+        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。";
+        // A revision folder holds every file of its folder: the user should know when
+        // those copies take no room.
+        if (counts.SharedRevisionCount > 0)
+            lines << u"うち" + QString::number(counts.SharedRevisionCount) +
+                         u"個のリビジョンコピーは元のファイルと領域を共有しています"
+                         u"(変更されるまで容量を使いません)。";
+        lines << QString::number(counts.DeletedFileCount) + u"個のファイルを削除しました。"
               << QString::number(counts.DeletedFolderCount) + u"個のフォルダを削除しました。";
     }
     lines << QString::number(counts.ErrorCount) + u"件のエラーが発生しました。";

@@ -12,6 +12,7 @@ struct JobCounts
     int CopiedCount = 0;
     int DeletedFileCount = 0;
     int DeletedFolderCount = 0;
+    int SharedRevisionCount = 0;
 };
 
 // The lines that close a job in the pane and in its log.

@@ -179,7 +179,7 @@ void TJobControl::WorkerFinished()
     BarBackToSteps();
     const TJobCounters& c = mWorker->counters();
     Counts = {c.ErrorCount.load() + mOwnErrors, c.CopiedCount.load(), c.DeletedFileCount.load(),
-              c.DeletedFolderCount.load()};
+              c.DeletedFolderCount.load(), c.SharedRevisionCount.load()};
     JobLogList += mWorker->JobLogList();
     UnusableFolders = mWorker->UnusableFolderLines();
     RunResults = mWorker->RunResults();
