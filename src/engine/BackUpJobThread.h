@@ -224,7 +224,7 @@ protected:
 
 private:
     bool RunEnded();
-    std::uint8_t CopyRevisionFiles(int i, const QString& P, const QList<FolderEntry>& files);
+    std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
     // Today's revision folder of P, made (or an incomplete one reopened) below RevisionPath
     // without following a link there; `D` receives its path.
     bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);

@@ -2,7 +2,6 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/CaseTwins.h"
-#include "engine/ContentAhead.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
@@ -118,6 +117,35 @@ bool NeedsCopy(const TCopyChangedOptions& o, TimeGrain grain, const FolderEntry&
     if (o.copyIfDiffers) return c != 0 || dst->size != src.size;
     return c < 0 || (o.copyIfNewer && c > 0 && !o.keepNewer);
 }
+
+// Keeps the disk reading the next few small files of a folder while one is copied, so a
+// first copy of many small files does not wait for each file's first read in turn. Large
+// files are left to the kernel's own read-ahead.
+class ContentAhead
+{
+public:
+    ContentAhead(const QString& S, const QList<FolderEntry>& sources,
+                 std::function<bool(const FolderEntry&)> copied)
+        : mS(S), mSources(sources), mCopied(std::move(copied))
+    {}
+    // Before the copy of entry `i`.
+    void Before(qsizetype i)
+    {
+        mNext = std::max(mNext, i + 1);
+        for (; mNext < mSources.size() && mNext <= i + kFiles; ++mNext) {
+            const FolderEntry& e = mSources[mNext];
+            if (e.isFile && e.size <= kLargest && mCopied(e)) HintWillRead(mS + e.name);
+        }
+    }
+
+private:
+    static constexpr qsizetype kFiles = 8;
+    static constexpr qint64 kLargest = 1 << 20;
+    const QString& mS;
+    const QList<FolderEntry>& mSources;
+    std::function<bool(const FolderEntry&)> mCopied;
+    qsizetype mNext = 0;
+};
 
 } // namespace
 

@@ -5,7 +5,6 @@
 #include "engine/BackUpData.h"
 #include "engine/BackUpJobThread.h"
 #include "engine/CaseTwins.h"
-#include "engine/ContentAhead.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
@@ -261,11 +260,11 @@ std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
     QList<FolderEntry> entries;
     if (!ListFolderReported(P, entries)) return 0;
     const TDataRec r = GetDataRec(i);
-    QList<FolderEntry> files;
+    QStringList files;
     for (const FolderEntry& e : std::as_const(entries))
         if (IsCopyable(e) && FitsTheRecord(e.name) &&
             MatchesFileFilter(e.name, r.CopyExt, r.ExttaisyoF))
-            files << e;
+            files << e.name;
     return CopyRevisionFiles(i, P, files);
 }
 
@@ -302,8 +301,7 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
     return false;
 }
 
-std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P,
-                                                 const QList<FolderEntry>& files)
+std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const QStringList& files)
 {
     const TDataRec r = GetDataRec(i);
     // On a mount folder with nothing mounted the copies would land on the disk beneath and
@@ -320,11 +318,8 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P,
     // A twin left out is no failure of the copy: its folder is as complete as it can be
     // there, and a record held back would make a new revision folder on every run.
     CaseTwins twins(CaseFolding().Folds(r.RevisionPath));
-    ContentAhead ahead(P, files, [](const FolderEntry&) { return true; });
-    for (qsizetype k = 0; k < files.size(); ++k) {
-        const QString& n = files[k].name;
+    for (const QString& n : files) {
         if (CaseTwinLeftOut(*this, twins, P, n, path + u'/')) continue;
-        ahead.Before(k);
         PostStatusLine(u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] " + n, Vis::File, false);
         int error = 0;
         if (CopyFileWatched(P + n, D, path + u'/' + n, error)) {
