@@ -177,10 +177,10 @@ int main(int argc, char** argv)
 
     const TJobCounters& c = job.counters();
     std::fprintf(stderr,
-                 "%s: %ld lines (+%ld appended), %d copied, %d files and %d folders deleted, "
-                 "%ld list additions, %ld questions, %d errors\n",
+                 "%s: %ld lines (+%ld appended), %d copied (%d revisions sharing blocks), %d "
+                 "files and %d folders deleted, %ld list additions, %ld questions, %d errors\n",
                  kind.constData(), host.mLines, host.mAppended, c.CopiedCount.load(),
-                 c.DeletedFileCount.load(), c.DeletedFolderCount.load(), host.mAdded,
-                 host.mQuestions, c.ErrorCount.load());
+                 c.SharedRevisionCount.load(), c.DeletedFileCount.load(),
+                 c.DeletedFolderCount.load(), host.mAdded, host.mQuestions, c.ErrorCount.load());
     return c.ErrorCount.load() == 0 ? 0 : 1;
 }

@@ -64,6 +64,8 @@ struct TJobCounters
     std::atomic<int> DeletedFileCount{0};
     std::atomic<int> DeletedFolderCount{0};
     std::atomic<int> RenamedCount{0}; // mirror folders and files moved to a new name
+    // Revision copies that share their blocks with the file they keep (a reflink).
+    std::atomic<int> SharedRevisionCount{0};
 };
 
 class TBackUpJobThread : public QThread
@@ -166,6 +168,8 @@ public:
     // its chunks, and the host hears how far the copy of a large file got.
     bool CopyFileWatched(const QString& source, const DestFolder& folder,
                          const QString& destination, int& error);
+    // The last CopyFileWatched made a copy that shares its blocks with the source.
+    bool LastCopyShared() const { return mCopyMeter.Shared(); }
     // The copy ended because the user stopped the job: nothing failed, nothing was copied,
     // and nothing more is to be started.
     bool CopyStopped(int error) const { return error == ECANCELED && StopRequested(); }

@@ -30,6 +30,7 @@ void TCopyMeter::Begin()
 {
     mStart = mLastSent = Clock::now();
     mReported = false;
+    mShared = false;
 }
 
 void TCopyMeter::End()

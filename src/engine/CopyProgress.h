@@ -24,6 +24,9 @@ public:
 
     bool CopyCancelled() const override;
     void CopyProgress(qint64 done, qint64 total) override;
+    void CopyShared() override { mShared = true; }
+    // The file copied since Begin shares its blocks with its source.
+    bool Shared() const { return mShared; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -36,6 +39,7 @@ private:
     Clock::time_point mLastSent;
     TCopyProgress mLast;
     bool mReported = false;
+    bool mShared = false;
 };
 
 // The status text of a file copy in progress: "123.4 MB / 700.0 MB", and once the rate is

@@ -1,5 +1,6 @@
 #include "engine/JobLog.h"
 
+#include "engine/BackUpJobThread.h"
 #include "platform/TextFile.h"
 
 #include <QDateTime>
@@ -18,6 +19,12 @@ QString LogName(const QString& logDir, int n)
 
 } // namespace
 
+JobCounts CountsOf(const TJobCounters& c)
+{
+    return {c.ErrorCount.load(),         c.CopiedCount.load(),  c.DeletedFileCount.load(),
+            c.DeletedFolderCount.load(), c.RenamedCount.load(), c.SharedRevisionCount.load()};
+}
+
 QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& counts)
 {
     QStringList lines{QStringLiteral("------------------------"),
@@ -28,6 +35,12 @@ QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& cou
                      u"個のバックアップフォルダを削除しました。";
     } else {
         lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。";
+        // A revision folder holds every file of its folder: the user should know when
+        // those copies take no room.
+        if (counts.SharedRevisionCount > 0)
+            lines << u"うち" + QString::number(counts.SharedRevisionCount) +
+                         u"個のリビジョンコピーは元のファイルと領域を共有しています"
+                         u"(変更されるまで容量を使いません)。";
         // Only a mirror renames, and rarely: the line is left out where there is nothing to say.
         if (counts.RenamedCount > 0)
             lines << QString::number(counts.RenamedCount) +

@@ -6,6 +6,8 @@
 
 namespace velv {
 
+struct TJobCounters;
+
 struct JobCounts
 {
     int ErrorCount = 0;
@@ -13,7 +15,11 @@ struct JobCounts
     int DeletedFileCount = 0;
     int DeletedFolderCount = 0;
     int RenamedCount = 0;
+    int SharedRevisionCount = 0;
 };
+
+// What the job thread counted, read once its run has ended.
+JobCounts CountsOf(const TJobCounters& counters);
 
 // The lines that close a job in the pane and in its log.
 QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& counts);

@@ -178,9 +178,8 @@ void TJobControl::WorkerFinished()
     repaintTimer->stop();
     // A copy cut off by the stop may have left its bytes on show.
     BarBackToSteps();
-    const TJobCounters& c = mWorker->counters();
-    Counts = {c.ErrorCount.load() + mOwnErrors, c.CopiedCount.load(), c.DeletedFileCount.load(),
-              c.DeletedFolderCount.load(), c.RenamedCount.load()};
+    Counts = CountsOf(mWorker->counters());
+    Counts.ErrorCount += mOwnErrors;
     JobLogList += mWorker->JobLogList();
     UnusableFolders = mWorker->UnusableFolderLines();
     RunResults = mWorker->RunResults();

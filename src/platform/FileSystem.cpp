@@ -97,6 +97,7 @@ int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName, const QByte
 constexpr qint64 kCopyChunk = qint64(8) << 20;
 std::atomic<qint64> gCopyChunk{kCopyChunk};
 std::atomic<int> gCopyPauseMs{0};
+std::atomic<bool> gPretendShared{false};
 
 bool KernelCopyRefused(int error)
 {
@@ -120,19 +121,10 @@ ssize_t ReadWriteOnce(int in, int out, QByteArray& buffer)
     return got;
 }
 
-// A reflink where the file system shares blocks (atomic and quick: nothing to watch), else
-// an in-kernel copy, else a plain read/write loop (copy_file_range is refused across some
-// file systems), in chunks with a look at `watch` between them. `size` is the source's
-// size at the open; `copied` receives the size of what arrived in `out`.
-int CopyContent(int in, int out, qint64 size, CopyWatch* watch, qint64& copied)
+// An in-kernel copy, else a plain read/write loop (copy_file_range is refused across some
+// file systems), in chunks with a look at `watch` between them.
+int CopyChunks(int in, int out, qint64 size, CopyWatch* watch, qint64& copied)
 {
-    copied = 0;
-    if (::ioctl(out, FICLONE, in) == 0) {
-        struct stat st;
-        if (::fstat(out, &st) != 0) return errno;
-        copied = qint64(st.st_size);
-        return 0;
-    }
     const qint64 chunk = gCopyChunk.load(std::memory_order_relaxed);
     const int pauseMs = gCopyPauseMs.load(std::memory_order_relaxed);
     bool inKernel = true;
@@ -158,6 +150,25 @@ int CopyContent(int in, int out, qint64 size, CopyWatch* watch, qint64& copied)
         if (watch->CopyCancelled()) return ECANCELED;
         watch->CopyProgress(copied, size);
     }
+}
+
+// A reflink where the file system shares blocks (atomic and quick: nothing to watch), else
+// the copy in chunks. `size` is the source's size at the open; `copied` receives the size
+// of what arrived in `out`; `shared` tells whether it was the reflink.
+int CopyContent(int in, int out, qint64 size, CopyWatch* watch, qint64& copied, bool& shared)
+{
+    copied = 0;
+    shared = false;
+    if (::ioctl(out, FICLONE, in) == 0) {
+        struct stat st;
+        if (::fstat(out, &st) != 0) return errno;
+        copied = qint64(st.st_size);
+        shared = true;
+        return 0;
+    }
+    const int err = CopyChunks(in, out, size, watch, copied);
+    shared = !err && gPretendShared.load(std::memory_order_relaxed);
+    return err;
 }
 
 int WriteAll(int fd, const QByteArray& bytes)
@@ -246,13 +257,15 @@ int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool rest
     QByteArray tempName;
     if (const int err = CreateTemp(dirFd, S_IRUSR | S_IWUSR, out, tempName)) return err;
     qint64 copied = 0;
-    int err = CopyContent(in.get(), out.get(), qint64(st.st_size), watch, copied);
+    bool shared = false;
+    int err = CopyContent(in.get(), out.get(), qint64(st.st_size), watch, copied, shared);
     if (!err) err = CheckWholeCopy(in.get(), st, copied);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!err && ::futimens(out.get(), times) != 0) err = errno;
     if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0 && !NoModeBits(errno)) err = errno;
     err = FinishTemp(err, out, dirFd, tempName, name);
     if (!err && restamp) ::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW);
+    if (!err && shared && watch) watch->CopyShared();
     return err;
 }
 
@@ -620,6 +633,11 @@ void SetCopyChunkForTests(qint64 bytes, int pauseMs)
 {
     gCopyChunk.store(bytes > 0 ? bytes : kCopyChunk, std::memory_order_relaxed);
     gCopyPauseMs.store(bytes > 0 ? pauseMs : 0, std::memory_order_relaxed);
+}
+
+void PretendSharedCopiesForTests(bool on)
+{
+    gPretendShared.store(on, std::memory_order_relaxed);
 }
 
 int WriteFileReplacing(const QString& path, const QByteArray& bytes)

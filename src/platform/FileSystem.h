@@ -85,6 +85,9 @@ public:
     virtual bool CopyCancelled() const = 0;
     // `done` bytes of the source's `total` are in the temporary file.
     virtual void CopyProgress(qint64 done, qint64 total) = 0;
+    // The copy now in place shares its blocks with the source (a reflink): it takes no room
+    // on the disk until one of the two is changed.
+    virtual void CopyShared() {}
 
 protected:
     ~CopyWatch() = default;
@@ -104,6 +107,9 @@ int CopyFileReplacing(const QString& source, const QString& destination,
 // (watched copies only); 0 restores the normal size and no pause. For tests, which need
 // files of many chunks, and copies that last, without writing hundreds of megabytes.
 void SetCopyChunkForTests(qint64 bytes, int pauseMs = 0);
+// Copies made the ordinary way tell their watch they share blocks, as a reflink would:
+// no file system the tests can make shares blocks.
+void PretendSharedCopiesForTests(bool on);
 
 // Asks the disk for the content of the file `path` (a link is not followed) without
 // waiting for it: a copy of it a moment later finds it in the cache.

@@ -34,6 +34,19 @@ TEST(JobLog, SummaryLinesForCopyAndMaintenanceJobs)
     EXPECT_EQ(renamed.size(), 7);
 }
 
+TEST(JobLog, SharedRevisionCopiesGetALineOfTheirOwnAfterTheCopies)
+{
+    const QString shared = QStringLiteral("うち7個のリビジョンコピーは元のファイルと領域を共有して"
+                                          "います(変更されるまで容量を使いません)。");
+    const QStringList lines = JobSummaryLines(false, false, {0, 12, 0, 0, 7});
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines.at(2), QStringLiteral("12個のファイルをコピーしました。"));
+    EXPECT_EQ(lines.at(3), shared);
+    // Without shared copies, and in a maintenance job, which copies nothing, no such line.
+    EXPECT_FALSE(JobSummaryLines(false, false, {0, 12, 0, 0, 0}).join(u'|').contains(u"共有"));
+    EXPECT_FALSE(JobSummaryLines(false, true, {0, 12, 0, 0, 7}).join(u'|').contains(u"共有"));
+}
+
 TEST(JobLog, TenJobsLeaveNineLogsNewestFirst)
 {
     const QString dir = MakeTempDir(QStringLiteral("settings")) + u"log/";

@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "engine/BackUpData.h"
 #include "platform/DateTimeNumber.h"
+#include "platform/FileSystem.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -47,6 +48,7 @@ protected:
         diskErr1 = job.DiskErr1;
         errors = job.counters().ErrorCount;
         copied = job.counters().CopiedCount;
+        shared = job.counters().SharedRevisionCount;
         log = job.JobLogList();
         host.onLine = nullptr;
     }
@@ -70,7 +72,7 @@ protected:
     QString root, target, revs;
     TDataRec rec;
     RecordingHost host;
-    int diskErr1 = 0, errors = 0, copied = 0;
+    int diskErr1 = 0, errors = 0, copied = 0, shared = 0;
     QStringList log;
 
 private:
@@ -244,6 +246,34 @@ TEST_F(RevisionWalk, WideTildeFoldersAreEnteredOnlyWithTheIncrementalCopyAndNeve
     EXPECT_EQ(EntryNames(revs), QStringList({TodaysRevisionName()}));
     EXPECT_EQ(Record(u"～work/"_s).value(0), u"x.txt");
     EXPECT_TRUE(QFileInfo::exists(rec.MirrorPath + u"～work/x.txt"));
+}
+
+// No file system a test can make shares blocks: the copies pretend to, as a reflink tells.
+TEST_F(RevisionWalk, OnlyRevisionCopiesThatShareTheirBlocksAreCountedAsShared)
+{
+    struct Pretend
+    {
+        Pretend() { PretendSharedCopiesForTests(true); }
+        ~Pretend() { PretendSharedCopiesForTests(false); }
+    } pretend;
+    File(u"a.dwg"_s, BaseTime());
+    File(u"b.dwg"_s, BaseTime());
+    File(u"sub/c.dwg"_s, BaseTime());
+    rec.MirrorPath = root + u"mirror/";
+    Walk(true);
+    EXPECT_EQ(copied, 6); // three revision copies and three mirror copies
+    EXPECT_EQ(shared, 3);
+    EXPECT_EQ(ReadFile(Revision(u"sub/"_s) + u"/c.dwg"), QByteArray("x"));
+
+    // A copy that fails shares nothing: a.dwg vanishes just before its copy.
+    File(u"a.dwg"_s, BaseTime().addSecs(60));
+    host = {};
+    Walk(false, [&](TBackUpJobThread&) {
+        if (lastLine() == u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] a.dwg") QFile::remove(target + u"a.dwg");
+    });
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(shared, 1);
 }
 
 TEST_F(RevisionWalk, ChangedFilesGoToTheFileListRelativeToTheTarget)

@@ -115,9 +115,7 @@ int main(int argc, char** argv)
         QFile::remove(marker);
     const TJobCounters& c = job.counters();
     QStringList log = job.JobLogList();
-    log += JobSummaryLines(false, maintenance,
-                           {c.ErrorCount.load(), c.CopiedCount.load(), c.DeletedFileCount.load(),
-                            c.DeletedFolderCount.load(), c.RenamedCount.load()});
+    log += JobSummaryLines(false, maintenance, CountsOf(c));
     SaveLogFile(SettingsDir + u"log/", log);
     const bool saved = SaveSystemSettings(QRect(100, 100, 700, 560), QRect(0, 0, 1920, 1080));
     Emit("END\t" + QByteArray::number(c.ErrorCount.load()) + '\t' +
