@@ -544,8 +544,9 @@ void TJobControl::PostCall(std::function<void()> call)
 
 void TJobControl::customEvent(QEvent* event)
 {
-    if (event->type() != CallEvent::EventType()) return QObject::customEvent(event);
+    // Before the event's type is read: that too was written on the worker's thread.
     TakeOver(event);
+    if (event->type() != CallEvent::EventType()) return QObject::customEvent(event);
     static_cast<const CallEvent*>(event)->Run();
 }
 
