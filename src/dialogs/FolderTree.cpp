@@ -4,6 +4,7 @@
 #include "engine/SelectionRules.h"
 #include "gui/ImageList.h"
 #include "platform/FileSystem.h"
+#include "platform/HandOver.h"
 #include "platform/MessageBox.h"
 #include "platform/ScreenScale.h"
 
@@ -237,10 +238,15 @@ void TFolderFileList::loadInBackground(const QString& folder, const QString& mas
         return;
     }
     auto listing = std::make_shared<Listing>();
-    QThread* thread = QThread::create(
-        [listing, folder] { listing->status = ListFolder(folder, listing->entries); });
+    // The listing comes back through QThread::finished, a queued signal: marked, so that a
+    // ThreadSanitizer build sees the hand-over it cannot see inside Qt.
+    QThread* thread = QThread::create([listing, folder] {
+        listing->status = ListFolder(folder, listing->entries);
+        HandOver(listing.get());
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, mView, [=, this] {
+        TakeOver(listing.get());
         if (generation != mGeneration) return;
         TFileList list;
         const bool ok =

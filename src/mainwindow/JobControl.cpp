@@ -2,6 +2,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/CopyProgress.h"
+#include "platform/HandOver.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <utility>
 
@@ -89,6 +92,71 @@ QString JobDurationKey(TbackUpState state, bool allF, int recIndex)
     if (recIndex < 0 || recIndex >= DataRecList.count()) return {};
     return StateKeyword(state) + u':' + DataRecList.at(recIndex).BackUpName;
 }
+
+// A call the worker hands to the window's thread. Posted as an event of our own rather than
+// as a queued call: the event is whole before it is marked handed over, and the receiver
+// takes it over before it reads any of it (see HandOver.h).
+class CallEvent : public QEvent
+{
+public:
+    explicit CallEvent(std::function<void()> call) : QEvent(EventType()), mCall(std::move(call)) {}
+    // Also when the event is dropped unrun: Qt deletes it on the receiver's thread.
+    ~CallEvent() override { TakeOver(this); }
+    CallEvent(const CallEvent&) = delete;
+    CallEvent& operator=(const CallEvent&) = delete;
+
+    static QEvent::Type EventType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    void Run() const { mCall(); }
+
+private:
+    std::function<void()> mCall;
+};
+
+// The answer to a question of the worker, set once on the GUI thread.
+class PendingAnswer
+{
+public:
+    void Set(Answer answer)
+    {
+        {
+            const std::lock_guard lock(mMutex);
+            if (mDone) return;
+            mAnswer = answer;
+            mDone = true;
+        }
+        mAnswered.notify_all();
+    }
+    Answer Wait()
+    {
+        std::unique_lock lock(mMutex);
+        mAnswered.wait(lock, [this] { return mDone; });
+        return mAnswer;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mAnswered;
+    bool mDone = false;
+    Answer mAnswer = Answer::No;
+};
+
+// Travels with the posted question: answers No when the question is dropped unasked.
+class AnswerDelivery
+{
+public:
+    explicit AnswerDelivery(std::shared_ptr<PendingAnswer> reply) : mReply(std::move(reply)) {}
+    AnswerDelivery(const AnswerDelivery&) = delete;
+    AnswerDelivery& operator=(const AnswerDelivery&) = delete;
+    ~AnswerDelivery() { mReply->Set(Answer::No); }
+    void Give(Answer answer) const { mReply->Set(answer); }
+
+private:
+    std::shared_ptr<PendingAnswer> mReply;
+};
 
 } // namespace
 
@@ -344,7 +412,7 @@ void TJobControl::Post(Call call)
         post = !mDrainPosted;
         mDrainPosted = true;
     }
-    if (post) QMetaObject::invokeMethod(this, &TJobControl::Drain, Qt::QueuedConnection);
+    if (post) PostCall([this] { Drain(); });
 }
 
 void TJobControl::Drain()
@@ -457,16 +525,30 @@ Answer TJobControl::AskDeletionConfirm(const QString& text)
 
 Answer TJobControl::AskOnGuiThread(const std::function<Answer()>& ask)
 {
-    Answer answer = Answer::No;
-    // Everything the worker sent before the question is shown first.
-    QMetaObject::invokeMethod(
-        this,
-        [this, &ask, &answer] {
-            Drain();
-            answer = ask();
-        },
-        Qt::BlockingQueuedConnection);
-    return answer;
+    // The worker waits on a std mutex of its own, not in a blocking queued call: the
+    // sanitizer sees this wait, never the semaphore inside Qt.
+    auto reply = std::make_shared<PendingAnswer>();
+    PostCall([this, &ask, delivery = std::make_shared<AnswerDelivery>(reply)] {
+        // Everything the worker sent before the question is shown first.
+        Drain();
+        delivery->Give(ask());
+    });
+    return reply->Wait();
+}
+
+void TJobControl::PostCall(std::function<void()> call)
+{
+    auto* event = new CallEvent(std::move(call));
+    HandOver(event);
+    QCoreApplication::postEvent(this, event);
+}
+
+void TJobControl::customEvent(QEvent* event)
+{
+    // Before the event's type is read: that too was written on the worker's thread.
+    TakeOver(event);
+    if (event->type() != CallEvent::EventType()) return QObject::customEvent(event);
+    static_cast<const CallEvent*>(event)->Run();
 }
 
 } // namespace velv

@@ -104,6 +104,9 @@ signals:
     // The worker has ended and everything it sent has been applied; Counts are final.
     void jobFinished();
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     struct AddItemCall
     {
@@ -122,6 +125,8 @@ private:
     using Call = std::variant<TStatusLine, AddItemCall, ClearCall, ProgressCall, TCopyProgress>;
 
     void Post(Call call);
+    // Runs `call` on this object's thread, in the order posted.
+    void PostCall(std::function<void()> call);
     void Drain();
     // Runs a question on this object's thread, after what the worker sent before it.
     Answer AskOnGuiThread(const std::function<Answer()>& ask);
