@@ -27,7 +27,12 @@ TEST(JobLog, SummaryLinesForCopyAndMaintenanceJobs)
                            QStringLiteral("2個のバックアップフォルダを削除しました。"),
                            QStringLiteral("1件のエラーが発生しました。")}));
     // A mirror's renames get a line of their own, only when there were any.
-    const QStringList renamed = JobSummaryLines(false, false, {1, 12, 3, 2, 4});
+    const QStringList renamed = JobSummaryLines(false, false,
+                                                {.ErrorCount = 1,
+                                                 .CopiedCount = 12,
+                                                 .DeletedFileCount = 3,
+                                                 .DeletedFolderCount = 2,
+                                                 .RenamedCount = 4});
     EXPECT_EQ(renamed.mid(2, 2),
               QStringList({QStringLiteral("12個のファイルをコピーしました。"),
                            QStringLiteral("4個のフォルダ・ファイルを名前変更しました。")}));
@@ -38,13 +43,21 @@ TEST(JobLog, SharedRevisionCopiesGetALineOfTheirOwnAfterTheCopies)
 {
     const QString shared = QStringLiteral("うち7個のリビジョンコピーは元のファイルと領域を共有して"
                                           "います(変更されるまで容量を使いません)。");
-    const QStringList lines = JobSummaryLines(false, false, {0, 12, 0, 0, 7});
+    const QStringList lines =
+        JobSummaryLines(false, false, {.CopiedCount = 12, .SharedRevisionCount = 7});
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines.at(2), QStringLiteral("12個のファイルをコピーしました。"));
     EXPECT_EQ(lines.at(3), shared);
+    // "うち" speaks of the copies: a mirror's renames in the same job come after it.
+    const QStringList both = JobSummaryLines(
+        false, false, {.CopiedCount = 12, .RenamedCount = 1, .SharedRevisionCount = 7});
+    EXPECT_EQ(both.at(3), shared);
+    EXPECT_EQ(both.at(4), QStringLiteral("1個のフォルダ・ファイルを名前変更しました。"));
     // Without shared copies, and in a maintenance job, which copies nothing, no such line.
-    EXPECT_FALSE(JobSummaryLines(false, false, {0, 12, 0, 0, 0}).join(u'|').contains(u"共有"));
-    EXPECT_FALSE(JobSummaryLines(false, true, {0, 12, 0, 0, 7}).join(u'|').contains(u"共有"));
+    EXPECT_FALSE(JobSummaryLines(false, false, {.CopiedCount = 12}).join(u'|').contains(u"共有"));
+    EXPECT_FALSE(JobSummaryLines(false, true, {.CopiedCount = 12, .SharedRevisionCount = 7})
+                     .join(u'|')
+                     .contains(u"共有"));
 }
 
 TEST(JobLog, TenJobsLeaveNineLogsNewestFirst)
