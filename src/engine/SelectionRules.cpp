@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace velv {
 
@@ -40,8 +41,9 @@ void Warn(const WarningSink& warn, const QString& parent, const QString& name)
 }
 
 // Asked of every file of a walk: the lengths are counted once, not on each comparison.
-constexpr QStringView kRecordName(kBackUpDataName);
-constexpr QStringView kMarkerName(kSynchroDataName);
+// Pointer and length: gcc without optimisation cannot search the array for its end at compile time.
+constexpr QStringView kRecordName(kBackUpDataName, std::size(kBackUpDataName) - 1);
+constexpr QStringView kMarkerName(kSynchroDataName, std::size(kSynchroDataName) - 1);
 
 bool IsStateName(QStringView name)
 {
