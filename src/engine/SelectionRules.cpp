@@ -41,9 +41,9 @@ void Warn(const WarningSink& warn, const QString& parent, const QString& name)
 }
 
 // Asked of every file of a walk: the lengths are counted once, not on each comparison.
-// Pointer and length: gcc without optimisation cannot search the array for its end at compile time.
-constexpr QStringView kRecordName(kBackUpDataName, std::size(kBackUpDataName) - 1);
-constexpr QStringView kMarkerName(kSynchroDataName, std::size(kSynchroDataName) - 1);
+// Not constexpr: under the address sanitizer gcc cannot fold a global's address at compile time.
+const QStringView kRecordName(kBackUpDataName, std::size(kBackUpDataName) - 1);
+const QStringView kMarkerName(kSynchroDataName, std::size(kSynchroDataName) - 1);
 
 bool IsStateName(QStringView name)
 {
