@@ -1,7 +1,7 @@
 #include "mainwindow/EndInfoForm.h"
 
-#include "mainwindow/JobControl.h"
 #include "engine/JobLog.h"
+#include "mainwindow/JobControl.h"
 #include "mainwindow/LogPane.h"
 #include "platform/MessageBox.h"
 #include "platform/PowerOff.h"

@@ -2,11 +2,11 @@
 // log pane with its colours, links and error search, the start-up and scheduled-task copies
 // and the close-time copy.
 
+#include "engine/JobLog.h"
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/FileListActions.h"
 #include "mainwindow/JobControl.h"
-#include "engine/JobLog.h"
 #include "mainwindow/LogPane.h"
 #include "mainwindow/MainForm.h"
 #include "platform/MessageBox.h"

@@ -1,11 +1,11 @@
 // The main window's view of how the backups' runs ended: marks on the tabs, the sub panel
 // and the tray, the daily look for overdue backups, and the report of a run that died.
 
+#include "engine/JobLog.h"
 #include "engine/RunNotices.h"
 #include "gui/ImageList.h"
 #include "mainwindow/BackUpTabBar.h"
 #include "mainwindow/JobControl.h"
-#include "engine/JobLog.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/OutcomeMarks.h"
 #include "platform/DesktopNotifications.h"
