@@ -235,6 +235,11 @@ QString RelativePath(const QString& path, const QString& root)
     return path;
 }
 
+bool Encloses(const QString& folder, const QString& other)
+{
+    return !other.isEmpty() && other.startsWith(folder, Qt::CaseInsensitive);
+}
+
 bool PathPrefixMatch(const QString& a, const QString& b, bool commonLength)
 {
     const qsizetype n = commonLength ? qMin(a.size(), b.size()) : a.size();

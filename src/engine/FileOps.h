@@ -72,6 +72,9 @@ bool CheckFolderOfPath(const QString& path, bool showMessage);
 bool IsValidFolderName(const QString& name);
 // `path` without `root` when it begins with it (case ignored), else unchanged.
 QString RelativePath(const QString& path, const QString& root);
+// True when `folder` is `other` or holds it (case ignored): a walk must neither enter nor
+// delete it.
+bool Encloses(const QString& folder, const QString& other);
 // commonLength: one path lies inside the other; else: b begins with a. Case ignored.
 bool PathPrefixMatch(const QString& a, const QString& b, bool commonLength);
 // Whether `path` is taken by a backup of `list`: it holds a target folder or lies inside

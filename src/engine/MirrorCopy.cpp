@@ -98,12 +98,6 @@ SideIndex ListSource(ListingCache& kept, const QString& F)
     return source;
 }
 
-// True when `folder` is `other` or holds it: a walk must neither enter nor delete it.
-bool Encloses(const QString& folder, const QString& other)
-{
-    return !other.isEmpty() && other.startsWith(folder, Qt::CaseInsensitive);
-}
-
 // The source folder was missing when it was listed, or has gone since (the walk took a
 // while). Anything but "no such folder" keeps the copy.
 bool SourceGone(ListStatus listed, const QString& F)
@@ -431,7 +425,14 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         keptEntries = 1;
         entries.clear();
     }
-    const QHash<QString, QString> renames = complete && source.complete
+    // Only a copy without a source of its name can have been renamed; most folders have none,
+    // and they pay no more than the look the loop below takes anyway.
+    const auto hasOrphan = [&] {
+        for (qsizetype k = 0; k < entries.size(); ++k)
+            if (!source.find(entries.at(k).name, k)) return true;
+        return false;
+    };
+    const QHash<QString, QString> renames = complete && source.complete && hasOrphan()
                                                 ? RenamesIn(run, C, F, entries, source.list, v)
                                                 : QHash<QString, QString>();
     // The new name of `e` where it was renamed in the source and still is; else empty.

@@ -1,5 +1,6 @@
 #include "engine/MirrorRenames.h"
 
+#include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 
 #include <QSet>
@@ -8,52 +9,30 @@ namespace velv {
 
 namespace {
 
-bool Encloses(const QString& folder, const QString& other)
-{
-    return !other.isEmpty() && other.startsWith(folder, Qt::CaseInsensitive);
-}
-
-// The files of the folder copy `root` at every depth, relative to it. False when it
-// holds anything the deletion pass would keep without a source (a file outside the
-// extension rule, a refused or revision folder, a link, a copy being written) or cannot be
-// listed: deleted whole it would lose those, moved it would keep them.
-bool DestFiles(const QString& root, const QString& rel, const MirrorRenameRules& r,
+// The files of the folder `root` at every depth that the mirror takes, relative to it. A
+// source skips what the copy pass skips. A copy in the destination (`dest`) fails instead on
+// anything the deletion pass would keep without a source (a file outside the extension rule,
+// a refused or revision folder, a link, a copy being written): deleted whole it would lose
+// those, moved it would keep them. Either fails where a folder cannot be listed.
+bool TreeFiles(const QString& root, const QString& rel, const MirrorRenameRules& r, bool dest,
                QHash<QString, FolderEntry>& out)
 {
     QList<FolderEntry> list;
     if (ListFolder(root + rel, list) != ListStatus::Ok) return false;
     for (const FolderEntry& e : std::as_const(list)) {
+        bool taken = false;
         if (e.isDir && !e.isLink) {
             const QString sub = rel + e.name + u'/';
-            if (IsRevisionFolderName(e.name) ||
-                !MatchesFolderFilter(r.o.firstLevel, r.o.deeperLevel, {}, r.v | 2, e.name) ||
-                Encloses(root + sub, r.sourceRoot) || !DestFiles(root, sub, r, out))
-                return false;
-        } else if (e.isFile && !IsCopyTempName(e.name) &&
-                   MatchesFileFilter(e.name, r.o.extensions, r.o.extMode)) {
-            out.insert(rel + e.name, e);
+            taken = !IsRevisionFolderName(e.name) &&
+                    MatchesFolderFilter(r.o.firstLevel, r.o.deeperLevel, {}, r.v | 2, e.name) &&
+                    !(dest && Encloses(root + sub, r.sourceRoot));
+            if (taken && !TreeFiles(root, sub, r, dest, out)) return false;
         } else {
-            return false;
+            taken = e.isFile && !(dest && IsCopyTempName(e.name)) &&
+                    MatchesFileFilter(e.name, r.o.extensions, r.o.extMode);
+            if (taken) out.insert(rel + e.name, e);
         }
-    }
-    return true;
-}
-
-// The files of the source folder `root` that the copy pass would take, relative to it.
-bool SourceFiles(const QString& root, const QString& rel, const MirrorRenameRules& r,
-                 QHash<QString, FolderEntry>& out)
-{
-    QList<FolderEntry> list;
-    if (ListFolder(root + rel, list) != ListStatus::Ok) return false;
-    for (const FolderEntry& e : std::as_const(list)) {
-        if (e.isDir && !e.isLink) {
-            if (!IsRevisionFolderName(e.name) &&
-                MatchesFolderFilter(r.o.firstLevel, r.o.deeperLevel, {}, r.v | 2, e.name) &&
-                !SourceFiles(root, rel + e.name + u'/', r, out))
-                return false;
-        } else if (e.isFile && MatchesFileFilter(e.name, r.o.extensions, r.o.extMode)) {
-            out.insert(rel + e.name, e);
-        }
+        if (dest && !taken) return false;
     }
     return true;
 }
@@ -124,9 +103,7 @@ void FillFolders(QList<RenameSide>& sides, const QList<RenameSide>& others, cons
     QList<RenameSide> kept;
     for (RenameSide& s : sides) {
         const QString root = parent + s.name + u'/';
-        if (!s.isFolder ||
-            (dest ? DestFiles(root, {}, r, s.files) : SourceFiles(root, {}, r, s.files)))
-            kept.append(std::move(s));
+        if (!s.isFolder || TreeFiles(root, {}, r, dest, s.files)) kept.append(std::move(s));
     }
     sides = std::move(kept);
 }
