@@ -22,8 +22,8 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
+#include <future>
 #include <utility>
 
 namespace velv {
@@ -114,48 +114,6 @@ public:
 
 private:
     std::function<void()> mCall;
-};
-
-// The answer to a question of the worker, set once on the GUI thread.
-class PendingAnswer
-{
-public:
-    void Set(Answer answer)
-    {
-        {
-            const std::lock_guard lock(mMutex);
-            if (mDone) return;
-            mAnswer = answer;
-            mDone = true;
-        }
-        mAnswered.notify_all();
-    }
-    Answer Wait()
-    {
-        std::unique_lock lock(mMutex);
-        mAnswered.wait(lock, [this] { return mDone; });
-        return mAnswer;
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mAnswered;
-    bool mDone = false;
-    Answer mAnswer = Answer::No;
-};
-
-// Travels with the posted question: answers No when the question is dropped unasked.
-class AnswerDelivery
-{
-public:
-    explicit AnswerDelivery(std::shared_ptr<PendingAnswer> reply) : mReply(std::move(reply)) {}
-    AnswerDelivery(const AnswerDelivery&) = delete;
-    AnswerDelivery& operator=(const AnswerDelivery&) = delete;
-    ~AnswerDelivery() { mReply->Set(Answer::No); }
-    void Give(Answer answer) const { mReply->Set(answer); }
-
-private:
-    std::shared_ptr<PendingAnswer> mReply;
 };
 
 } // namespace
@@ -525,15 +483,21 @@ Answer TJobControl::AskDeletionConfirm(const QString& text)
 
 Answer TJobControl::AskOnGuiThread(const std::function<Answer()>& ask)
 {
-    // The worker waits on a std mutex of its own, not in a blocking queued call: the
-    // sanitizer sees this wait, never the semaphore inside Qt.
-    auto reply = std::make_shared<PendingAnswer>();
-    PostCall([this, &ask, delivery = std::make_shared<AnswerDelivery>(reply)] {
+    // The worker waits on a future, not in a blocking queued call: the sanitizer sees this
+    // wait, never the semaphore inside Qt. A question dropped unasked (the window gone)
+    // breaks its promise, and that answers No.
+    auto answer = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> reply = answer->get_future();
+    PostCall([this, &ask, answer] {
         // Everything the worker sent before the question is shown first.
         Drain();
-        delivery->Give(ask());
+        answer->set_value(ask());
     });
-    return reply->Wait();
+    try {
+        return reply.get();
+    } catch (const std::future_error&) {
+        return Answer::No;
+    }
 }
 
 void TJobControl::PostCall(std::function<void()> call)
