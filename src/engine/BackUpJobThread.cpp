@@ -217,6 +217,19 @@ bool TBackUpJobThread::EnsureFolderBelow(const QString& root, const QString& d, 
         created = true;
         err = OpenFolderBelow(base, below, out, true);
     }
+    return FolderEnsured(err, created, d);
+}
+
+bool TBackUpJobThread::EnsureSubFolder(const DestFolder& parent, const QString& name,
+                                       const QString& d, DestFolder& out)
+{
+    bool created = false;
+    const int err = OpenSubFolder(parent, name, out, true, &created);
+    return FolderEnsured(err, created, d);
+}
+
+bool TBackUpJobThread::FolderEnsured(int err, bool created, const QString& d)
+{
     if (err == 0) {
         if (created)
             PostStatusLine(u"   " + d + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);

@@ -183,6 +183,9 @@ public:
     // opened, and made where missing, without following a link below the root; a link
     // there is reported like a folder that cannot be made.
     bool EnsureFolderBelow(const QString& root, const QString& d, DestFolder& out);
+    // The same for `d`, the folder `name` in `parent` (already opened below the root).
+    bool EnsureSubFolder(const DestFolder& parent, const QString& name, const QString& d,
+                         DestFolder& out);
     // False, with an error line, when `folder` is not connected: it lies on a mount folder
     // with nothing mounted, or on another file system than at its last successful use, or
     // on another than earlier in this job (its share went away). Neither a copy nor a
@@ -233,6 +236,8 @@ private:
     void LogUnattendedAnswer(const QString& text, Answer answer);
     void KeepFirstError(const QString& text, Vis level);
     void NotConnectedError(const QString& folder);
+    // The outcome of opening or making destination folder `d`, said as the user sees it.
+    bool FolderEnsured(int err, bool created, const QString& d);
     void CleanFolder(const TDeleteFolderParam& p);
 
     std::mutex mRunMutex;

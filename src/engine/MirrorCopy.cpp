@@ -10,7 +10,7 @@
 
 #include <QHash>
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 namespace velv {
 
@@ -27,11 +27,18 @@ struct SideIndex
 
     // `hint`: where the name stands in the other side's listing, if known. A copy the mirror made
     // was written in its source's order and lists in the same order, so the entry at the
-    // same place is tried first; the names are hashed only once such a guess misses.
+    // same place is tried first. Folders do not keep that order (the file system places a
+    // new folder's inode where it likes), so a miss looks through a short list, and only a
+    // long one is hashed: building the hash costs more than a few comparisons of lengths.
     const FolderEntry* find(const QString& name, qsizetype hint = -1) const
     {
-        if (hint >= 0 && hint < list.size() && list[hint].name == name) return &list[hint];
-        if (at.isEmpty() && !list.isEmpty()) {
+        if (hint >= 0 && hint < list.size() && Same(list[hint].name, name)) return &list[hint];
+        if (list.size() <= kScanned) {
+            for (const FolderEntry& e : list)
+                if (Same(e.name, name)) return &e;
+            return nullptr;
+        }
+        if (at.isEmpty()) {
             at.reserve(list.size());
             for (qsizetype k = 0; k < list.size(); ++k)
                 at.insert(list[k].name, k);
@@ -41,6 +48,13 @@ struct SideIndex
     }
 
 private:
+    // Exact equality of two names, without the ordering work of a string comparison.
+    static bool Same(const QString& a, const QString& b)
+    {
+        return a.size() == b.size() &&
+               std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+    }
+    static constexpr qsizetype kScanned = 48;
     mutable QHash<QString, qsizetype> at;
 };
 
@@ -122,12 +136,11 @@ bool NeedsCopy(const TCopyChangedOptions& o, TimeGrain grain, const FolderEntry&
 
 // Keeps the disk reading the next few small files of a folder while one is copied, so a
 // first copy of many small files does not wait for each file's first read in turn. Large
-// files are left to the kernel's own read-ahead.
-class ContentAhead
+// files are left to the kernel's own read-ahead. `Copied` tells whether an entry is copied.
+template <class Copied> class ContentAhead
 {
 public:
-    ContentAhead(const QString& S, const QList<FolderEntry>& sources,
-                 std::function<bool(const FolderEntry&)> copied)
+    ContentAhead(const QString& S, const QList<FolderEntry>& sources, Copied copied)
         : mS(S), mSources(sources), mCopied(std::move(copied))
     {}
     // Before the copy of entry `i`.
@@ -145,7 +158,7 @@ private:
     static constexpr qint64 kLargest = 1 << 20;
     const QString& mS;
     const QList<FolderEntry>& mSources;
-    std::function<bool(const FolderEntry&)> mCopied;
+    Copied mCopied;
     qsizetype mNext = 0;
 };
 
@@ -187,16 +200,19 @@ void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsign
     TimeGrainCache& grains = mJob.TimeGrains();
     const TimeGrain grain = Coarser(
         grains.Of(options.sourceRoot.isEmpty() ? S : options.sourceRoot), grains.Of(userRoot));
-    CopyRun run{i, options, D, GetDataRec(i).TagetDir, userRoot, grain};
+    const QString target = DataRecList.read(i, [](const TDataRec& r) { return r.TagetDir; });
+    CopyRun run{i, options, D, target, userRoot, grain};
     CopyFolderFiles(run, S, err, v, D, listed);
 }
 
 // Answers false when the run must stop at once (destination full or denied).
 bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v,
-                                  const QString& D, const QList<FolderEntry>* listed)
+                                  const QString& D, const QList<FolderEntry>* listed,
+                                  const SubFolder* in)
 {
     DestFolder dest;
-    if (!mJob.EnsureFolderBelow(run.userRoot, D, dest)) {
+    if (in ? !mJob.EnsureSubFolder(in->parent, in->name, D, dest)
+           : !mJob.EnsureFolderBelow(run.userRoot, D, dest)) {
         err |= 1;
         return true;
     }
@@ -259,12 +275,15 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
                 !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
                 const FolderEntry* d = dest.find(e.name, k);
                 touched |= !d || !d->isDir; // made there, or found not to be a folder
-                if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/')) return false;
+                const SubFolder in{folder, e.name};
+                if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/', nullptr, &in))
+                    return false;
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode) &&
                    !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
-            ahead.Before(k);
             if (NeedsCopy(o, run.grain, e, dest.find(e.name, k))) {
+                // Only a copy waits for the disk: a folder with nothing to copy asks for nothing.
+                ahead.Before(k);
                 touched = true;
                 if (!CopyIfStillNeeded(run, S, e, err, D, folder)) return false;
             }

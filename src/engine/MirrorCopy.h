@@ -79,9 +79,16 @@ public:
 private:
     struct CopyRun;
     struct DeleteRun;
-    // `listed`, when given, is S's listing already made by the caller.
+    // D as the folder `name` of its parent folder, already open.
+    struct SubFolder
+    {
+        const DestFolder& parent;
+        const QString& name;
+    };
+    // `listed`, when given, is S's listing already made by the caller; `in`, when given, where
+    // D is opened from (else from the destination's root).
     bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v, const QString& D,
-                         const QList<FolderEntry>* listed = nullptr);
+                         const QList<FolderEntry>* listed = nullptr, const SubFolder* in = nullptr);
     // A source folder as listed, with the stamp it had before (all zero: not taken).
     struct Listed
     {

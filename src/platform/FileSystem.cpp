@@ -381,6 +381,9 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // One step down from `parent`, made first with `create`; a link there is refused (ELOOP).
+// With `create` the folder is made before it is opened, never after a failed open: a FUSE
+// drive may still hold a name a case-insensitive deletion left behind, and only an
+// exclusive create makes the kernel ask the drive again.
 int StepDown(int parent, const char* name, bool create, bool& made, int& out)
 {
     made = false;
@@ -434,12 +437,19 @@ int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& ou
     // The root is the folder the user chose: it may be a link, and is followed.
     Fd current(::open(NativePath(root).constData(), kFolderFlags));
     if (!current.valid()) return errno;
-    const QList<QByteArray> parts = NativePath(relative).split('/');
+    // The parts of `relative` joined by single slashes, without "." and empty parts.
+    const QByteArray given = NativePath(relative);
     QByteArray joined;
-    for (const QByteArray& part : parts) {
+    joined.reserve(given.size());
+    for (qsizetype start = 0; start < given.size();) {
+        qsizetype end = given.indexOf('/', start);
+        if (end < 0) end = given.size();
+        const QByteArrayView part = QByteArrayView(given).sliced(start, end - start);
+        start = end + 1;
         if (part.isEmpty() || part == ".") continue;
         if (part == "..") return EINVAL; // below the root means below it
-        joined += (joined.isEmpty() ? "" : "/") + part;
+        if (!joined.isEmpty()) joined += '/';
+        joined += part;
     }
     if (!joined.isEmpty()) {
         const int fd = OpenBeneathAtOnce(current.get(), joined);
@@ -450,14 +460,16 @@ int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& ou
             return errno;
         }
     }
-    for (const QByteArray& part : joined.split('/')) {
-        if (part.isEmpty()) continue;
+    // Step by step, each part ended in place where its slash was.
+    for (char* part = joined.data(); *part;) {
+        char* const slash = std::strchr(part, '/');
+        if (slash) *slash = 0;
         bool made = false;
         int next = -1;
-        if (const int err = StepDown(current.get(), part.constData(), create, made, next))
-            return err;
+        if (const int err = StepDown(current.get(), part, create, made, next)) return err;
         current.reset(next);
         if (made && created) *created = true;
+        part = slash ? slash + 1 : part + std::strlen(part);
     }
     out.reset(current.release());
     return 0;

@@ -85,6 +85,61 @@ QString NameFromUtf8(const char* bytes, qsizetype size)
     return QString::fromUtf8(bytes, size);
 }
 
+// The names of one listing decoded into one block: each entry's name is a piece of it
+// sharing its reference count, so a folder of many files costs one allocation, not one a
+// name. A piece ends in a 0 of its own, as every string's text does, and a piece left alone
+// with the block may grow over the names after it, which nobody holds any more.
+class NameBlock
+{
+public:
+    // `bytes`: the names' UTF-8 bytes with a 0 after each (UTF-16 never takes more units).
+    explicit NameBlock(size_t bytes)
+        : mBlock(qsizetype(bytes), Qt::Uninitialized), mBase(mBlock.data_ptr().data())
+    {}
+    // `bytes` must be valid UTF-8. A byte order mark at its start is a character of the name.
+    QString Name(const char* bytes, qsizetype size)
+    {
+        char16_t* const start = mBase + mUsed;
+        char16_t* const end = DecodeValidUtf8(bytes, size, start);
+        *end = 0;
+        QString::DataPointer piece = mBlock.data_ptr(); // one more reference to the block
+        piece.ptr = start;
+        piece.size = end - start;
+        mUsed += piece.size + 1;
+        return QString(std::move(piece));
+    }
+
+private:
+    static char16_t* DecodeValidUtf8(const char* bytes, qsizetype size, char16_t* out)
+    {
+        const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+        for (qsizetype i = 0; i < size;) {
+            char32_t c = s[i];
+            if (c < 0x80) {
+                *out++ = char16_t(c);
+                ++i;
+                continue;
+            }
+            const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            c &= 0x7F >> len;
+            for (int k = 1; k < len; ++k)
+                c = (c << 6) | (s[i + k] & 0x3F);
+            i += len;
+            if (c >= 0x10000) {
+                *out++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                *out++ = char16_t(0xDC00 + (c & 0x3FF));
+            } else {
+                *out++ = char16_t(c);
+            }
+        }
+        return out;
+    }
+
+    QString mBlock;
+    char16_t* mBase; // taken once: data() would copy the block once pieces share it
+    qsizetype mUsed = 0;
+};
+
 } // namespace
 
 QString DisplayName(const QByteArray& rawName)
@@ -184,11 +239,12 @@ ListStatus ListOpenedFolder(int fd, int openError, QList<FolderEntry>& out, QStr
     std::sort(raw.begin(), raw.end(),
               [](const RawEntry& x, const RawEntry& y) { return x.ino < y.ino; });
     out.reserve(qsizetype(raw.size()));
+    NameBlock block(names.size());
     for (const RawEntry& r : raw) {
         const char* name = names.data() + r.offset;
         if (detail == ListDetail::KindsOnly && r.type != DT_UNKNOWN) {
             FolderEntry& e = out.emplace_back();
-            e.name = NameFromUtf8(name, qsizetype(r.length));
+            e.name = block.Name(name, qsizetype(r.length));
             e.isDir = r.type == DT_DIR;
             e.isLink = r.type == DT_LNK;
             e.isFile = r.type == DT_REG;
@@ -210,7 +266,7 @@ ListStatus ListOpenedFolder(int fd, int openError, QList<FolderEntry>& out, QStr
             continue;
         }
         FolderEntry& e = out.emplace_back();
-        e.name = NameFromUtf8(name, qsizetype(r.length));
+        e.name = block.Name(name, qsizetype(r.length));
         FillEntry(e, st);
     }
     if (readAhead) ReadAheadSubFolders(*readAhead, fd, started, raw, names);

@@ -5,18 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 
 namespace velv {
 
 namespace {
 
 // mountinfo writes a space, a tab, a line break and a backslash as octal escapes.
-QString Unescape(const QByteArray& field)
+QString Unescape(QByteArrayView field)
 {
     QByteArray out;
     out.reserve(field.size());
@@ -76,19 +78,37 @@ int NearestExisting(QString folder, QString& found, struct stat& st)
 
 } // namespace
 
+// The fields of one line, split at single spaces (views into the line).
+void SplitFields(QByteArrayView line, std::vector<QByteArrayView>& fields)
+{
+    fields.clear();
+    for (qsizetype start = 0;;) {
+        const qsizetype space = line.indexOf(' ', start);
+        fields.push_back(line.sliced(start, (space < 0 ? line.size() : space) - start));
+        if (space < 0) return;
+        start = space + 1;
+    }
+}
+
 QList<MountEntry> ParseMountInfo(const QByteArray& text)
 {
     QList<MountEntry> mounts;
-    for (const QByteArray& line : text.split('\n')) {
+    std::vector<QByteArrayView> f;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) end = text.size();
+        SplitFields(QByteArrayView(text).sliced(start, end - start), f);
+        start = end + 1;
         // id parent major:minor root mount-point options [optional…] - type source super
-        const QList<QByteArray> f = line.split(' ');
-        const qsizetype dash = f.indexOf("-");
-        if (f.size() < 5 || dash < 6 || dash + 2 >= f.size()) continue;
-        const QList<QByteArray> mm = f[2].split(':');
+        const auto dashAt = std::find(f.begin(), f.end(), QByteArrayView("-"));
+        const qsizetype dash = dashAt == f.end() ? -1 : dashAt - f.begin();
+        if (f.size() < 5 || dash < 6 || dash + 2 >= qsizetype(f.size())) continue;
+        const qsizetype colon = f[2].indexOf(':');
+        if (colon < 0) continue;
         bool okMajor = false, okMinor = false;
-        const uint major = mm.value(0).toUInt(&okMajor);
-        const uint minor = mm.value(1).toUInt(&okMinor);
-        if (mm.size() != 2 || !okMajor || !okMinor) continue;
+        const uint major = f[2].first(colon).toUInt(&okMajor);
+        const uint minor = f[2].sliced(colon + 1).toUInt(&okMinor);
+        if (!okMajor || !okMinor) continue;
         MountEntry e;
         e.device = makedev(major, minor);
         e.place = {Unescape(f[4]), Unescape(f[dash + 2]), Unescape(f[dash + 1])};
