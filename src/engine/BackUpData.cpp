@@ -36,15 +36,12 @@ bool ParseRecordTime(const QString& line, qint64& msecs)
         if (number > double(0xFFFFFFFFu)) return false;
         return UnpackTime(quint32(number), msecs);
     }
-    const QDateTime time = FromDateTimeNumber(number);
-    if (!time.isValid()) return false;
-    msecs = time.toMSecsSinceEpoch();
-    return true;
+    return DateTimeNumberToMsecs(number, msecs);
 }
 
 QString RecordTimeText(qint64 msecs)
 {
-    return FormatDateTimeNumber(ToDateTimeNumber(QDateTime::fromMSecsSinceEpoch(msecs)));
+    return FormatDateTimeNumber(MsecsToDateTimeNumber(msecs));
 }
 
 bool TBackUpData::Load(const QString& path)
@@ -58,13 +55,9 @@ bool TBackUpData::Load(const QString& path)
     while (!mLines.isEmpty() && mLines.constLast().isEmpty())
         mLines.removeLast();
     mExact.reserve(mLines.size() / 2);
-    mFolded.reserve(mLines.size() / 2);
-    for (qsizetype k = 0; k < mLines.size(); k += 2) {
-        // The first of equal entries counts, as it always did.
-        if (!mExact.contains(mLines[k])) mExact.insert(mLines[k], k + 1);
-        const QString folded = mLines[k].toCaseFolded();
-        if (!mFolded.contains(folded)) mFolded.insert(folded, k + 1);
-    }
+    // The first of equal entries counts, as it always did: inserted last, from the end.
+    for (qsizetype k = (mLines.size() - 1) & ~qsizetype(1); k >= 0; k -= 2)
+        mExact.insert(mLines[k], k + 1);
     return read != ReadResult::Failed;
 }
 
@@ -73,6 +66,12 @@ RecordTime TBackUpData::Find(const QString& name, qint64& msecs,
 {
     auto it = mExact.constFind(name);
     if (it == mExact.constEnd()) {
+        // Names found only by case are rare: their table is made on the first one asked.
+        if (mFolded.isEmpty()) {
+            mFolded.reserve(mLines.size() / 2);
+            for (qsizetype k = (mLines.size() - 1) & ~qsizetype(1); k >= 0; k -= 2)
+                mFolded.insert(mLines[k].toCaseFolded(), k + 1);
+        }
         it = mFolded.constFind(name.toCaseFolded());
         if (it == mFolded.constEnd()) return RecordTime::Missing;
         if (listed && listed(mLines[it.value() - 1])) return RecordTime::Missing;

@@ -32,7 +32,7 @@ public:
 private:
     QStringList mLines;
     QHash<QString, qsizetype> mExact;  // name -> line of its time
-    QHash<QString, qsizetype> mFolded; // case-folded name -> line of its time
+    mutable QHash<QString, qsizetype> mFolded; // case-folded name -> line of its time
 };
 
 // A time line in either form; false when it is neither.

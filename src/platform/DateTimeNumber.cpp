@@ -1,8 +1,11 @@
 #include "platform/DateTimeNumber.h"
 
+#include <QHash>
 #include <QLocale>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <ctime>
 
 namespace velv {
 
@@ -45,9 +48,123 @@ QDateTime FromDateTimeNumber(double number)
     return QDateTime(date, QTime(0, 0), Qt::LocalTime).addMSecs(ms);
 }
 
+namespace {
+
+constexpr qint64 kSecondsPerDay = 86400;
+constexpr qint64 kEpochToUnix = 25569; // days from 1899-12-30 to 1970-01-01
+// Days 1971 to 2099: well inside the C library's range and the checks' three-day windows.
+constexpr qint64 kFastFirstDay = 365, kFastLastDay = 47480;
+constexpr int kChanging = INT_MIN;
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+int OffsetAt(qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    tm parts{};
+    return localtime_r(&t, &parts) ? int(parts.tm_gmtoff) : kChanging;
+}
+
+// The offset from UTC of the UTC day `day` (days since 1970) and the days either side of it,
+// or kChanging when the clock is changed within them. The local day of the same number lies
+// within those three days in every zone (offsets stay within a day). A zone does not change
+// its clock and change it back within three days, so equal offsets at both ends of the
+// window mean one offset throughout. Kept per thread and per zone setting.
+int SteadyOffset(qint64 day)
+{
+    // The zone as the C library last set it up (tzset): the cache serves one zone only.
+    struct Zone
+    {
+        const char* standard = nullptr;
+        const char* summer = nullptr;
+        long west = 0;
+        bool operator==(const Zone&) const = default;
+    };
+    thread_local Zone zone;
+    thread_local QHash<qint64, int> offsets;
+    thread_local qint64 lastDay = LLONG_MIN;
+    thread_local int lastOffset = kChanging;
+    const Zone now{tzname[0], tzname[1], timezone};
+    if (!(now == zone)) {
+        zone = now;
+        offsets.clear();
+        lastDay = LLONG_MIN;
+    }
+    if (day == lastDay) return lastOffset;
+    auto it = offsets.constFind(day);
+    if (it == offsets.constEnd()) {
+        const int first = OffsetAt((day - 1) * kSecondsPerDay);
+        const int last = OffsetAt((day + 2) * kSecondsPerDay - 1);
+        it = offsets.insert(day, first == last ? first : kChanging);
+    }
+    lastDay = day;
+    lastOffset = it.value();
+    return lastOffset;
+}
+
+double NumberOf(qint64 localDay, qint64 msOfDay)
+{
+    const double days = double(localDay + kEpochToUnix);
+    return days + (days < 0 ? -1.0 : 1.0) * (double(msOfDay) / kMsPerDay);
+}
+
+} // namespace
+
+double MsecsToDateTimeNumber(qint64 msecs)
+{
+    const qint64 day = FloorDiv(msecs, kSecondsPerDay * 1000);
+    const int offset = day >= kFastFirstDay && day <= kFastLastDay ? SteadyOffset(day) : kChanging;
+    if (offset == kChanging) return ToDateTimeNumber(QDateTime::fromMSecsSinceEpoch(msecs));
+    const qint64 local = msecs + qint64(offset) * 1000;
+    const qint64 localDay = FloorDiv(local, kSecondsPerDay * 1000);
+    return NumberOf(localDay, local - localDay * kSecondsPerDay * 1000);
+}
+
+bool DateTimeNumberToMsecs(double number, qint64& msecs)
+{
+    if (number >= double(kFastFirstDay + kEpochToUnix) &&
+        number < double(kFastLastDay + kEpochToUnix)) {
+        const double whole = std::trunc(number);
+        qint64 localDay = qint64(whole) - kEpochToUnix;
+        qint64 ms = std::llround((number - whole) * kMsPerDay);
+        if (ms >= qint64(kMsPerDay)) {
+            ++localDay;
+            ms -= qint64(kMsPerDay);
+        }
+        const int offset = SteadyOffset(localDay);
+        if (offset != kChanging) {
+            msecs = (localDay * kSecondsPerDay - offset) * 1000 + ms;
+            return true;
+        }
+    }
+    const QDateTime time = FromDateTimeNumber(number);
+    if (!time.isValid()) return false;
+    msecs = time.toMSecsSinceEpoch();
+    return true;
+}
+
+namespace {
+
+// QString::number(number, 'g', 15) for the numbers of file times, without its general
+// machinery: from 1 to below 10^7 both write the same shortest fixed form of 15 digits.
+QString FifteenDigits(double number)
+{
+    if (!(std::fabs(number) >= 1.0 && std::fabs(number) < 1e7))
+        return QString::number(number, 'g', 15);
+    char buffer[32];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
+    return QString::fromLatin1(buffer, ec == std::errc() ? end - buffer : 0);
+}
+
+} // namespace
+
 QString FormatDateTimeNumber(double number)
 {
-    QString text = QString::number(number, 'g', 15);
+    QString text = FifteenDigits(number);
     const QString point = QLocale().decimalPoint();
     if (point != QStringLiteral(".")) text.replace(u'.', point);
     return text;

@@ -12,6 +12,13 @@ double ToDateTimeNumber(const QDateTime& time);
 // Invalid for a number outside the years 1 to 9999.
 QDateTime FromDateTimeNumber(double number);
 QString FormatDateTimeNumber(double number);
+
+// The same conversions for a time in milliseconds since 1970 UTC, as a walk makes them for
+// every file of a record: a day whose offset from UTC stays the same converts with one
+// addition. Results are exactly those of the conversions above.
+double MsecsToDateTimeNumber(qint64 msecs);
+// False where FromDateTimeNumber gives an invalid time.
+bool DateTimeNumberToMsecs(double number, qint64& msecs);
 bool ParseDateTimeNumber(const QString& text, double& number);
 
 // Call once at start, before any thread: without TZ the C library looks at /etc/localtime

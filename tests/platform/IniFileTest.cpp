@@ -4,6 +4,8 @@
 #include "platform/DateTimeNumber.h"
 #include "platform/TextFile.h"
 
+#include <QLocale>
+#include <QRandomGenerator>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -151,3 +153,59 @@ TEST(DateTimeNumber, ParsesWholeNumbersOnly)
 }
 
 } // namespace
+
+QString Formatted(double number)
+{
+    return QString::number(number, 'g', 15).replace(u'.', QLocale().decimalPoint());
+}
+
+// The per-day conversions a walk uses give exactly what the general ones give, on the days
+// the clock changes (by an hour or by half an hour, north and south) and on every other day,
+// and for times the fast way does not take (before 1971, after 2099).
+TEST(DateTimeNumber, DayConversionsAgreeWithTheGeneralOnesInEveryZone)
+{
+    const QByteArray saved = qgetenv("TZ");
+    QRandomGenerator random(7);
+    for (const char* zone :
+         {"UTC0", "JST-9", "CET-1CEST,M3.5.0,M10.5.0/3", "NST3:30NDT,M3.2.0,M11.1.0",
+          "LHST-10:30LHDT-11,M10.1.0,M4.1.0", "AEST-10AEDT,M10.1.0,M4.1.0/3"}) {
+        qputenv("TZ", zone);
+        tzset();
+        QList<qint64> times;
+        // Every 10 minutes and a few odd milliseconds through 2024 around each change of clock.
+        for (const QDate day : {QDate(2024, 3, 10), QDate(2024, 3, 31), QDate(2024, 4, 7),
+                                QDate(2024, 10, 6), QDate(2024, 10, 27), QDate(2024, 11, 3)}) {
+            const qint64 start =
+                QDateTime(day.addDays(-1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+            for (qint64 ms = start; ms < start + 3 * 86400000LL; ms += 600000 + 7)
+                times.append(ms);
+        }
+        for (int k = 0; k < 20000; ++k) // 1960 to 2110
+            times.append(random.bounded(-315619200000LL, 4417977600000LL));
+        for (const qint64 ms : std::as_const(times)) {
+            const double general = ToDateTimeNumber(QDateTime::fromMSecsSinceEpoch(ms));
+            ASSERT_EQ(MsecsToDateTimeNumber(ms), general) << zone << " " << ms;
+            ASSERT_EQ(FormatDateTimeNumber(general), Formatted(general)) << ms;
+            const QDateTime back = FromDateTimeNumber(general);
+            qint64 fast = 0;
+            ASSERT_TRUE(DateTimeNumberToMsecs(general, fast)) << zone << " " << ms;
+            ASSERT_EQ(fast, back.toMSecsSinceEpoch()) << zone << " " << ms;
+        }
+        // Clock times the change skips or repeats, given as numbers.
+        for (double number = 45380.0; number < 45600.0; number += 1.0 / 96 + 1e-9) {
+            qint64 fast = 0;
+            const QDateTime general = FromDateTimeNumber(number);
+            ASSERT_EQ(DateTimeNumberToMsecs(number, fast), general.isValid()) << zone << number;
+            if (general.isValid()) {
+                ASSERT_EQ(fast, general.toMSecsSinceEpoch()) << zone << number;
+            }
+        }
+    }
+    qint64 ignored = 0;
+    EXPECT_FALSE(DateTimeNumberToMsecs(4.6e20, ignored));
+    for (const double number : {-693593.5, -1.25, -0.5, 0.0, 1e-5, 0.75, 1.0, 9999999.5, 1e7,
+                                2958465.999988426, 45382.123456789012, 45382.0})
+        EXPECT_EQ(FormatDateTimeNumber(number), Formatted(number)) << number;
+    qputenv("TZ", saved);
+    tzset();
+}
