@@ -205,7 +205,8 @@ public:
     // Lists P, or takes the listing a previous pass of this step kept; a folder that cannot
     // be listed, and each name that is no valid text, is reported as an error. False when
     // nothing could be listed.
-    bool ListFolderReported(const QString& P, QList<FolderEntry>& entries);
+    bool ListFolderReported(const QString& P, QList<FolderEntry>& entries,
+                            ListDetail detail = ListDetail::Full);
     Answer AskOverwriteConfirm(const QString& text);
 
     // Revision copy.

@@ -237,12 +237,13 @@ void TBackUpJobThread::WriteBackUpData(const QString& P, const QStringList& line
     SaveListUtf8(lines, P + kBackUpDataName, &report);
 }
 
-bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& entries)
+bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& entries,
+                                          ListDetail detail)
 {
     // Only a listing without a fault is kept, so taking one reports nothing.
     if (mListings.Take(P, entries)) return true;
     QStringList badNames;
-    const ListStatus status = ListFolder(P, entries, &badNames);
+    const ListStatus status = ListFolder(P, entries, &badNames, nullptr, detail);
     if (status == ListStatus::Missing || status == ListStatus::Failed) {
         NoAccessError(P);
         entries.clear();
@@ -257,8 +258,9 @@ bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& 
 
 std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
 {
+    // Names and kinds are all the copy needs: the folder says them without a look at each file.
     QList<FolderEntry> entries;
-    if (!ListFolderReported(P, entries)) return 0;
+    if (!ListFolderReported(P, entries, ListDetail::KindsOnly)) return 0;
     const TDataRec r = GetDataRec(i);
     QStringList files;
     for (const FolderEntry& e : std::as_const(entries))

@@ -65,12 +65,8 @@ private:
     int mFd;
 };
 
-// A new temporary file in the folder `dirFd` under a name that carries this process's id
-// and a random part, so two runs writing into one folder never take the same name, and a
-// later run can tell a leftover from a copy still being written. A `tag` (the name the
-// file will take) is added where the name stays short enough: it lets any walk, on any
-// computer, tell the program's own records being written from the files it copies.
-int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName, const QByteArray& tag = {})
+// `make(name)` (0 or errno) under fresh temporary names until one is free.
+template <class Make> int WithTempName(QByteArray& tempName, const QByteArray& tag, Make make)
 {
     // The id is asked once: getpid is a system call on every copy otherwise.
     static const QByteArray pid = QByteArray::number(qint64(::getpid()));
@@ -81,15 +77,47 @@ int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName, const QByte
             tempName.size() + 1 + tag.size() + qsizetype(sizeof kTempSuffix - 1) <= NAME_MAX)
             tempName += '-' + tag;
         tempName += kTempSuffix;
-        const int f = ::openat(dirFd, tempName.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (f >= 0) {
-            fd.reset(f);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
+        const int err = make(tempName.constData());
+        if (err != EEXIST) return err;
     }
     return EEXIST;
+}
+
+// A new temporary file in the folder `dirFd` under a name that carries this process's id
+// and a random part, so two runs writing into one folder never take the same name, and a
+// later run can tell a leftover from a copy still being written. A `tag` (the name the
+// file will take) is added where the name stays short enough: it lets any walk, on any
+// computer, tell the program's own records being written from the files it copies.
+int CreateTemp(int dirFd, mode_t mode, Fd& fd, QByteArray& tempName, const QByteArray& tag = {})
+{
+    return WithTempName(tempName, tag, [&](const char* name) {
+        const int f =
+            ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (f < 0) return errno;
+        fd.reset(f);
+        return 0;
+    });
+}
+
+// A file in the folder `dirFd` without a name until it is linked in (where the file system
+// can: not FUSE, FAT or network drives, which answer the open with an error). A kill leaves
+// nothing behind, and giving it its name later costs one entry in the folder, not a
+// temporary one and a rename. It is linked through /proc, so without /proc there is none.
+bool OpenUnnamed(int dirFd, Fd& fd)
+{
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable) return false;
+    const int f = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (f < 0) return false;
+    fd.reset(f);
+    return true;
+}
+
+int LinkUnnamed(int fd, int dirFd, const char* name)
+{
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // Bytes a copy moves between two looks at its watch: small enough that a stop ends even a
@@ -207,6 +235,25 @@ int FinishTemp(int err, Fd& fd, int dirFd, const QByteArray& tempName, const QBy
     return err;
 }
 
+// Gives the unnamed file its name `target`. A file of that name is replaced as a temporary
+// file's rename replaces it: the unnamed one takes a temporary name first.
+int FinishUnnamed(int err, Fd& fd, int dirFd, const QByteArray& target)
+{
+    if (!err) err = LinkUnnamed(fd.get(), dirFd, target.constData());
+    if (err != EEXIST) {
+        const int closeErr = fd.close();
+        return err ? err : closeErr;
+    }
+    QByteArray tempName;
+    err = WithTempName(tempName, {},
+                       [&](const char* name) { return LinkUnnamed(fd.get(), dirFd, name); });
+    if (err) {
+        fd.close();
+        return err;
+    }
+    return FinishTemp(0, fd, dirFd, tempName, target);
+}
+
 // The source of a copy: a regular file, not followed when it is a link.
 int OpenCopySource(const QString& source, Fd& in, struct stat& st)
 {
@@ -255,7 +302,10 @@ int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool rest
     if (const int err = OpenCopySource(source, in, st)) return err;
     Fd out;
     QByteArray tempName;
-    if (const int err = CreateTemp(dirFd, S_IRUSR | S_IWUSR, out, tempName)) return err;
+    const bool unnamed = !restamp && OpenUnnamed(dirFd, out);
+    if (!unnamed) {
+        if (const int err = CreateTemp(dirFd, S_IRUSR | S_IWUSR, out, tempName)) return err;
+    }
     qint64 copied = 0;
     bool shared = false;
     int err = CopyContent(in.get(), out.get(), qint64(st.st_size), watch, copied, shared);
@@ -263,7 +313,8 @@ int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool rest
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (!err && ::futimens(out.get(), times) != 0) err = errno;
     if (!err && ::fchmod(out.get(), st.st_mode & 07777) != 0 && !NoModeBits(errno)) err = errno;
-    err = FinishTemp(err, out, dirFd, tempName, name);
+    err = unnamed ? FinishUnnamed(err, out, dirFd, name)
+                  : FinishTemp(err, out, dirFd, tempName, name);
     if (!err && restamp) ::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW);
     if (!err && shared && watch) watch->CopyShared();
     return err;

@@ -72,14 +72,12 @@ const QByteArray kBig = Pattern(64 * kChunk, 'n');
 const QByteArray kOld = Pattern(1000, 'o');
 
 // One copy kind stopped in its big file. `setUp` writes the tree below the root and answers
-// the record; the copy's temporary file appears in `writesInto`, and `oldCopy` is the big
-// file's earlier copy, which must stay as it was. `laterWork` is a file only a copy after the
-// stop would have made.
+// the record; `oldCopy` is the big file's earlier copy, which must stay as it was.
+// `laterWork` is a file only a copy after the stop would have made.
 struct StopCase
 {
     const char* kind;
     std::function<TDataRec(const QString& root)> setUp;
-    QString writesInto;
     QString oldCopy;
     QString laterWork;
 };
@@ -105,11 +103,17 @@ TEST_P(StopDuringALargeFile, EndsAtOnceKeepsTheOldCopyAndStartsNothingMore)
 
     RecordingHost host;
     TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host);
-    std::atomic<bool> ended{false};
+    std::atomic<bool> ended{false}, announced{false};
+    // The copy's line comes just before its first chunk; a few chunks later it is under way
+    // (its file may have no name yet, so it cannot be looked for in the folder).
+    host.onLine = [&](const TStatusLine& line) {
+        if (line.Text.contains(u"big.bin")) announced = true;
+    };
     Clock::time_point stoppedAt{};
     std::thread stopper([&] {
-        while (!ended && TempFilesBelow(root + c.writesInto).isEmpty())
+        while (!ended && !announced)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kPauseMs));
         stoppedAt = Clock::now();
         job.RequestStop();
     });
@@ -174,11 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
     CopyKinds, StopDuringALargeFile,
     ::testing::Values(
         // The revision copy is cut off: not even the mirror copy of its folder starts.
-        StopCase{"revision then mirror", RevisionAndMirror, u"revs/"_s, u"mirror/big.bin"_s,
+        StopCase{"revision then mirror", RevisionAndMirror, u"mirror/big.bin"_s,
                  u"target/BackUpData.dat"_s},
-        StopCase{"mirror", MirrorThenSync, u"mirror/"_s, u"mirror/big.bin"_s, u"s2/s.txt"_s},
-        StopCase{"two-way sync", TwoWaySync, u"other/"_s, u"other/big.bin"_s,
-                 u"target/only2.txt"_s}),
+        StopCase{"mirror", MirrorThenSync, u"mirror/big.bin"_s, u"s2/s.txt"_s},
+        StopCase{"two-way sync", TwoWaySync, u"other/big.bin"_s, u"target/only2.txt"_s}),
     [](const auto& info) {
         return QString::fromUtf8(info.param.kind)
             .replace(u' ', u'_')

@@ -476,8 +476,10 @@ TEST(TempNames, AWrittenFileNamesItsTemporaryFileACopyDoesNot)
         {"record", [&] { return WriteFileReplacing(dir + u"BackUpData.dat", "x"); },
          u"BackUpData.dat"_qs},
         {"long name", [&] { return WriteFileReplacing(dir + longName, "x"); }, QString()},
-        {"copy", [&] { return CopyFileReplacing(dir + u"a.txt", dir + u"b.txt"); }, QString()},
+        {"copy over a file", [&] { return CopyFileReplacing(dir + u"a.txt", dir + u"b.txt"); },
+         QString()},
     };
+    WriteFile(dir + u"b.txt", "old b");
     for (const auto& c : cases) {
         int result = -1;
         const QStringList created = NamesCreatedDuring(dir, [&] { result = c.write(); });
@@ -486,6 +488,25 @@ TEST(TempNames, AWrittenFileNamesItsTemporaryFileACopyDoesNot)
         EXPECT_TRUE(IsCopyTempName(created[0])) << c.what;
         EXPECT_EQ(WrittenNameOfTemp(created[0]).toString(), c.written) << c.what;
     }
+}
+
+// Where the file system makes files without a name, a copy to a new name makes no other
+// name at all: a kill leaves nothing to clean up.
+TEST(TempNames, ACopyToANewNameMakesNoTemporaryNameWhereFilesCanBeUnnamed)
+{
+    const QString dir = MakeTempDir(QStringLiteral("unnamed"));
+    const int probe = ::open(QFile::encodeName(dir).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "no unnamed files on this file system";
+    ::close(probe);
+    const QDateTime saved(QDate(2024, 5, 6), QTime(7, 8, 9));
+    WriteFile(dir + u"a.txt", "a", saved);
+    int result = -1;
+    const QStringList created = NamesCreatedDuring(
+        dir, [&] { result = CopyFileReplacing(dir + u"a.txt", dir + u"b.txt"); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(created, QStringList{u"b.txt"_qs});
+    EXPECT_EQ(ReadFile(dir + u"b.txt"), "a");
+    EXPECT_EQ(QFileInfo(dir + u"b.txt").lastModified(), saved);
 }
 
 TEST(WriteFileReplacing, KeepsTheModeOfTheFileItReplaces)

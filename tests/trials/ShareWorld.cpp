@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QRect>
 #include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +93,36 @@ void WriteLargeFile(const QString& path, unsigned seed, int secondsAgo)
     SetMtime(path, secondsAgo, 250000000);
 }
 
+namespace {
+
+// The bytes of the copy being written into `folder`, if one holds at least `bytes` yet: a
+// temporary file, or a file without a name, which only the writer's open files show
+// ("/proc/PID/fd/N" -> "FOLDER/#INODE (deleted)").
+bool CopyHolds(const QString& folder, qint64 bytes)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& info : entries)
+        if (IsCopyTempName(info.fileName()) && info.size() >= bytes) return true;
+    const QByteArray unnamed = QFile::encodeName(QDir(folder).canonicalPath()) + "/#";
+    const QStringList processes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        const QString fds = u"/proc/"_s + process + u"/fd/"_s;
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
+            const QByteArray link = QFile::encodeName(fds + fd);
+            char target[4096];
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            struct stat st;
+            if (n > 0 && QByteArrayView(target, n).startsWith(unnamed) &&
+                ::stat(link.constData(), &st) == 0 && st.st_size >= bytes)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 DropRun RunWithDrop(ServedShare& share, const QString& watched, const QString& large)
 {
     DropRun result;
@@ -99,14 +131,10 @@ DropRun RunWithDrop(ServedShare& share, const QString& watched, const QString& l
     const auto watch = [&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done && std::chrono::steady_clock::now() < until) {
-            const QFileInfoList entries =
-                QDir(watched).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-            for (const QFileInfo& info : entries) {
-                if (IsCopyTempName(info.fileName()) && info.size() >= 1024 * 1024) {
-                    share.Drop();
-                    dropped = true;
-                    return;
-                }
+            if (CopyHolds(watched, 1024 * 1024)) {
+                share.Drop();
+                dropped = true;
+                return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

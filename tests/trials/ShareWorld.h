@@ -25,7 +25,7 @@ void WriteLargeFile(const QString& path, unsigned seed, int secondsAgo);
 
 // One run of the job child that drops `share` while it copies the file named `large`:
 // the job waits at that file's step until a watcher runs, which drops the share as soon
-// as a temporary copy in `watched` holds a megabyte.
+// as the copy being written into `watched` holds a megabyte.
 struct DropRun
 {
     ChildResult run;
