@@ -20,17 +20,26 @@ OURS = ("ours", "velvane /t")
 TASK = "velvane /t"
 # scenario, cache, tool, peer, the most the tool may cost as a multiple of the peer
 GOALS = [
-    ("a", "cold", "ours", "cp -a", 0.85),
-    ("b", "cold", "ours", "find", 0.9),
+    ("a", "cold", "ours", "cp -a", 0.75),
+    ("b", "cold", "ours", "find", 0.8),
     ("b", "warm", "ours", "rsync", 0.5),
-    ("b", "warm", "ours", "find", 1.2),
-    ("c", "cold", "ours", "rsync", 0.8),
-    ("d2", "cold", "ours", "find", 1.2),
-    ("e", "cold", "ours", "rsync -au x2", 0.7),
+    ("b", "warm", "ours", "find", 1.0),
+    ("c", "cold", "ours", "rsync", 0.65),
+    ("d1", "cold", "ours", "cp -a", 0.9),
+    ("d2", "cold", "ours", "find", 1.0),
+    ("e", "cold", "ours", "rsync -au x2", 0.6),
     # The program a user runs against the engine alone: what the window, the log and the
     # settings add.
-    ("a", "cold", TASK, "ours", 1.2),
-    ("b", "warm", TASK, "ours", 1.2),
+    ("a", "cold", TASK, "ours", 1.1),
+    ("b", "cold", TASK, "ours", 1.1),
+    ("b", "warm", TASK, "ours", 1.1),
+]
+# What no run that looks at every entry of both trees can beat: `find` over both trees (the
+# scan of (b)) against the peer of a scenario that reads both trees.
+LIMITS = [
+    ("b", "warm", "rsync", "b", "warm"),
+    ("c", "cold", "rsync", "b", "cold"),
+    ("e", "cold", "rsync -au x2", "b", "cold"),
 ]
 MEMORY_GOAL_MIB = 64  # the engine's peak in every scenario
 SAME_WITHIN = 0.10  # a goal's ratio on the large tree against the default tree's
@@ -90,6 +99,11 @@ def main(path, other_path=None):
     peak = max((v[1] for k, v in med.items() if k[2] == "ours"), default=None)
     if peak is not None:
         print("  %-30s peak memory of ours < %d MiB  %.1f  %s" % ("every scenario", MEMORY_GOAL_MIB, peak, "met" if peak < MEMORY_GOAL_MIB else "MISSED"))
+    print("the scan's limit: find over both trees as a multiple of the peer:")
+    for scen, cache, peer, scan, scanCache in LIMITS:
+        f, p = med.get((scan, scanCache, "find")), med.get((scen, cache, peer))
+        if f and p and p[0] > 0:
+            print("  %-30s %-5s find (%s) vs %-13s      %.2f" % (NAMES[scen], cache, scanCache, peer, f[0] / p[0]))
     pairs = [("b", "find", "rsync", 0.63), ("a", "cp -a", "rsync", 0.62), ("e", "unison", "rsync -au x2", 2.3)]
     print("peers among themselves, cold (a colleague measured):")
     for scen, x, y, theirs in pairs:

@@ -132,6 +132,39 @@ TEST(ListFolder, LeadingByteOrderMarkStaysPartOfTheName)
     EXPECT_EQ(ReadFile(dir + marked), "marked");
 }
 
+// A listing's names share one block of text. Each stays whole and ends where it ends, for
+// as long as anything holds it, however the others are changed or let go.
+TEST(ListFolder, NamesOutliveTheirListingAndChangeAlone)
+{
+    const QString dir = MakeTempDir(QStringLiteral("names"));
+    QStringList written{u"a"_qs, u"図面_01.dwg"_qs, u"\U0001F600 plan.txt"_qs, u"ccc"_qs};
+    for (const QString& name : written)
+        WriteFile(dir + name, "x");
+    QStringList names;
+    QString alone;
+    {
+        QList<FolderEntry> list;
+        ASSERT_EQ(ListFolder(dir, list), ListStatus::Ok);
+        for (const FolderEntry& e : std::as_const(list)) {
+            names << e.name;
+            EXPECT_EQ(e.name.utf16()[e.name.size()], 0) << e.name.toStdString();
+        }
+        alone = list.last().name;
+    }
+    written.sort();
+    names.sort();
+    EXPECT_EQ(names, written);
+    QStringList before = names;
+    names.first() += u"-changed";
+    EXPECT_EQ(names.mid(1), before.mid(1));
+    // The last holder of the block may grow in place, over names nobody holds any more.
+    names.clear();
+    before.clear();
+    const QString text(alone.constData(), alone.size()); // a copy of its own
+    alone += QString(300, u'z');
+    EXPECT_EQ(alone, text + QString(300, u'z'));
+}
+
 TEST(ListFolder, MissingAndUnreadableFoldersAreTold)
 {
     const QString dir = MakeTempDir(QStringLiteral("missing"));
