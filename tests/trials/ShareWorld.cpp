@@ -95,9 +95,9 @@ void WriteLargeFile(const QString& path, unsigned seed, int secondsAgo)
 
 namespace {
 
-// The bytes of the copy being written into `folder`, if one holds at least `bytes` yet: a
-// temporary file, or a file without a name, which only the writer's open files show
-// ("/proc/PID/fd/N" -> "FOLDER/#INODE (deleted)").
+// Whether the copy being written into `folder` holds at least `bytes` yet: a temporary
+// file, or a file without a name, which only the writer's open files show
+// ("/proc/PID/fd/N" -> "FOLDER/#INODE (deleted)"). The writer is a child of this process.
 bool CopyHolds(const QString& folder, qint64 bytes)
 {
     const QFileInfoList entries =
@@ -105,9 +105,15 @@ bool CopyHolds(const QString& folder, qint64 bytes)
     for (const QFileInfo& info : entries)
         if (IsCopyTempName(info.fileName()) && info.size() >= bytes) return true;
     const QByteArray unnamed = QFile::encodeName(QDir(folder).canonicalPath()) + "/#";
-    const QStringList processes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& process : processes) {
-        const QString fds = u"/proc/"_s + process + u"/fd/"_s;
+    QStringList children;
+    for (const QString& task :
+         QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(u"/proc/self/task/"_s + task + u"/children"_s);
+        if (list.open(QIODevice::ReadOnly))
+            children += QString::fromLatin1(list.readAll()).split(u' ', Qt::SkipEmptyParts);
+    }
+    for (const QString& child : std::as_const(children)) {
+        const QString fds = u"/proc/"_s + child.trimmed() + u"/fd/"_s;
         for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
             const QByteArray link = QFile::encodeName(fds + fd);
             char target[4096];
