@@ -31,7 +31,7 @@ public:
 
 private:
     QStringList mLines;
-    QHash<QString, qsizetype> mExact;  // name -> line of its time
+    QHash<QString, qsizetype> mExact;          // name -> line of its time
     mutable QHash<QString, qsizetype> mFolded; // case-folded name -> line of its time
 };
 
