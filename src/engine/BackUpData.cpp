@@ -26,6 +26,16 @@ bool UnpackTime(quint32 packed, qint64& msecs)
     return true;
 }
 
+// Each name of the record's lines (the even ones) by `key` to the line of its time; the
+// first of equal entries counts, as it always did: inserted last, from the end.
+template <class Key>
+void IndexNames(const QStringList& lines, QHash<QString, qsizetype>& index, Key key)
+{
+    index.reserve(lines.size() / 2);
+    for (qsizetype k = (lines.size() - 1) & ~qsizetype(1); k >= 0; k -= 2)
+        index.insert(key(lines[k]), k + 1);
+}
+
 } // namespace
 
 bool ParseRecordTime(const QString& line, qint64& msecs)
@@ -54,10 +64,7 @@ bool TBackUpData::Load(const QString& path)
     // A trailing empty line is the end of the last CR LF, not a name.
     while (!mLines.isEmpty() && mLines.constLast().isEmpty())
         mLines.removeLast();
-    mExact.reserve(mLines.size() / 2);
-    // The first of equal entries counts, as it always did: inserted last, from the end.
-    for (qsizetype k = (mLines.size() - 1) & ~qsizetype(1); k >= 0; k -= 2)
-        mExact.insert(mLines[k], k + 1);
+    IndexNames(mLines, mExact, [](const QString& name) { return name; });
     return read != ReadResult::Failed;
 }
 
@@ -67,11 +74,8 @@ RecordTime TBackUpData::Find(const QString& name, qint64& msecs,
     auto it = mExact.constFind(name);
     if (it == mExact.constEnd()) {
         // Names found only by case are rare: their table is made on the first one asked.
-        if (mFolded.isEmpty()) {
-            mFolded.reserve(mLines.size() / 2);
-            for (qsizetype k = (mLines.size() - 1) & ~qsizetype(1); k >= 0; k -= 2)
-                mFolded.insert(mLines[k].toCaseFolded(), k + 1);
-        }
+        if (mFolded.isEmpty())
+            IndexNames(mLines, mFolded, [](const QString& name) { return name.toCaseFolded(); });
         it = mFolded.constFind(name.toCaseFolded());
         if (it == mFolded.constEnd()) return RecordTime::Missing;
         if (listed && listed(mLines[it.value() - 1])) return RecordTime::Missing;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace velv {
 
@@ -355,11 +356,11 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
 
 bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLevel,
                               const QString& parent, unsigned v, const QString& name,
-                              bool isDestination, bool quiet)
+                              bool isDestination, bool* held)
 {
-    const auto warn = [this, quiet](const QString& line) {
-        if (quiet)
-            mQuietWarnings = true;
+    const auto warn = [this, held](const QString& line) {
+        if (held)
+            *held = true;
         else
             mJob.PostStatusLine(line, Vis::Warning, false);
     };
@@ -444,14 +445,13 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         keptEntries = 1;
         entries.clear();
     }
-    // Only a copy without a source of its name can have been renamed; most folders have none,
-    // and they pay no more than the look the loop below takes anyway.
-    const auto hasOrphan = [&] {
-        for (qsizetype k = 0; k < entries.size(); ++k)
-            if (!source.find(entries.at(k).name, k)) return true;
-        return false;
-    };
-    const QHash<QString, QString> renames = complete && source.complete && hasOrphan()
+    // Each copy's source, looked up once for the rename search and the loop below.
+    std::vector<const FolderEntry*> sourceOf(size_t(entries.size()));
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        sourceOf[size_t(k)] = source.find(entries.at(k).name, k);
+    // Only a copy without a source of its name can have been renamed; most folders have none.
+    const bool hasOrphan = std::find(sourceOf.begin(), sourceOf.end(), nullptr) != sourceOf.end();
+    const QHash<QString, QString> renames = complete && source.complete && hasOrphan
                                                 ? RenamesIn(run, C, F, entries, source.list, v)
                                                 : QHash<QString, QString>();
     // The new name of `e` where it was renamed in the source and still is; else empty.
@@ -464,7 +464,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
     bool changed = false;
     for (qsizetype k = 0; k < entries.size(); ++k) {
         const FolderEntry& e = std::as_const(entries)[k];
-        const FolderEntry* s = source.find(e.name, k);
+        const FolderEntry* s = sourceOf[size_t(k)];
         if (e.isFile && !s && IsCopyTempName(e.name)) {
             // Ours, not the user's: a killed copy's leftover goes, a copy still being
             // written by another run stays.
@@ -478,11 +478,12 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
             }
         } else if (e.isDir && !e.isLink) {
             const QString sub = C + e.name + u'/';
-            mQuietWarnings = false;
-            const bool enter = o.recurse && !IsRevisionFolderName(e.name) &&
-                               EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
-                                           Encloses(sub, run.sourceRoot), run.dry);
-            run.acts |= mQuietWarnings;
+            bool held = false; // the planning pass says nothing, but the real one will
+            const bool enter =
+                o.recurse && !IsRevisionFolderName(e.name) &&
+                EnterFolder(o.firstLevel, o.deeperLevel, C, v, e.name,
+                            Encloses(sub, run.sourceRoot), run.dry ? &held : nullptr);
+            run.acts |= held;
             if (enter) {
                 const QString to = renamedTo(e);
                 if (s && s->isDir)

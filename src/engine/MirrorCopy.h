@@ -102,8 +102,9 @@ private:
                            const QString& D, const DestFolder& dest);
     bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
                      const QString& D, const DestFolder& dest);
+    // `held`, when given, is set where a warning would be said, and nothing is said.
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
-                     unsigned v, const QString& name, bool isDestination, bool quiet = false);
+                     unsigned v, const QString& name, bool isDestination, bool* held = nullptr);
     // F: the source folder of C.
     bool DeleteIn(DeleteRun& run, const QString& C, const QString& F, unsigned v);
     bool DeleteFolder(DeleteRun& run, const QString& sub);
@@ -125,7 +126,6 @@ private:
     void RemoveFolder(const QString& C);
 
     TBackUpJobThread& mJob;
-    bool mQuietWarnings = false; // EnterFolder held back a warning since last cleared
 };
 
 } // namespace velv

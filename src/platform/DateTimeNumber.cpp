@@ -15,16 +15,35 @@ constexpr double kMsPerDay = 86400000.0;
 // The days of the years 1 to 9999.
 constexpr double kFirstDay = -693593.0;
 constexpr double kLastDay = 2958465.0;
+
+// The number of the clock's time `msOfDay` on `day` (days since 1899-12-30).
+double NumberOf(qint64 day, qint64 msOfDay)
+{
+    const double days = static_cast<double>(day);
+    // Before the epoch the fraction still counts forward from midnight, as the whole
+    // part is negative: -1.25 is 1899-12-29 06:00.
+    return days + (days < 0 ? -1.0 : 1.0) * (static_cast<double>(msOfDay) / kMsPerDay);
+}
+
+// The day (since 1899-12-30) and the clock's milliseconds into it of a number within the
+// years 1 to 9999; a fraction that rounds to a whole day is the next day's midnight.
+void SplitNumber(double number, qint64& day, qint64& msOfDay)
+{
+    const double whole = std::trunc(number);
+    day = static_cast<qint64>(whole);
+    msOfDay = std::llround(std::fabs(number - whole) * kMsPerDay);
+    if (msOfDay >= qint64(kMsPerDay)) {
+        ++day;
+        msOfDay -= qint64(kMsPerDay);
+    }
+}
+
 } // namespace
 
 double ToDateTimeNumber(const QDateTime& time)
 {
     const QDateTime local = time.toLocalTime();
-    const double days = static_cast<double>(kEpoch.daysTo(local.date()));
-    const double ms = static_cast<double>(local.time().msecsSinceStartOfDay());
-    // Before the epoch the fraction still counts forward from midnight, as the whole
-    // part is negative: -1.25 is 1899-12-29 06:00.
-    return days + (days < 0 ? -1.0 : 1.0) * (ms / kMsPerDay);
+    return NumberOf(kEpoch.daysTo(local.date()), local.time().msecsSinceStartOfDay());
 }
 
 QDateTime FromDateTimeNumber(double number)
@@ -32,14 +51,9 @@ QDateTime FromDateTimeNumber(double number)
     // A damaged file can hold any number; beyond these years it is no time, and converting
     // it to whole days would overflow.
     if (!(number >= kFirstDay && number < kLastDay + 1.0)) return {};
-    const double whole = std::trunc(number);
-    const double fraction = std::fabs(number - whole);
-    QDate date = kEpoch.addDays(static_cast<qint64>(whole));
-    qint64 ms = std::llround(fraction * kMsPerDay);
-    if (ms >= qint64(kMsPerDay)) {
-        date = date.addDays(1);
-        ms -= qint64(kMsPerDay);
-    }
+    qint64 day = 0, ms = 0;
+    SplitNumber(number, day, ms);
+    const QDate date = kEpoch.addDays(day);
     // The fraction is the clock's time of day, not time elapsed since midnight: on the
     // days the clock is put forward or back the two differ by an hour.
     const QDateTime clock(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
@@ -105,12 +119,6 @@ int SteadyOffset(qint64 day)
     return lastOffset;
 }
 
-double NumberOf(qint64 localDay, qint64 msOfDay)
-{
-    const double days = double(localDay + kEpochToUnix);
-    return days + (days < 0 ? -1.0 : 1.0) * (double(msOfDay) / kMsPerDay);
-}
-
 } // namespace
 
 double MsecsToDateTimeNumber(qint64 msecs)
@@ -120,20 +128,16 @@ double MsecsToDateTimeNumber(qint64 msecs)
     if (offset == kChanging) return ToDateTimeNumber(QDateTime::fromMSecsSinceEpoch(msecs));
     const qint64 local = msecs + qint64(offset) * 1000;
     const qint64 localDay = FloorDiv(local, kSecondsPerDay * 1000);
-    return NumberOf(localDay, local - localDay * kSecondsPerDay * 1000);
+    return NumberOf(localDay + kEpochToUnix, local - localDay * kSecondsPerDay * 1000);
 }
 
 bool DateTimeNumberToMsecs(double number, qint64& msecs)
 {
     if (number >= double(kFastFirstDay + kEpochToUnix) &&
         number < double(kFastLastDay + kEpochToUnix)) {
-        const double whole = std::trunc(number);
-        qint64 localDay = qint64(whole) - kEpochToUnix;
-        qint64 ms = std::llround((number - whole) * kMsPerDay);
-        if (ms >= qint64(kMsPerDay)) {
-            ++localDay;
-            ms -= qint64(kMsPerDay);
-        }
+        qint64 day = 0, ms = 0;
+        SplitNumber(number, day, ms);
+        const qint64 localDay = day - kEpochToUnix;
         const int offset = SteadyOffset(localDay);
         if (offset != kChanging) {
             msecs = (localDay * kSecondsPerDay - offset) * 1000 + ms;

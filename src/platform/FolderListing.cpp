@@ -76,13 +76,41 @@ void FillEntry(FolderEntry& e, const struct stat& st)
 
 namespace {
 
-// QString::fromUtf8 drops a leading byte order mark; in a file name it is a character of its
-// own, and dropping it would give the name of another file.
+// UTF-16 of bytes already checked as UTF-8, written from `out` on; answers its end. Unlike
+// QString::fromUtf8 it keeps a leading byte order mark: in a file name that is a character
+// of its own, and dropping it would give the name of another file.
+char16_t* DecodeValidUtf8(const char* bytes, qsizetype size, char16_t* out)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    for (qsizetype i = 0; i < size;) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++i;
+            continue;
+        }
+        const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        c &= 0x7F >> len;
+        for (int k = 1; k < len; ++k)
+            c = (c << 6) | (s[i + k] & 0x3F);
+        i += len;
+        if (c >= 0x10000) {
+            *out++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            *out++ = char16_t(c);
+        }
+    }
+    return out;
+}
+
+// A name of bytes already checked as UTF-8 (UTF-16 never takes more units than bytes).
 QString NameFromUtf8(const char* bytes, qsizetype size)
 {
-    if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
-        return QChar(0xFEFF) + NameFromUtf8(bytes + 3, size - 3);
-    return QString::fromUtf8(bytes, size);
+    QString name(size, Qt::Uninitialized);
+    char16_t* const start = name.data_ptr().data();
+    name.truncate(DecodeValidUtf8(bytes, size, start) - start);
+    return name;
 }
 
 // The names of one listing decoded into one block: each entry's name is a piece of it
@@ -96,7 +124,7 @@ public:
     explicit NameBlock(size_t bytes)
         : mBlock(qsizetype(bytes), Qt::Uninitialized), mBase(mBlock.data_ptr().data())
     {}
-    // `bytes` must be valid UTF-8. A byte order mark at its start is a character of the name.
+    // `bytes` must be valid UTF-8.
     QString Name(const char* bytes, qsizetype size)
     {
         char16_t* const start = mBase + mUsed;
@@ -110,31 +138,6 @@ public:
     }
 
 private:
-    static char16_t* DecodeValidUtf8(const char* bytes, qsizetype size, char16_t* out)
-    {
-        const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-        for (qsizetype i = 0; i < size;) {
-            char32_t c = s[i];
-            if (c < 0x80) {
-                *out++ = char16_t(c);
-                ++i;
-                continue;
-            }
-            const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-            c &= 0x7F >> len;
-            for (int k = 1; k < len; ++k)
-                c = (c << 6) | (s[i + k] & 0x3F);
-            i += len;
-            if (c >= 0x10000) {
-                *out++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
-                *out++ = char16_t(0xDC00 + (c & 0x3FF));
-            } else {
-                *out++ = char16_t(c);
-            }
-        }
-        return out;
-    }
-
     QString mBlock;
     char16_t* mBase; // taken once: data() would copy the block once pieces share it
     qsizetype mUsed = 0;
