@@ -239,19 +239,17 @@ int FinishTemp(int err, Fd& fd, int dirFd, const QByteArray& tempName, const QBy
 // file's rename replaces it: the unnamed one takes a temporary name first.
 int FinishUnnamed(int err, Fd& fd, int dirFd, const QByteArray& target)
 {
-    if (!err) err = LinkUnnamed(fd.get(), dirFd, target.constData());
-    if (err != EEXIST) {
-        const int closeErr = fd.close();
-        return err ? err : closeErr;
+    if (!err) {
+        err = LinkUnnamed(fd.get(), dirFd, target.constData());
+        if (err == EEXIST) {
+            QByteArray tempName;
+            err = WithTempName(
+                tempName, {}, [&](const char* name) { return LinkUnnamed(fd.get(), dirFd, name); });
+            if (!err) return FinishTemp(0, fd, dirFd, tempName, target);
+        }
     }
-    QByteArray tempName;
-    err = WithTempName(tempName, {},
-                       [&](const char* name) { return LinkUnnamed(fd.get(), dirFd, name); });
-    if (err) {
-        fd.close();
-        return err;
-    }
-    return FinishTemp(0, fd, dirFd, tempName, target);
+    const int closeErr = fd.close();
+    return err ? err : closeErr;
 }
 
 // The source of a copy: a regular file, not followed when it is a link.
