@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -51,14 +52,17 @@ int TaskNotRun(const QString& reason)
     return 2;
 }
 
-// A backup whose target or destination could not be used copied nothing of what it was
-// asked to, also when the other backups of the run did their part: the run fails (2). A run
-// that copied but had errors, or was stopped, did only part of its work (1).
-int TaskOutcome(QStringList failures, bool hadErrors)
+// The status follows the outcomes the run kept for its backups (`outcomeStatus`): a backup
+// that failed — a folder it needed could not be used, or it copied nothing and had errors —
+// fails the run (2), also when the other backups did their part. A run that copied but had
+// errors, or was stopped, did only part of its work (1). `failures` are the lines of what
+// could not run at all.
+int TaskOutcome(QStringList failures, int outcomeStatus, bool hadErrors)
 {
-    if (failures.isEmpty() && hadErrors)
+    const int status = std::max({outcomeStatus, failures.isEmpty() ? 0 : 2, hadErrors ? 1 : 0});
+    if (status == 1)
         PrintError(u"ｽｹｼﾞｭｰﾙされたﾀｽｸでｴﾗｰがありました。ﾛｸﾞ: " + SettingsDir + u"log/VelvLog1.txt");
-    if (failures.isEmpty()) return hadErrors ? 1 : 0;
+    if (status < 2) return status;
     failures.removeDuplicates(); // both copy kinds of a backup report a missing target
     for (QString& line : failures)
         PrintError(line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
@@ -111,8 +115,9 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
         if (TaskModeF) QTimer::singleShot(0, &form, &TVelvMainForm::StartHiddenTask);
     }
     const int status = app.exec();
-    return status == 0 && startedAsTask ? TaskOutcome(form.TaskFailures(), form.TaskHadErrors())
-                                        : status;
+    return status == 0 && startedAsTask
+               ? TaskOutcome(form.TaskFailures(), form.TaskOutcomeStatus(), form.TaskHadErrors())
+               : status;
 }
 
 } // namespace

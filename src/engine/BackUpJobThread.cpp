@@ -10,7 +10,6 @@
 #include "platform/ReadAhead.h"
 #include "settings/FolderPlaces.h"
 
-#include <QDeadlineTimer>
 #include <QLocale>
 #include <cerrno>
 
@@ -180,44 +179,39 @@ bool TBackUpJobThread::CheckSyncPaths(const QString& p1, const QString& p2)
     return false;
 }
 
-bool TBackUpJobThread::EnsureFolder(const QString& d)
-{
-    if (!d.isEmpty() && FolderExists(d)) return true;
-    // An empty path would name the current folder: it cannot be created.
-    if (!d.isEmpty() && MakeFolderPath(d) == 0) {
-        QString line = u"   " + d + u" ﾌｫﾙﾀﾞを作成しました。";
-        // A folder on some network file systems shows up a little after its creation; a
-        // folder that never shows up is one that could not be created.
-        QDeadlineTimer deadline(mConfig.FolderWaitMs);
-        bool visible = FolderExists(d);
-        while (!visible && !deadline.hasExpired()) {
-            QThread::msleep(100);
-            line = u"   " + d + u" ﾌｫﾙﾀﾞの生成を待っています...";
-            visible = FolderExists(d);
-        }
-        if (visible) {
-            PostStatusLine(line, Vis::StatusOrFile, false);
-            return true;
-        }
-    }
-    AddError();
-    PostStatusLine(u"Error:" + d + u" ﾌｫﾙﾀﾞが作成できません(006)", Vis::Error, true);
-    return false;
-}
-
 bool TBackUpJobThread::EnsureFolderBelow(const QString& root, const QString& d, DestFolder& out)
 {
     // A path outside the root (never given by the copies) is opened as a root of its own.
     const QString& base = !root.isEmpty() && d.startsWith(root) ? root : d;
-    const QString below = d.mid(base.size());
+    if (d.isEmpty()) return FolderEnsured(ENOENT, false, d);
+    const DestFolder* held = HeldRoot(base);
+    if (!held) return false;
     bool created = false;
-    int err = d.isEmpty() ? ENOENT : OpenFolderBelow(base, below, out, true, &created);
-    // With `create`, only the root itself can be missing: it is made as the user named it.
-    if (err == ENOENT && !d.isEmpty() && MakeFolderPath(base) == 0) {
-        created = true;
-        err = OpenFolderBelow(base, below, out, true);
-    }
+    const int err = OpenFolderBelow(*held, d.mid(base.size()), out, true, &created);
     return FolderEnsured(err, created, d);
+}
+
+const DestFolder* TBackUpJobThread::HeldRoot(const QString& root)
+{
+    if (const auto it = mHeldRoots.constFind(root); it != mHeldRoots.constEnd()) return it->get();
+    if (mMovedFolders.contains(root)) return nullptr;
+    auto held = std::make_shared<DestFolder>();
+    int err = OpenFolderBelow(root, {}, *held, false);
+    // Only the root itself can be missing: it is made as the user named it, right after the
+    // check that found its drive there.
+    bool created = false;
+    if (err == ENOENT && MakeFolderPath(root) == 0) {
+        created = true;
+        err = OpenFolderBelow(root, {}, *held, false);
+    }
+    if (err != 0) {
+        FolderEnsured(err, false, root);
+        return nullptr;
+    }
+    if (!OnConnectedDevice(root, *held)) return nullptr;
+    if (created)
+        PostStatusLine(u"   " + root + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
+    return mHeldRoots.insert(root, std::move(held))->get();
 }
 
 bool TBackUpJobThread::EnsureSubFolder(const DestFolder& parent, const QString& name,
@@ -264,21 +258,53 @@ bool TBackUpJobThread::OnConnectedDevice(const QString& root, const DestFolder& 
 {
     const auto seen = mConnectedDevices.constFind(root);
     if (seen == mConnectedDevices.constEnd() || DeviceOfFd(folder.fd()) == *seen) return true;
+    mMovedFolders.insert(root);
     NotConnectedError(root);
     return false;
 }
 
 bool TBackUpJobThread::FolderConnected(const QString& folder)
 {
+    if (mMovedFolders.contains(folder)) return false;
     if (!CheckDriveReady(folder, false)) return false;
     const quint64 device = DeviceOfFolder(folder);
     const auto seen = mConnectedDevices.constFind(folder);
     // A folder that cannot be looked at now (a share whose server stopped) fails on its own
-    // with the error of each copy; only a folder found on another device has moved.
-    if (seen != mConnectedDevices.constEnd()) return device == 0 || device == *seen;
+    // with the error of each copy; only a folder found on another device has moved, and it
+    // stays moved for the rest of the job: a share that comes back within the run is not
+    // the folder the rest of the run was checked against.
+    if (seen != mConnectedDevices.constEnd()) {
+        if (device == 0 || device == *seen) return true;
+        mMovedFolders.insert(folder);
+        return false;
+    }
     if (CheckFolderPlace(folder) == PlaceCheck::Moved) return false;
-    if (device != 0) mConnectedDevices.insert(folder, device);
+    if (device != 0) {
+        mConnectedDevices.insert(folder, device);
+        mCheckedStamps.insert(folder, StampFolder(folder));
+    }
     return true;
+}
+
+QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
+{
+    QStringList stayed;
+    for (const QString& folder : folders) {
+        if (mMovedFolders.contains(folder)) return {};
+        const auto seen = mConnectedDevices.constFind(folder);
+        if (seen == mConnectedDevices.constEnd()) continue; // not looked at by this run
+        if (DeviceOfFolder(folder) != *seen) return {};
+        stayed << folder;
+    }
+    return stayed;
+}
+
+void TBackUpJobThread::StopDeletions(const QString& folder)
+{
+    if (mDeletionsStopped) return;
+    mDeletionsStopped = true;
+    BackUpRefused(u"Error:" + folder + u"\r\n" +
+                  u"ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認できなくなったため、削除を中止しました(024)");
 }
 
 Answer TBackUpJobThread::AskDeletionConfirm(const QString& text)

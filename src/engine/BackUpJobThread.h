@@ -8,22 +8,22 @@
 #include "engine/CopyProgress.h"
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
+#include "platform/FileSystem.h"
 #include "platform/TimeGrain.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace velv {
-
-struct FolderEntry;
-class DestFolder;
 
 // What a job takes from the system settings and the main window when it is created, so the
 // worker reads no program-wide setting while it runs.
@@ -33,9 +33,6 @@ struct TJobConfig
     bool RecycleChk = false; // deletions go to the trash (RecycleF), except in maintenance
     bool YesToAllF = false;  // the one-way sync question is already answered
     int CurrentRecIndex = 0; // the backup of a job that is not in All mode
-    // How long EnsureFolder waits for a folder it created to become visible; longer counts
-    // as a failure to create it.
-    int FolderWaitMs = 10000;
     // How long a folder must have stood unchanged for a pass to keep its listing for the
     // next (ListingCache); below 0, as long as its drive needs.
     int ListingSettleMs = -1;
@@ -140,6 +137,13 @@ public:
     // Set when a folder of the current backup was not connected or a deletion was refused:
     // the backup is then not marked done, and no place of its folders is remembered.
     bool BackUpIncompleteF = false;
+    // Called as each backup starts: what a backup stopped or refused stays with it.
+    void BeginBackUp()
+    {
+        DiskErr1 = DiskErr2 = 0;
+        BackUpIncompleteF = false;
+        mDeletionsStopped = false;
+    }
     Answer DialogResult = Answer::No;
     bool SyncResult = false;
 
@@ -178,8 +182,7 @@ public:
     bool CheckTargetPath(int i);
     bool CheckMirrorPath(int i);
     bool CheckSyncPaths(const QString& p1, const QString& p2);
-    bool EnsureFolder(const QString& d);
-    // EnsureFolder for a destination folder d inside `root`, the folder the user chose:
+    // A destination folder d inside `root`, the folder the user chose (see HeldRoot):
     // opened, and made where missing, without following a link below the root; a link
     // there is reported like a folder that cannot be made.
     bool EnsureFolderBelow(const QString& root, const QString& d, DestFolder& out);
@@ -192,6 +195,21 @@ public:
     // deletion may work against such a folder.
     bool DriveReady(const QString& folder);
     bool FolderConnected(const QString& folder);
+    // The folder `root` as this job holds it open: a destination or target root found
+    // connected, opened once (made first where missing), so that everything made below it
+    // later is made in the folder that was checked, never in the bare mount folder a share
+    // leaves behind. Null when it cannot be opened or has moved (the not-connected line said).
+    const DestFolder* HeldRoot(const QString& root);
+    // The folders of `folders` this job found connected, all still on the device they were
+    // found on: what may be remembered as their places. None when any of them moved during
+    // the run (or cannot be looked at now): its place would be the bare mount folder's.
+    QStringList PlacesToLearn(const QStringList& folders);
+    // Stops every deletion of the current backup for the rest of the run: a source folder a
+    // deletion compared against could no longer be looked at, or was not the folder it was.
+    void StopDeletions(const QString& folder);
+    bool DeletionsStopped() const { return mDeletionsStopped; }
+    // The folder as the job found it when it checked it connected (all zero when it did not).
+    FolderStamp CheckedStamp(const QString& folder) const { return mCheckedStamps.value(folder); }
     // A folder opened below `root` (a DriveReady folder) lies on the device the root was
     // found on: a share that went away between the check and the opening leaves the
     // folder beneath it. False, with the error line of DriveReady, when it does not.
@@ -254,8 +272,13 @@ private:
     QString mFirstErrorLine;
     ListingCache mListings;
     // The device of each folder found connected in this job: a later look that finds it on
-    // another device finds a share that went away meanwhile.
+    // another device finds a share that went away meanwhile, and the folder stays not
+    // connected for the rest of the job (mMovedFolders), even should the share come back.
     QHash<QString, quint64> mConnectedDevices;
+    QHash<QString, FolderStamp> mCheckedStamps;
+    QSet<QString> mMovedFolders;
+    QHash<QString, std::shared_ptr<DestFolder>> mHeldRoots;
+    bool mDeletionsStopped = false;
     TimeGrainCache mTimeGrains;
     CaseFoldingCache mCaseFolding;
 };

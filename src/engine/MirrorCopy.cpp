@@ -9,7 +9,9 @@
 #include "platform/TimeGrain.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -23,8 +25,9 @@ struct SideIndex
 {
     ListStatus status = ListStatus::Failed; // names that are no valid text count as Ok
     bool complete = false;                  // listed Ok: no entry left out
+    int error = 0;                          // the errno of a Missing or Failed listing
+    FolderStamp stamp;                      // the folder as it was when it was listed
     QList<FolderEntry> list;
-    QStringList leftovers; // files a killed copy left under a temporary name
 
     // `hint`: where the name stands in the other side's listing, if known. A copy the mirror made
     // was written in its source's order and lists in the same order, so the entry at the
@@ -66,8 +69,6 @@ SideIndex IndexOf(QList<FolderEntry> list, ListStatus status)
     // Names that are not valid UTF-8 are left out on both sides alike: none can match.
     index.status = status == ListStatus::InvalidName ? ListStatus::Ok : status;
     index.list = std::move(list);
-    for (const FolderEntry& e : std::as_const(index.list))
-        if (e.isFile && IsLeftoverTempName(e.name)) index.leftovers.append(e.name);
     return index;
 }
 
@@ -76,8 +77,11 @@ template <class Folder>
 SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full)
 {
     QList<FolderEntry> list;
-    const ListStatus status = ListFolder(folder, list, nullptr, nullptr, detail);
-    return IndexOf(std::move(list), status);
+    int error = 0;
+    const ListStatus status = ListFolder(folder, list, nullptr, &error, detail);
+    SideIndex index = IndexOf(std::move(list), status);
+    index.error = error;
+    return index;
 }
 
 // What deleting the folder tree `folder` would take: its files and links, at every depth.
@@ -110,7 +114,50 @@ SideIndex ListSource(ListingCache& kept, const QString& F)
     // what to delete goes back to names and kinds, which is all it needs.
     if (source.status == ListStatus::Ok && !source.complete)
         source = IndexFolder(F, ListDetail::KindsOnly);
+    source.stamp = stamp;
     return source;
+}
+
+// The root a source folder lies in is still the folder the job checked (`checked`; all zero:
+// the job did not check it, and it need only be there).
+bool RootUnchanged(const QString& root, const FolderStamp& checked)
+{
+    const FolderStamp now = StampFolder(root);
+    if (checked.device == 0) return now.device != 0;
+    return now.device == checked.device && now.inode == checked.inode;
+}
+
+// Deciding what has no source needs a source that can be looked at. A denied folder is that
+// folder's own error and keeps its copies; any other failure to list it (a share gone:
+// ENOTCONN, EIO, ESTALE, ENODEV), or a folder missing while its root is no longer the folder
+// the job checked, means nothing of the source can be trusted any more: every deletion of the
+// backup stops.
+bool SourceTrusted(TBackUpJobThread& job, const QString& root, const FolderStamp& checked,
+                   const QString& F, const SideIndex& source)
+{
+    bool trusted = true;
+    if (source.status == ListStatus::Failed)
+        trusted = source.error == EACCES || source.error == EPERM;
+    else if (source.status == ListStatus::Missing)
+        trusted = RootUnchanged(root, checked);
+    if (!trusted) job.StopDeletions(F);
+    return trusted;
+}
+
+// Just before something goes from the copy of F: F is still the folder (device and inode)
+// that was listed, below the root the job checked. A share that died since leaves its bare
+// mount folder under the same path, empty.
+bool SourceConfirmed(TBackUpJobThread& job, const QString& root, const FolderStamp& checked,
+                     const QString& F, const SideIndex& source)
+{
+    bool same = RootUnchanged(root, checked);
+    if (same && source.status != ListStatus::Missing) {
+        const FolderStamp now = StampFolder(F);
+        same =
+            now.device != 0 && now.device == source.stamp.device && now.inode == source.stamp.inode;
+    }
+    if (!same) job.StopDeletions(F);
+    return same;
 }
 
 // The source folder was missing when it was listed, or has gone since (the walk took a
@@ -173,6 +220,8 @@ struct TMirrorCopy::CopyRun
     QString tagetDir;
     QString userRoot; // no link below it is followed
     TimeGrain grain = TimeGrain::Exact;
+    // A two-way sync's pairs changed since then may hold two versions of one time.
+    qint64 changedSinceNs = 0;
 };
 
 struct TMirrorCopy::DeleteRun
@@ -191,6 +240,14 @@ struct TMirrorCopy::DeleteRun
     bool acts = false;
     // Renames the planning pass found, by source folder: old name -> new name.
     QHash<QString, QHash<QString, QString>> renames = {};
+    // The source root as the job found it connected.
+    FolderStamp rootStamp = {};
+    // Temporary names in the destination may be another computer's copies in flight.
+    bool sharedDest = true;
+    qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    // What the planning pass would delete, by source path (a folder's ends in "/"): the real
+    // pass deletes nothing else, so the rules that judged the plan judge every deletion.
+    QSet<QString> doomedSources = {};
 };
 
 void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
@@ -201,8 +258,14 @@ void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsign
     TimeGrainCache& grains = mJob.TimeGrains();
     const TimeGrain grain = Coarser(
         grains.Of(options.sourceRoot.isEmpty() ? S : options.sourceRoot), grains.Of(userRoot));
-    const QString target = DataRecList.read(i, [](const TDataRec& r) { return r.TagetDir; });
-    CopyRun run{i, options, D, target, userRoot, grain};
+    const TDataRec r = GetDataRec(i);
+    CopyRun run{i, options, D, r.TagetDir, userRoot, grain};
+    if (options.twoWay && grain != TimeGrain::Exact) {
+        const QDateTime good = ReadBackUpOutcome(r.BackUpName).LastSuccess;
+        // A grain before the last good run began: its copies were made within it.
+        constexpr qint64 kMarginNs = 2LL * 1000000000;
+        run.changedSinceNs = good.isValid() ? good.toMSecsSinceEpoch() * 1000000 - kMarginNs : 0;
+    }
     CopyFolderFiles(run, S, err, v, D, listed);
 }
 
@@ -249,14 +312,20 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         return true;
     }
     bool touched = false; // written into D: its listing is no longer the one above
-    // A temporary name in the destination is a killed copy's leftover, unless the source
-    // holds a file of that name: then it is the user's, copied here like any other.
+    // A temporary name in the destination that no copy writes any more is a killed copy's
+    // leftover, unless the source holds a file of that name: then it is the user's, copied
+    // here like any other.
     const bool ownTemps = o.sourceIsDestination;
-    for (const QString& name : dest.leftovers) {
+    int shared = -1; // asked only where a temporary name is found
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    for (const FolderEntry& e : dest.list) {
+        if (!e.isFile || !IsCopyTempName(e.name)) continue;
+        if (shared < 0) shared = MayBeShared(folder.fd()) ? 1 : 0;
+        if (!IsDeadTemp(e, shared == 1, nowNs)) continue;
         const bool users = std::any_of(sources.begin(), sources.end(), [&](const FolderEntry& s) {
-            return s.isFile && s.name == name;
+            return s.isFile && s.name == e.name;
         });
-        if (ownTemps || !users) touched |= RemoveFileIn(folder, name) == 0;
+        if (ownTemps || !users) touched |= RemoveFileIn(folder, e.name) == 0;
     }
     const auto copied = [&](const FolderEntry& e) {
         return !(ownTemps && IsCopyTempName(e.name)) &&
@@ -282,11 +351,17 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode) &&
                    !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
-            if (NeedsCopy(o, run.grain, e, dest.find(e.name, k))) {
+            const FolderEntry* d = dest.find(e.name, k);
+            if (NeedsCopy(o, run.grain, e, d)) {
                 // Only a copy waits for the disk: a folder with nothing to copy asks for nothing.
                 ahead.Before(k);
                 touched = true;
                 if (!CopyIfStillNeeded(run, S, e, err, D, folder)) return false;
+            } else if (o.twoWay && o.forward && d && TwoVersionsInOneGrain(run, S, e, D, *d)) {
+                mJob.PostStatusLine(u"Error:" + S + e.name + u" と " + D + e.name +
+                                        u" は同じ時刻に両方で変更されました",
+                                    Vis::Error, true);
+                mJob.AddError();
             }
         }
         if (mJob.StopRequested()) return true;
@@ -300,6 +375,21 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         mJob.Listings().Keep(D, stamp, dest.list);
     if (o.keepListings) mJob.Listings().Keep(S, source.stamp, sources);
     return true;
+}
+
+// A two-way sync decides by time, newer wins; on a file system that keeps whole or two
+// seconds, two edits made within one grain of each other carry the same time, and neither
+// would ever be copied. Only pairs that changed since the backup's last good run are read:
+// a pair that was already the same then has been compared before.
+bool TMirrorCopy::TwoVersionsInOneGrain(const CopyRun& run, const QString& S,
+                                        const FolderEntry& src, const QString& D,
+                                        const FolderEntry& dst)
+{
+    if (run.grain == TimeGrain::Exact || !dst.isFile || dst.size != src.size ||
+        dst.mtimeNs == src.mtimeNs || std::max(dst.mtimeNs, src.mtimeNs) < run.changedSinceNs)
+        return false;
+    bool same = true;
+    return CompareContent(S + src.name, D + dst.name, same) == 0 && !same;
 }
 
 // The listings may be older than this moment (kept from an earlier pass, or made before a
@@ -380,15 +470,21 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         if (!mJob.DriveReady(sourceRoot) || !mJob.DriveReady(R)) return;
         // What the pass would delete is known before anything goes: a source emptied by
         // mistake, or one that shows only part of itself, must not cost the copy.
+        if (mJob.DeletionsStopped()) return;
         const QString F = sourceRoot + RelativePath(C, R);
         DeleteRun plan{i, options, R, sourceRoot, true};
+        plan.rootStamp = mJob.CheckedStamp(sourceRoot);
+        plan.sharedDest = MayBeShared(R);
         DeleteIn(plan, C, F, v);
         // Nothing to delete, move or say: a second walk would only look at the same listings
         // again.
         if (plan.doomed == 0 && !plan.acts && plan.renames.isEmpty()) return;
-        if (mJob.StopRequested() || !DeletionAgreed(plan, C)) return;
+        if (mJob.StopRequested() || mJob.DeletionsStopped() || !DeletionAgreed(plan, C)) return;
         DeleteRun run{i, options, R, sourceRoot};
         run.renames = std::move(plan.renames);
+        run.rootStamp = plan.rootStamp;
+        run.sharedDest = plan.sharedDest;
+        run.doomedSources = std::move(plan.doomedSources);
         DeleteIn(run, C, F, v);
     } catch (const std::exception&) {
         mJob.ReportFault(QStringLiteral("Error:MA012"));
@@ -422,6 +518,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
     ListingCache& kept = mJob.Listings();
     int keptEntries = 0;
     const SideIndex source = ListSource(kept, F);
+    if (!SourceTrusted(mJob, run.sourceRoot, run.rootStamp, F, source)) return false;
     if (run.dry)
         run.sourceFiles += std::count_if(source.list.begin(), source.list.end(),
                                          [](const FolderEntry& e) { return e.isFile; });
@@ -461,14 +558,29 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         const FolderEntry* n = source.find(*it);
         return n && n->isDir == e.isDir && !n->isLink ? *it : QString();
     };
+    // Looked at just before each deletion or move in C: the source it was compared against
+    // must still be the folder that was listed.
+    const auto sourceHolds = [&] {
+        return SourceConfirmed(mJob, run.sourceRoot, run.rootStamp, F, source);
+    };
+    // Whether the real pass may delete what has no source at `key`: the plan counted it, and
+    // the source is still the one compared against.
+    const auto doomed = [&](const QString& key) {
+        if (run.dry) {
+            run.doomedSources.insert(key);
+            return true;
+        }
+        return run.doomedSources.contains(key) && sourceHolds();
+    };
     bool changed = false;
     for (qsizetype k = 0; k < entries.size(); ++k) {
+        if (mJob.DeletionsStopped()) return false;
         const FolderEntry& e = std::as_const(entries)[k];
         const FolderEntry* s = sourceOf[size_t(k)];
         if (e.isFile && !s && IsCopyTempName(e.name)) {
             // Ours, not the user's: a killed copy's leftover goes, a copy still being
             // written by another run stays.
-            if (!IsLeftoverTempName(e.name)) {
+            if (!IsDeadTemp(e, run.sharedDest, run.nowNs)) {
                 ++keptEntries;
             } else if (!run.dry) {
                 RemoveFile(C + e.name);
@@ -488,19 +600,24 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
                 const QString to = renamedTo(e);
                 if (s && s->isDir)
                     changed |= DeleteIn(run, sub, F + e.name + u'/', v | 2);
-                else if (!to.isEmpty())
+                else if (!to.isEmpty() && (run.dry || sourceHolds()))
                     changed |= FollowRenamedFolder(run, C, F, e.name, to, v);
-                else
+                else if (to.isEmpty() && doomed(F + e.name + u'/'))
                     changed |= DeleteFolder(run, sub);
+                else
+                    ++keptEntries;
             }
         } else if ((s && !s->isDir) || !MatchesFileFilter(e.name, o.extensions, o.extMode)) {
             ++keptEntries;
             run.destFiles += run.dry;
         } else if (const QString to = renamedTo(e);
-                   !to.isEmpty() && (run.dry || MoveRenamed(run, C, e.name, to, false))) {
+                   !to.isEmpty() &&
+                   (run.dry || (sourceHolds() && MoveRenamed(run, C, e.name, to, false)))) {
             ++keptEntries;
             run.destFiles += run.dry;
             changed |= !run.dry;
+        } else if (!doomed(F + e.name)) {
+            ++keptEntries;
         } else if (run.dry) {
             ++run.destFiles;
             ++run.doomed;
@@ -508,11 +625,14 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
             DeleteOneFile(C, e.name);
             changed = true;
         }
-        if (mJob.StopRequested()) return false;
+        if (mJob.StopRequested() || mJob.DeletionsStopped()) return false;
     }
-    if (run.dry && keptEntries == 0 && C != run.destRoot && source.status == ListStatus::Missing)
+    if (run.dry && keptEntries == 0 && C != run.destRoot && source.status == ListStatus::Missing) {
         run.acts = true;
-    if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F)) {
+        run.doomedSources.insert(F);
+    }
+    if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F) &&
+        run.doomedSources.contains(F) && sourceHolds()) {
         RemoveFolder(C);
         return true;
     }

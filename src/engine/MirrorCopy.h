@@ -24,6 +24,9 @@ struct TCopyChangedOptions
     // Copy whenever size or time differ, in either direction (the mirror, whose copies no
     // one else writes).
     bool copyIfDiffers = false;
+    // One direction of a two-way sync: two versions the times cannot tell apart are a
+    // conflict, said once (in the forward direction) and copied neither way.
+    bool twoWay = false;
     bool extMode = true; // the extension list names what is taken
     bool recurse = false;
     // The source is a destination too (a sync folder): a temporary file there is ours,
@@ -98,6 +101,8 @@ private:
     };
     bool CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, unsigned v, const QString& D,
                      const DestFolder& dest);
+    bool TwoVersionsInOneGrain(const CopyRun& run, const QString& S, const FolderEntry& src,
+                               const QString& D, const FolderEntry& dst);
     bool CopyIfStillNeeded(CopyRun& run, const QString& S, const FolderEntry& listed, uint8_t& err,
                            const QString& D, const DestFolder& dest);
     bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,

@@ -58,9 +58,10 @@ bool RemoveLeftoverTemps(const DestFolder& folder, qint64 nowNs)
     QList<FolderEntry> entries;
     ListFolder(folder, entries);
     bool left = false;
+    const bool shared = MayBeShared(folder.fd());
     for (const FolderEntry& e : std::as_const(entries)) {
         if (!e.isFile || !IsCopyTempName(e.name)) continue;
-        if (IsLeftoverTempName(e.name) || IsStaleTemp(e, nowNs))
+        if (IsDeadTemp(e, shared, nowNs))
             RemoveFileIn(folder, e.name);
         else
             left = true;
@@ -276,8 +277,9 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
     const QString base = r.RevisionPath + RelativePath(P, r.TagetDir);
     DestFolder parent;
     bool incomplete = false;
-    const bool parentOpen =
-        OpenFolderBelow(r.RevisionPath, RelativePath(P, r.TagetDir), parent, true) == 0;
+    const DestFolder* root = HeldRoot(r.RevisionPath);
+    if (!root) return false;
+    const bool parentOpen = OpenFolderBelow(*root, RelativePath(P, r.TagetDir), parent, true) == 0;
     D = base + (parentOpen ? RevisionFolderName(parent, incomplete)
                            : u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd"));
     const QString name = D.mid(base.size());
@@ -309,10 +311,9 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
     // On a mount folder with nothing mounted the copies would land on the disk beneath and
     // the records would say they are saved: stop the revision copies of this run instead.
     if (!DriveReady(r.RevisionPath)) return 2;
-    if (!EnsureFolder(r.RevisionPath)) return 1;
     DestFolder D;
     QString path;
-    if (!OpenRevisionFolder(i, P, D, path)) return 1;
+    if (!OpenRevisionFolder(i, P, D, path)) return mMovedFolders.contains(r.RevisionPath) ? 2 : 1;
     // Revisions kept beside the files follow the target into any drive mounted inside it.
     if (r.RevisionPath != r.TagetDir && !OnConnectedDevice(r.RevisionPath, D)) return 2;
 

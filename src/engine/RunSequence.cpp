@@ -52,51 +52,34 @@ void TRunSequence::RunBackups()
         const qsizetype unusableBefore = mJob.UnusableFolderLines().size();
         mJob.ResetFirstError();
         const bool ran = RunOneBackup(i);
-        KeepOutcome(i, ran, errorsBefore, copiedBefore, unusableBefore);
-        if (!Succeeded(ran, errorsBefore, copiedBefore)) continue;
+        const RunOutcome outcome = KeepOutcome(i, ran, errorsBefore, copiedBefore, unusableBefore);
+        // "Last backup" tells the user when their files were last safe: a failed or stopped
+        // run would show a fresh date over files that were never copied. A run with nothing
+        // to copy and no error is a success: everything was already up to date.
+        if (outcome != RunOutcome::Succeeded && outcome != RunOutcome::Errors) continue;
         MarkBackUpDone(i);
-        // Where its folders are now is where they belong: a later run that finds one of
-        // them elsewhere finds a drive or share that is not connected.
-        RememberFolderPlaces(mUsedFolders);
+        // Where its folders were from start to end is where they belong: a later run that
+        // finds one of them elsewhere finds a drive or share that is not connected.
+        if (const QStringList places = mJob.PlacesToLearn(mUsedFolders); !places.isEmpty())
+            RememberFolderPlaces(places);
     }
 }
 
-// "Last backup" tells the user when their files were last safe. A run whose target could
-// not be looked at, or which only failed (errors and not one file copied), would show a
-// fresh date over files that were never copied. A run with nothing to copy and no error is
-// a success: everything was already up to date.
-bool TRunSequence::Succeeded(bool ran, int errorsBefore, int copiedBefore) const
-{
-    // A stopped backup left files uncopied that its date would vouch for.
-    if (!ran || mTargetUnavailable || mJob.BackUpIncompleteF || mJob.StopRequested()) return false;
-    const bool failed = mJob.counters().ErrorCount.load() > errorsBefore;
-    const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
-    return !failed || copied;
-}
-
-// A backup that could not use a folder it needed failed even when another copy kind of it
-// copied: part of what it was asked to keep safe is not. A stop is its own outcome, never
-// a success, however far the run came.
-void TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
-                               qsizetype unusableBefore)
+RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
+                                     qsizetype unusableBefore)
 {
     const bool unusable = mTargetUnavailable || mJob.BackUpIncompleteF ||
                           mJob.UnusableFolderLines().size() > unusableBefore;
-    if (!ran && !unusable) return; // nothing of it was selected
+    if (!ran && !unusable) return RunOutcome::Unknown; // nothing of it was selected
     const int errors = mJob.counters().ErrorCount.load() - errorsBefore;
     const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
-    RunOutcome outcome = RunOutcome::Succeeded;
-    if (unusable || (errors > 0 && !copied && !mJob.StopRequested()))
-        outcome = RunOutcome::Failed;
-    else if (mJob.StopRequested())
-        outcome = RunOutcome::Stopped;
-    else if (errors > 0)
-        outcome = RunOutcome::Errors;
+    const RunOutcome outcome = DecideOutcome(unusable, errors, copied, mJob.StopRequested());
     const TBackUpRunResult result{i, GetDataRec(i).BackUpName, outcome, errors,
                                   mJob.FirstErrorLine()};
     mJob.RunResults().append(result);
     RecordRunOutcome(result.Name, outcome, errors, result.FirstError,
                      mJob.FState == TbackUpState::stTask);
+    return outcome;
 }
 
 QStringList TRunSequence::UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2)
@@ -115,8 +98,7 @@ QStringList TRunSequence::UsedFolders(const TDataRec& r, bool rev, bool mir, boo
 bool TRunSequence::RunOneBackup(int i)
 {
     const TDataRec r = GetDataRec(i);
-    mJob.DiskErr1 = mJob.DiskErr2 = 0;
-    mJob.BackUpIncompleteF = false;
+    mJob.BeginBackUp();
     const TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
     const bool wantRev = k.revisioncopyF && r.RevisionCopyF;
     const bool wantMir = k.MirrorCopyF && r.MirroringF;

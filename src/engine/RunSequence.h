@@ -2,6 +2,8 @@
 // The body of a job: which backups it walks, which copy kinds run for each, and the fixed
 // order of their steps.
 
+#include "settings/BackUpOutcome.h"
+
 #include <QStringList>
 
 namespace velv {
@@ -23,10 +25,10 @@ private:
     void RunMaintenance();
     void RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir);
     void RunSync(int i, int n);
-    // A backup counts as backed up only when its run could be trusted: see RunBackups.
-    bool Succeeded(bool ran, int errorsBefore, int copiedBefore) const;
-    // Keeps (in the job and in the outcome file) how backup i's run ended.
-    void KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore, qsizetype unusableBefore);
+    // Keeps (in the job and in the outcome file) how backup i's run ended, and answers it;
+    // Unknown when nothing of it was selected.
+    RunOutcome KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
+                           qsizetype unusableBefore);
     // The folders a run of `r` with these copy kinds works in.
     static QStringList UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2);
 

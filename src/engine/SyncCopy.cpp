@@ -141,6 +141,7 @@ void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned 
     TCopyChangedOptions o = CopyOptions(p);
     o.listMode = p.cUpdateListF ? 2 : 0;
     o.label = QStringLiteral("同期");
+    o.twoWay = true;
     o.keepListings = true;
     const ListingCache::Scope keep(mJob.Listings());
     TMirrorCopy copy(mJob);

@@ -158,6 +158,8 @@ public:
     const QStringList& TaskFailures() const { return mTaskFailures; }
     // A scheduled-task copy finished with errors or was stopped.
     bool TaskHadErrors() const { return mTaskErrors; }
+    // The exit status the outcomes of the task's backups call for (ExitStatusOf).
+    int TaskOutcomeStatus() const { return mTaskStatus; }
     // --- Outcomes (MainFormOutcome.cpp) ---------------------------------------------------
     // The marks of every backup's last run on the tabs, the sub panel and the tray.
     // Answers what it showed, one summary per backup.
@@ -273,6 +275,7 @@ private:
     bool mEndInfoOpen = false;
     QStringList mTaskFailures;
     bool mTaskErrors = false;
+    int mTaskStatus = 0;
     TDesktopNotifier* mNotifier = nullptr;
     // The job running (or last run) started without the window in view.
     bool mUnattendedJob = false;

@@ -181,6 +181,8 @@ void TVelvMainForm::JobDone()
     if (TaskModeF) {
         mTaskFailures += mJobs->UnusableFolders;
         mTaskErrors = mTaskErrors || ErrorCount() > 0 || mJobs->StopF;
+        for (const TBackUpRunResult& r : std::as_const(mJobs->RunResults))
+            mTaskStatus = std::max(mTaskStatus, ExitStatusOf(r.Outcome));
     }
     JobEndCom(true, std::exchange(mMenteJob, false), true);
     if (ErrorCount() == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);

@@ -283,6 +283,20 @@ int CheckWholeCopy(int in, const struct stat& atOpen, qint64 copied)
 
 constexpr unsigned long kFuseMagic = 0x65735546;
 
+// Reads up to `size` bytes, fewer only at the end of the file; -1 with errno on failure.
+ssize_t ReadFull(int fd, char* data, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += n;
+    }
+    return ssize_t(done);
+}
+
 bool OnFuse(int fd)
 {
     struct statfs fs;
@@ -384,6 +398,39 @@ bool IsStaleTemp(const FolderEntry& e, qint64 nowNs)
     return e.isFile && IsCopyTempName(e.name) && e.mtimeNs < nowNs - kHourNs;
 }
 
+bool IsDeadTemp(const FolderEntry& e, bool shared, qint64 nowNs)
+{
+    // A time of 0 is a listing that did not look: nothing tells that the file is not growing.
+    if (!e.isFile || !IsCopyTempName(e.name) || e.mtimeNs == 0) return false;
+    return IsStaleTemp(e, nowNs) || (!shared && IsLeftoverTempName(e.name));
+}
+
+bool MayBeShared(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case kFuseMagic: // sshfs, smbnetfs and every other FUSE client
+    case 0x6969:     // NFS
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x517B:     // SMB
+    case 0x01021997: // 9P
+    case 0x00C36400: // Ceph
+    case 0x73757245: // Coda
+    case 0x5346414F: // AFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MayBeShared(const QString& folder)
+{
+    const Fd fd(::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return !fd.valid() || MayBeShared(fd.get());
+}
+
 bool IsLeftoverTempName(QStringView name)
 {
     if (!IsCopyTempName(name)) return false;
@@ -479,13 +526,15 @@ void ResolveStepByStep(bool on)
     gNoOpenat2.store(on, std::memory_order_relaxed);
 }
 
-int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& out, bool create,
-                    bool* created)
+namespace {
+
+// `relative` below the opened folder `current`; see OpenFolderBelow.
+// `opened`: the descriptor to start from (taken over), or -1 with errno set.
+int OpenBelow(int opened, const QString& relative, Fd& out, bool create, bool* created)
 {
     if (created) *created = false;
-    // The root is the folder the user chose: it may be a link, and is followed.
-    Fd current(::open(NativePath(root).constData(), kFolderFlags));
-    if (!current.valid()) return errno;
+    if (opened < 0) return errno;
+    Fd current(opened);
     // The parts of `relative` joined by single slashes, without "." and empty parts.
     const QByteArray given = NativePath(relative);
     QByteArray joined;
@@ -522,6 +571,31 @@ int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& ou
     }
     out.reset(current.release());
     return 0;
+}
+
+} // namespace
+
+int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& out, bool create,
+                    bool* created)
+{
+    // The root is the folder the user chose: it may be a link, and is followed.
+    Fd opened;
+    const int err = OpenBelow(::open(NativePath(root).constData(), kFolderFlags), relative, opened,
+                              create, created);
+    if (err == 0) out.reset(opened.release());
+    return err;
+}
+
+int OpenFolderBelow(const DestFolder& root, const QString& relative, DestFolder& out, bool create,
+                    bool* created)
+{
+    // Opened anew from the folder itself, never by its path: a share gone since the root was
+    // opened answers an error here instead of the empty mount folder beneath it.
+    Fd opened;
+    const int err =
+        OpenBelow(::openat(root.fd(), ".", kFolderFlags), relative, opened, create, created);
+    if (err == 0) out.reset(opened.release());
+    return err;
 }
 
 int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out, bool create,
@@ -716,6 +790,27 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes)
         S_ISREG(old.st_mode) && ::fchmod(out.get(), old.st_mode & 07777) != 0)
         err = errno;
     return FinishTemp(err, out, dir.get(), tempName, name);
+}
+
+int CompareContent(const QString& a, const QString& b, bool& same)
+{
+    same = false;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+    const Fd fa(::open(NativePath(a).constData(), flags));
+    if (!fa.valid()) return errno;
+    const Fd fb(::open(NativePath(b).constData(), flags));
+    if (!fb.valid()) return errno;
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    QByteArray bufA(kChunk, Qt::Uninitialized), bufB(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t na = ReadFull(fa.get(), bufA.data(), kChunk);
+        const ssize_t nb = ReadFull(fb.get(), bufB.data(), kChunk);
+        if (na < 0 || nb < 0) return errno;
+        if (na != nb || std::memcmp(bufA.constData(), bufB.constData(), size_t(na)) != 0) return 0;
+        if (na < kChunk) break;
+    }
+    same = true;
+    return 0;
 }
 
 void HintWillRead(const QString& path)

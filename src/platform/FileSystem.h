@@ -111,6 +111,9 @@ void SetCopyChunkForTests(qint64 bytes, int pauseMs = 0);
 // no file system the tests can make shares blocks.
 void PretendSharedCopiesForTests(bool on);
 
+// Whether two files hold the same bytes (links are not followed); 0 or errno.
+int CompareContent(const QString& a, const QString& b, bool& same);
+
 // Asks the disk for the content of the file `path` (a link is not followed) without
 // waiting for it: a copy of it a moment later finds it in the cache.
 void HintWillRead(const QString& path);
@@ -135,6 +138,15 @@ QStringView WrittenNameOfTemp(QStringView name);
 // started it, since a file being written changes as it grows.
 bool IsStaleTemp(const FolderEntry& e, qint64 nowNs);
 
+// A temporary file of ours that surely no copy writes any more: unchanged for an hour, or,
+// in a folder no other computer can write to (`shared` false), named by a process of this
+// machine that no longer runs. On a share another computer's copy may be growing it.
+bool IsDeadTemp(const FolderEntry& e, bool shared, qint64 nowNs);
+// The folder lies on a file system other computers may write to as well (a network file
+// system, any FUSE client); true when that cannot be told.
+bool MayBeShared(int fd);
+bool MayBeShared(const QString& folder);
+
 // A folder opened for writing into. Below the folder the user chose (a target, a mirror,
 // revision or sync folder, which may itself be a link) nothing is followed: a link there
 // is never entered, so a copy cannot land outside the backup's own folders.
@@ -157,6 +169,7 @@ public:
 
 private:
     friend int OpenFolderBelow(const QString&, const QString&, DestFolder&, bool, bool*);
+    friend int OpenFolderBelow(const DestFolder&, const QString&, DestFolder&, bool, bool*);
     friend int OpenSubFolder(const DestFolder&, const QString&, DestFolder&, bool, bool*);
     void reset(int fd);
     int mFd = -1;
@@ -167,6 +180,9 @@ private:
 // link; a link anywhere in `relative` answers ELOOP (or ENOTDIR), never its target. With
 // `create`, missing folders are made; `created` tells whether any was.
 int OpenFolderBelow(const QString& root, const QString& relative, DestFolder& out, bool create,
+                    bool* created = nullptr);
+// The same below a root already open: the folder it was opened on, whatever its path names now.
+int OpenFolderBelow(const DestFolder& root, const QString& relative, DestFolder& out, bool create,
                     bool* created = nullptr);
 // Resolves step by step as on kernels without openat2, for the tests of that path.
 void ResolveStepByStep(bool on);

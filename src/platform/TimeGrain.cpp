@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <initializer_list>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace velv {
@@ -88,9 +89,39 @@ int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src, TimeGrain g
     return Sign(d);
 }
 
+namespace {
+
+struct Pretended
+{
+    std::mutex lock;
+    QString folder;
+    TimeGrain grain = TimeGrain::Exact;
+};
+
+Pretended& PretendedGrain()
+{
+    static Pretended pretended;
+    return pretended;
+}
+
+} // namespace
+
+void PretendTimeGrainForTests(const QString& folder, TimeGrain grain)
+{
+    Pretended& p = PretendedGrain();
+    const std::lock_guard locked(p.lock);
+    p.folder = folder;
+    p.grain = grain;
+}
+
 TimeGrain TimeGrainCache::Of(const QString& folder)
 {
     if (const auto it = mByFolder.constFind(folder); it != mByFolder.constEnd()) return *it;
+    {
+        Pretended& p = PretendedGrain();
+        const std::lock_guard locked(p.lock);
+        if (!p.folder.isEmpty() && folder.startsWith(p.folder)) return p.grain;
+    }
     struct stat st;
     // Not cached: the folder may exist by the next look.
     if (::stat(NativePath(folder).constData(), &st) != 0) return TimeGrain::WholeSeconds;

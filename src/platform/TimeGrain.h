@@ -32,6 +32,10 @@ TimeGrain Coarser(TimeGrain a, TimeGrain b);
 // whole seconds and TwoSeconds takes times less than 2 seconds apart as the same.
 int CompareCopyTimes(const FolderEntry& dst, const FolderEntry& src, TimeGrain grain);
 
+// Folders below `folder` count as kept in `grain` (empty: none), for tests of coarse file
+// systems that a test cannot mount.
+void PretendTimeGrainForTests(const QString& folder, TimeGrain grain);
+
 // The grain of the file systems that hold a job's folders: the mount table is read once per
 // device, and each folder asked for is looked up once.
 class TimeGrainCache

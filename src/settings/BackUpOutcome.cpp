@@ -332,6 +332,31 @@ bool RememberJobMs(const QString& jobKey, qint64 ms)
     });
 }
 
+RunOutcome DecideOutcome(bool unusable, int errors, bool copied, bool stopped)
+{
+    // A backup that could not use a folder it needed failed even when another copy kind of
+    // it copied: part of what it was asked to keep safe is not. A stop is its own outcome,
+    // never a success, however far the run came.
+    if (unusable || (errors > 0 && !copied && !stopped)) return RunOutcome::Failed;
+    if (stopped) return RunOutcome::Stopped;
+    return errors > 0 ? RunOutcome::Errors : RunOutcome::Succeeded;
+}
+
+int ExitStatusOf(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Failed:
+        return 2;
+    case RunOutcome::Errors:
+    case RunOutcome::Stopped:
+        return 1;
+    case RunOutcome::Unknown:
+    case RunOutcome::Succeeded:
+        break;
+    }
+    return 0;
+}
+
 QString OutcomeKeyword(RunOutcome outcome)
 {
     switch (outcome) {

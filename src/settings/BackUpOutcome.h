@@ -22,6 +22,14 @@ enum class RunOutcome {
     Stopped, // the user (or a session end) stopped it
 };
 
+// What one backup's run came to, from what the job saw of it: `unusable` a folder it needed
+// could not be used (or a deletion was refused), `errors` counted, `copied` any file copied,
+// `stopped` by the user. Its exit status (ExitStatusOf) follows from it, so what a scheduled
+// run's exit says and what the outcome file keeps can never disagree.
+RunOutcome DecideOutcome(bool unusable, int errors, bool copied, bool stopped);
+// 0 succeeded (or nothing known), 1 errors or stopped, 2 failed.
+int ExitStatusOf(RunOutcome outcome);
+
 // Days without a good run after which a backup that a schedule runs is overdue, unless the
 // user chose otherwise.
 inline constexpr int kDefaultOverdueDays = 7;

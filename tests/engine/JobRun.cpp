@@ -53,6 +53,8 @@ JobOutcome RunJob(const JobSetup& setup)
     out.copied = job.counters().CopiedCount;
     out.deletedFiles = job.counters().DeletedFileCount;
     out.deletedFolders = job.counters().DeletedFolderCount;
+    for (const TBackUpRunResult& r : job.RunResults())
+        out.outcomes.append(r.Outcome);
     out.renamed = job.counters().RenamedCount;
     out.listingsTaken = job.Listings().Handed();
     return out;

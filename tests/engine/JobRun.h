@@ -3,6 +3,7 @@
 // and keeps what the job reported.
 
 #include "platform/MessageBox.h"
+#include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
 
 #include <QList>
@@ -39,7 +40,8 @@ struct JobOutcome
     QStringList deleteAtEnd;
     int progressSteps = 0;
     int errors = 0, copied = 0, deletedFiles = 0, deletedFolders = 0, renamed = 0;
-    int listingsTaken = 0; // listings one pass kept and a later one used
+    int listingsTaken = 0;      // listings one pass kept and a later one used
+    QList<RunOutcome> outcomes; // of each backup the job ran
 
     bool has(const QString& line) const { return lines.contains(line); }
     int countContaining(const QString& part) const;

@@ -125,16 +125,16 @@ TEST(JobChecks, SyncPathsPostOneLineForTheLastFailure)
     EXPECT_TRUE(QFileInfo(root + u"made2").isDir());
 }
 
-TEST(JobChecks, EnsureFolderCreatesWithParentsOrReports006)
+TEST(JobChecks, HeldRootIsCreatedWithParentsOrReports006)
 {
     const QString root = MakeTempDir(u"ensure"_s);
     WriteFile(root + u"file", "x");
     RecordingHost host;
     TBackUpJobThread job = MakeJob(host);
-    EXPECT_TRUE(job.EnsureFolder(root));
-    EXPECT_TRUE(job.EnsureFolder(root + u"a/b/"));
-    EXPECT_FALSE(job.EnsureFolder(root + u"file/c/"));
-    EXPECT_FALSE(job.EnsureFolder({}));
+    EXPECT_NE(job.HeldRoot(root), nullptr);
+    EXPECT_NE(job.HeldRoot(root + u"a/b/"), nullptr);
+    EXPECT_EQ(job.HeldRoot(root + u"file/c/"), nullptr);
+    EXPECT_EQ(job.HeldRoot({}), nullptr);
     EXPECT_EQ(host.View(), QStringList({u"   "_s + root + u"a/b/ ﾌｫﾙﾀﾞを作成しました。",
                                         u"Error:"_s + root + u"file/c/ ﾌｫﾙﾀﾞが作成できません(006)",
                                         u"Error: ﾌｫﾙﾀﾞが作成できません(006)"_s}));

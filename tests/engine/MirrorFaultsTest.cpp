@@ -121,15 +121,16 @@ TEST(MirrorFaults, UndeletableFileAndFolderAreReportedAndTheRestGoesOn)
     EXPECT_EQ(out.errors, 1);
 }
 
-TEST(MirrorFaults, FolderWhoseSourceVanishesButStaysFullIsReported)
+// Between listing m/sub/ and its end, the source folder goes away and someone drops a file
+// into the mirror folder: the folder was no deletion the plan agreed to, so it stays, with
+// the late file, for the next run to judge.
+TEST(MirrorFaults, FolderWhoseSourceVanishesAfterThePlanStays)
 {
     const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
     WriteFile(t + u"sub/a.txt", "a");
     WriteFile(m + u"sub/orphan.txt", "o");
     SetRecords({MirrorRecord(t, m, true)});
 
-    // Between listing m/sub/ and removing it, the source folder goes away and someone
-    // drops a file into the mirror folder.
     const JobOutcome out =
         RunJob({.state = TbackUpState::stBackUP, .onLine = [&](const QString& line) {
                     if (line == u"   [削除] " + m + u"sub/orphan.txt") {
@@ -138,10 +139,10 @@ TEST(MirrorFaults, FolderWhoseSourceVanishesButStaysFullIsReported)
                     }
                 }});
 
-    EXPECT_TRUE(out.has(u"   [削除] " + m + u"sub/ <NG>")) << out.dump().toStdString();
-    EXPECT_TRUE(out.has(u"Error:" + m + u"sub/\r\nﾌｫﾙﾀﾞは削除できませんでした(008)"));
+    EXPECT_EQ(out.countContaining(u"[削除] " + m + u"sub/ "), 0) << out.dump().toStdString();
     EXPECT_TRUE(QFileInfo::exists(m + u"sub/late.txt"));
-    EXPECT_EQ(out.errors, 1);
+    EXPECT_FALSE(QFileInfo::exists(m + u"sub/orphan.txt"));
+    EXPECT_EQ(out.errors, 0);
 }
 
 // An empty mount folder under /mnt is a drive that is not ready: a mirror against it

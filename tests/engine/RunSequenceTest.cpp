@@ -152,7 +152,7 @@ TEST(RunOneBackup, MissingTargetIsReportedOnceForEachKindThatNeedsIt)
     EXPECT_TRUE(GetDataRec(0).LastBackUp.isEmpty());
 }
 
-// "Last backup" is the time the files were last safe: a run that only failed leaves it.
+// "Last backup" is the time the files were last safe: a run that failed leaves it.
 TEST(RunBackups, LastBackUpIsSetOnlyByARunThatCouldBeTrusted)
 {
     struct Case
@@ -166,7 +166,8 @@ TEST(RunBackups, LastBackUpIsSetOnlyByARunThatCouldBeTrusted)
     const Case cases[] = {
         {"nothing to copy, no error", false, false, false, true},
         {"every copy failed", true, true, true, false},
-        {"one kind failed, the other copied", true, false, true, true},
+        // A folder it needed could not be used: the backup failed, whatever else it copied.
+        {"one kind failed, the other copied", true, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

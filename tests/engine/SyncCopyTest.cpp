@@ -4,6 +4,7 @@
 #include "TreeTools.h"
 #include "common/TestSupport.h"
 #include "engine/SyncMarker.h"
+#include "platform/TimeGrain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 
 namespace velv::test {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 const QStringList kFiles = {QStringLiteral("newer.txt"), QStringLiteral("older.txt"),
                             QStringLiteral("only1.txt"), QStringLiteral("only2.txt")};
@@ -82,6 +85,41 @@ TEST(SyncTwoWay, AnEditWithinTwoSecondsOfAWholeSecondCopyIsNewer)
 
     EXPECT_EQ(ReadFile(p1 + u"a.txt"), "edit") << out.dump().toStdString();
     EXPECT_EQ(out.copied, 1);
+}
+
+// On a folder that keeps whole seconds, an edit on each side within one second carries one
+// time: the times cannot say which is newer, so the sync says so and overwrites neither.
+TEST(SyncTwoWay, TwoVersionsInOneSecondOnAWholeSecondFolderAreAConflict)
+{
+    struct Case
+    {
+        const char* name;
+        const char* content2;
+        bool conflict;
+    };
+    for (const Case c :
+         {Case{"two versions", "edit on 2", true}, Case{"one version", "edit", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString p1 = MakeTempDir(u"p1"_s), p2 = MakeTempDir(u"p2"_s);
+        PretendTimeGrainForTests(p2, TimeGrain::WholeSeconds);
+        WriteFile(p1 + u"a.txt", "edit on 1");
+        SetMtime(p1 + u"a.txt", 100, 300000000);
+        WriteFile(p2 + u"a.txt", c.content2);
+        if (!c.conflict) WriteFile(p1 + u"a.txt", "edit");
+        SetMtime(p2 + u"a.txt", 100, 0);
+        SetMtime(p1 + u"a.txt", 100, 300000000);
+        SetRecords({SyncRecord(p1, p2)});
+
+        const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+        PretendTimeGrainForTests({}, TimeGrain::Exact);
+
+        const QString line =
+            u"Error:"_s + p1 + u"a.txt と " + p2 + u"a.txt は同じ時刻に両方で変更されました";
+        EXPECT_EQ(out.has(line), c.conflict) << out.dump().toStdString();
+        EXPECT_EQ(out.errors, c.conflict ? 1 : 0);
+        EXPECT_EQ(out.copied, 0);
+        EXPECT_EQ(ReadFile(p2 + u"a.txt"), QByteArray(c.content2));
+    }
 }
 
 struct MarkerCase

@@ -94,6 +94,39 @@ TEST_F(BackUpOutcomeTest, RenameCarriesTheRecordAndKeepsOthers)
     EXPECT_EQ(ReadBackUpOutcome(u"B"_s).Outcome, RunOutcome::Succeeded);
 }
 
+// What a scheduled run's exit status says and what the outcome file keeps come from one
+// decision: a backup that copied nothing but errors, or could not use a folder, is a failure
+// (2) even where another of its copy kinds copied.
+TEST(OutcomeDecision, OutcomeAndExitStatusAgree)
+{
+    struct Case
+    {
+        const char* name;
+        bool unusable;
+        int errors;
+        bool copied, stopped;
+        RunOutcome outcome;
+        int exit;
+    };
+    const Case cases[] = {
+        {"nothing to do", false, 0, false, false, RunOutcome::Succeeded, 0},
+        {"copied", false, 0, true, false, RunOutcome::Succeeded, 0},
+        {"some files failed", false, 3, true, false, RunOutcome::Errors, 1},
+        {"every file failed, none copied", false, 10, false, false, RunOutcome::Failed, 2},
+        {"a folder could not be used", true, 1, true, false, RunOutcome::Failed, 2},
+        {"stopped", false, 0, true, true, RunOutcome::Stopped, 1},
+        {"stopped before a copy failed", false, 1, false, true, RunOutcome::Stopped, 1},
+        {"stopped on an unusable folder", true, 1, false, true, RunOutcome::Failed, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutcome outcome = DecideOutcome(c.unusable, c.errors, c.copied, c.stopped);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(ExitStatusOf(outcome), c.exit);
+    }
+    EXPECT_EQ(ExitStatusOf(RunOutcome::Unknown), 0);
+}
+
 TEST(Overdue, DaysInForceAndTheReferenceOfTheLastGoodRun)
 {
     const QDateTime now(QDate(2026, 3, 20), QTime(9, 0));
