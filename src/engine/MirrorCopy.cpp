@@ -338,6 +338,8 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         if (ownTemps && e.isFile && IsCopyTempName(e.name)) {
             // Ours: a leftover goes when this folder is the destination of the other
             // direction; one still being written is no file to copy.
+        } else if (ownTemps && e.isFile && e.name.startsWith(u".fuse_hidden")) {
+            // A FUSE client's own: a file removed while open, gone once it is closed.
         } else if (e.isDir) {
             const QString sub = S + e.name + u'/';
             if (o.recurse && !e.isLink && !IsRevisionFolderName(e.name) &&
@@ -386,10 +388,28 @@ bool TMirrorCopy::TwoVersionsInOneGrain(const CopyRun& run, const QString& S,
                                         const FolderEntry& dst)
 {
     if (run.grain == TimeGrain::Exact || !dst.isFile || dst.size != src.size ||
-        dst.mtimeNs == src.mtimeNs || std::max(dst.mtimeNs, src.mtimeNs) < run.changedSinceNs)
+        dst.mtimeNs == src.mtimeNs || CompareCopyTimes(dst, src, run.grain) != 0 ||
+        std::max(dst.mtimeNs, src.mtimeNs) < run.changedSinceNs)
         return false;
+    // Only two files that stand still are two versions: one being replaced by another
+    // computer's copy would show its new bytes under the time listed for the old ones.
+    const auto unchanged = [&] {
+        FolderEntry a, b;
+        return StatPath(S + src.name, a) == 0 && StatPath(D + dst.name, b) == 0 &&
+               a.mtimeNs == src.mtimeNs && a.size == src.size && b.mtimeNs == dst.mtimeNs &&
+               b.size == dst.size;
+    };
+    // A copy in flight into either folder (another computer's, on a share) may be replacing
+    // one of the two right now: in doubt, no conflict, and the next run decides.
+    const auto copyInFlight = [](const QString& folder) {
+        QList<FolderEntry> list;
+        ListFolder(folder, list, nullptr, nullptr, ListDetail::KindsOnly);
+        return std::any_of(list.cbegin(), list.cend(),
+                           [](const FolderEntry& e) { return IsCopyTempName(e.name); });
+    };
     bool same = true;
-    return CompareContent(S + src.name, D + dst.name, same) == 0 && !same;
+    return unchanged() && CompareContent(S + src.name, D + dst.name, same) == 0 && !same &&
+           unchanged() && !copyInFlight(D) && !copyInFlight(S);
 }
 
 // The listings may be older than this moment (kept from an earlier pass, or made before a

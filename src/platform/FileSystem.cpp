@@ -71,8 +71,13 @@ template <class Make> int WithTempName(QByteArray& tempName, const QByteArray& t
     // The id is asked once: getpid is a system call on every copy otherwise.
     static const QByteArray pid = QByteArray::number(qint64(::getpid()));
     for (int attempt = 0; attempt < 16; ++attempt) {
+        // The random part begins with the time the name was made: another computer can tell
+        // a name made an hour ago from one made a moment ago, whatever time the file shows
+        // (a copy gives it its source's time before it takes its real name).
         const quint64 r = QRandomGenerator::global()->generate64();
-        tempName = kTempPrefix + pid + '-' + QByteArray::number(r, 16);
+        const qint64 born = QDateTime::currentSecsSinceEpoch();
+        tempName = kTempPrefix + pid + "-t" + QByteArray::number(born, 16) + 'r' +
+                   QByteArray::number(r, 16);
         if (!tag.isEmpty() &&
             tempName.size() + 1 + tag.size() + qsizetype(sizeof kTempSuffix - 1) <= NAME_MAX)
             tempName += '-' + tag;
@@ -392,10 +397,28 @@ QStringView WrittenNameOfTemp(QStringView name)
     return second < 0 ? QStringView() : middle.sliced(second + 1);
 }
 
+namespace {
+
+// When the temporary name was made, in seconds since 1970; 0 for a name of an older version.
+qint64 TempNameBorn(QStringView name)
+{
+    const QStringView middle = name.sliced(sizeof kTempPrefix - 1);
+    const qsizetype dash = middle.indexOf(u'-');
+    if (dash < 0 || middle.size() < dash + 3 || middle[dash + 1] != u't') return 0;
+    const qsizetype end = middle.indexOf(u'r', dash + 2);
+    bool ok = false;
+    const qint64 born = end < 0 ? 0 : middle.sliced(dash + 2, end - dash - 2).toLongLong(&ok, 16);
+    return ok ? born : 0;
+}
+
+} // namespace
+
 bool IsStaleTemp(const FolderEntry& e, qint64 nowNs)
 {
     constexpr qint64 kHourNs = 3600LL * 1000000000;
-    return e.isFile && IsCopyTempName(e.name) && e.mtimeNs < nowNs - kHourNs;
+    if (!e.isFile || !IsCopyTempName(e.name) || e.mtimeNs >= nowNs - kHourNs) return false;
+    const qint64 born = TempNameBorn(e.name);
+    return born == 0 || born * 1000000000 < nowNs - kHourNs;
 }
 
 bool IsDeadTemp(const FolderEntry& e, bool shared, qint64 nowNs)

@@ -123,7 +123,8 @@ void HintWillRead(const QString& path);
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 // True for the names CopyFileReplacing gives its temporary files: ".~velv-" + process id +
-// "-" + random part + ".tmp" (older versions wrote no process id).
+// "-t" + the time the name was made (hexadecimal seconds) + "r" + random part + ".tmp"
+// (older versions wrote no process id, and no time).
 bool IsCopyTempName(QStringView name);
 // A temporary name that no running process of this machine is writing: what a killed
 // copy left behind. A name whose process still runs (this one included) is left alone.
@@ -134,8 +135,9 @@ bool IsLeftoverTempName(QStringView name);
 // or empty for a copy's temporary name and for any other name.
 QStringView WrittenNameOfTemp(QStringView name);
 // A file under one of our temporary names that has not changed for an hour (`nowNs`:
-// nanoseconds since 1970 UTC): no copy or write is behind it any more, whichever computer
-// started it, since a file being written changes as it grows.
+// nanoseconds since 1970 UTC), and whose name was made more than an hour ago: no copy or
+// write is behind it any more, whichever computer started it, since a file being written
+// changes as it grows.
 bool IsStaleTemp(const FolderEntry& e, qint64 nowNs);
 
 // A temporary file of ours that surely no copy writes any more: unchanged for an hour, or,

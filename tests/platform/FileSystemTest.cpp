@@ -469,6 +469,45 @@ TEST(TempNames, LeftoverOnlyWhenItsProcessIsGone)
     }
 }
 
+// On a share the id in a name means nothing (another computer's copy may be growing it):
+// only a temporary file unchanged for an hour, whose name was made more than an hour ago,
+// is surely dead. A copy gives its file the source's old time before the rename, so the
+// file's time alone never tells.
+TEST(TempNames, DeadOnlyWhenSurelyNoCopyWritesIt)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 hourNs = 3600LL * 1000000000, nowNs = now * 1000000000;
+    const auto named = [](qint64 pid, qint64 born) {
+        return u".~velv-%1-t%2r9c1e.tmp"_qs.arg(pid).arg(QString::number(born, 16));
+    };
+    const qint64 gone = 2147483646, self = ::getpid();
+    const struct
+    {
+        const char* what;
+        QString name;
+        qint64 mtimeNs;
+        bool shared, dead;
+    } cases[] = {
+        {"local, process gone", named(gone, now), nowNs, false, true},
+        {"local, process running", named(self, now), nowNs, false, false},
+        {"share, process gone, made now", named(gone, now), nowNs, true, false},
+        {"share, old time given, made now", named(gone, now), nowNs - 400 * hourNs, true, false},
+        {"share, made and last written long ago", named(gone, now - 7200), nowNs - 2 * hourNs, true,
+         true},
+        {"share, made long ago, still growing", named(gone, now - 7200), nowNs, true, false},
+        {"share, older version's name, old", u".~velv-5-3fa9.tmp"_qs, nowNs - 2 * hourNs, true,
+         true},
+        {"no time looked at", named(gone, now - 7200), 0, true, false},
+    };
+    for (const auto& c : cases) {
+        FolderEntry e;
+        e.name = c.name;
+        e.isFile = true;
+        e.mtimeNs = c.mtimeNs;
+        EXPECT_EQ(IsDeadTemp(e, c.shared, nowNs), c.dead) << c.what;
+    }
+}
+
 // The names created in `folder` while `write` runs, as the file system saw them.
 QStringList NamesCreatedDuring(const QString& folder, const std::function<void()>& write)
 {

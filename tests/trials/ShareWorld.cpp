@@ -8,11 +8,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRect>
 #include <chrono>
+#include <mutex>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +67,16 @@ int ShareTreeFiles()
 int ShareDropRounds()
 {
     return Setting("VELV_TRIAL_DROPS", 1);
+}
+
+int ShareComputerLoops()
+{
+    return Setting("VELV_TRIAL_SHARE_LOOPS", 2);
+}
+
+int ShareKillRounds()
+{
+    return Setting("VELV_TRIAL_SHARE_KILLS", 3);
 }
 
 int MakeOfficeTree(const QString& root, int files, unsigned seed)
@@ -155,6 +171,120 @@ DropRun RunWithDrop(ServedShare& share, const QString& watched, const QString& l
     if (watcher.joinable()) watcher.join();
     result.dropped = dropped;
     return result;
+}
+
+QStringList RunSideBySide(const QList<Computer>& computers)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const Computer& c : computers) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, c.configHome);
+        child->setProcessEnvironment(env);
+        const QString job = QStringLiteral(VELV_TRIAL_JOB_EXE);
+        if (c.ownPids)
+            child->start(u"unshare"_s,
+                         {u"--pid"_s, u"--fork"_s, u"--mount-proc"_s, u"sh"_s, u"-c"_s,
+                          u"echo 99990 > /proc/sys/kernel/ns_last_pid; "
+                          u"\"$0\" backup"_s,
+                          job});
+        else
+            child->start(job, {u"backup"_s});
+        children.push_back(std::move(child));
+    }
+    QStringList clean;
+    for (auto& child : children) {
+        child->closeWriteChannel();
+        child->waitForFinished(300000);
+        const QList<QByteArray> lines = child->readAllStandardOutput().split('\n');
+        const QByteArray end = lines.size() >= 2 ? lines.at(lines.size() - 2) : QByteArray();
+        QString errors;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("N\tError:")) errors += QString::fromUtf8(line.mid(2)) + u'\n';
+        if (child->exitStatus() != QProcess::NormalExit || child->exitCode() != 0 ||
+            !end.startsWith("END\t0\t"))
+            errors += u"the run did not end cleanly: "_s + QString::fromUtf8(end);
+        clean.append(errors);
+    }
+    return clean;
+}
+
+struct TempRemovalWatch::State
+{
+    int fd = -1;
+    int stop[2] = {-1, -1};
+    std::thread reader;
+    std::mutex lock;
+    QStringList removed;
+    QHash<int, QByteArray> folders;        // watch -> folder
+    QHash<quint32, QByteArray> movedTemps; // cookie -> temporary name moved away
+
+    void Add(const QByteArray& folder)
+    {
+        const int wd = ::inotify_add_watch(fd, folder.constData(),
+                                           IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+        if (wd >= 0) folders.insert(wd, folder);
+        const QFileInfoList subs =
+            QDir(QFile::decodeName(folder)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& sub : subs)
+            Add(QFile::encodeName(sub.filePath()));
+    }
+    void Take(const inotify_event& e)
+    {
+        const QByteArray name(e.len ? e.name : "");
+        // The case probe's file is made and removed at once by its own writer.
+        const bool temp = IsCopyTempName(QFile::decodeName(name)) && !name.endsWith("-case.tmp");
+        const QByteArray path = folders.value(e.wd) + '/' + name;
+        if ((e.mask & IN_CREATE) && (e.mask & IN_ISDIR)) Add(path);
+        const std::lock_guard locked(lock);
+        if ((e.mask & IN_DELETE) && temp) removed << QFile::decodeName(path);
+        if ((e.mask & IN_MOVED_FROM) && temp) movedTemps.insert(e.cookie, path);
+        // A FUSE client hides a file that is unlinked while open under a name of its own.
+        if ((e.mask & IN_MOVED_TO) && movedTemps.contains(e.cookie)) {
+            const QByteArray from = movedTemps.take(e.cookie);
+            if (name.startsWith(".fuse_hidden") || IsCopyTempName(QFile::decodeName(name)))
+                removed << QFile::decodeName(from);
+        }
+    }
+    void Read()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            if (fds[1].revents) return;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                Take(*e);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+};
+
+TempRemovalWatch::TempRemovalWatch(const QString& folder) : mState(std::make_unique<State>())
+{
+    mState->fd = ::inotify_init1(IN_CLOEXEC);
+    if (::pipe(mState->stop) != 0) return;
+    mState->Add(QFile::encodeName(WithoutTrailingSlash(folder)));
+    mState->reader = std::thread([this] { mState->Read(); });
+}
+
+TempRemovalWatch::~TempRemovalWatch()
+{
+    if (mState->reader.joinable()) {
+        (void)::write(mState->stop[1], "x", 1);
+        mState->reader.join();
+    }
+    for (int fd : {mState->fd, mState->stop[0], mState->stop[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+QStringList TempRemovalWatch::Removed()
+{
+    const std::lock_guard locked(mState->lock);
+    return std::exchange(mState->removed, {});
 }
 
 void CheckSameFiles(const Snapshot& source, const Snapshot& copy, Faults& faults,

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace velv::test {
@@ -15,6 +16,10 @@ namespace velv::test {
 // and VELV_TRIAL_DROPS, the drops per direction (default 1).
 int ShareTreeFiles();
 int ShareDropRounds();
+// VELV_TRIAL_SHARE_KILLS: the server kills per target layout (default 3).
+int ShareKillRounds();
+// VELV_TRIAL_SHARE_LOOPS: the loops of two computers on one share (default 2).
+int ShareComputerLoops();
 
 // Japanese folder and file names two levels deep, at least 20 folders and one more for
 // every 20 files beyond 400, sizes up to 64 KB, times with nanoseconds (which a share
@@ -32,6 +37,34 @@ struct DropRun
     bool dropped = false; // false: the copy was done before the watcher saw it
 };
 DropRun RunWithDrop(ServedShare& share, const QString& watched, const QString& large);
+
+// Job children run side by side, each as another computer: its own settings folder and,
+// with `ownPids`, a process-id space of its own whose ids start far from this one's, so
+// that the id in its temporary names means nothing to the others. Answers, for each, its
+// error lines (empty: it ended with no error).
+struct Computer
+{
+    QString configHome;
+    bool ownPids = false;
+};
+QStringList RunSideBySide(const QList<Computer>& computers);
+
+// Watches the share's exported folder (the server's side, every folder below it) for a
+// temporary copy of ours that goes without becoming a file: removed, or hidden by a FUSE
+// client that unlinks an open file.
+class TempRemovalWatch
+{
+public:
+    explicit TempRemovalWatch(const QString& folder);
+    ~TempRemovalWatch();
+    TempRemovalWatch(const TempRemovalWatch&) = delete;
+    TempRemovalWatch& operator=(const TempRemovalWatch&) = delete;
+    QStringList Removed(); // the names seen go since the last call
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
+};
 
 // `copy` holds exactly the files of `source`: the same bytes, the same time in whole
 // seconds, no temporary copy left.
