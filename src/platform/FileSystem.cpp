@@ -3,6 +3,8 @@
 #include "platform/FolderEntryStat.h"
 #include "platform/MountTable.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
@@ -65,6 +67,23 @@ private:
     int mFd;
 };
 
+// This computer, as the temporary names written into shared folders carry it: the process id
+// in a name says something only to the computer that wrote it.
+const QByteArray& ThisHost()
+{
+    static const QByteArray host = [] {
+        QFile id(QStringLiteral("/etc/machine-id"));
+        QByteArray key = id.open(QIODevice::ReadOnly) ? id.readAll().trimmed() : QByteArray();
+        if (key.isEmpty()) {
+            char name[256] = {};
+            ::gethostname(name, sizeof name - 1);
+            key = name;
+        }
+        return QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(8);
+    }();
+    return host;
+}
+
 // `make(name)` (0 or errno) under fresh temporary names until one is free.
 template <class Make> int WithTempName(QByteArray& tempName, const QByteArray& tag, Make make)
 {
@@ -76,8 +95,8 @@ template <class Make> int WithTempName(QByteArray& tempName, const QByteArray& t
         // (a copy gives it its source's time before it takes its real name).
         const quint64 r = QRandomGenerator::global()->generate64();
         const qint64 born = QDateTime::currentSecsSinceEpoch();
-        tempName = kTempPrefix + pid + "-t" + QByteArray::number(born, 16) + 'r' +
-                   QByteArray::number(r, 16);
+        tempName = kTempPrefix + pid + "-t" + QByteArray::number(born, 16) + 'h' + ThisHost() +
+                   'r' + QByteArray::number(r, 16);
         if (!tag.isEmpty() &&
             tempName.size() + 1 + tag.size() + qsizetype(sizeof kTempSuffix - 1) <= NAME_MAX)
             tempName += '-' + tag;
@@ -399,16 +418,25 @@ QStringView WrittenNameOfTemp(QStringView name)
 
 namespace {
 
-// When the temporary name was made, in seconds since 1970; 0 for a name of an older version.
-qint64 TempNameBorn(QStringView name)
+// What a temporary name tells beyond the process id: when it was made (seconds since 1970)
+// and on which computer; nothing for a name of an older version.
+struct TempNameStamp
+{
+    qint64 born = 0;
+    QStringView host;
+};
+
+TempNameStamp StampOfTempName(QStringView name)
 {
     const QStringView middle = name.sliced(sizeof kTempPrefix - 1);
     const qsizetype dash = middle.indexOf(u'-');
-    if (dash < 0 || middle.size() < dash + 3 || middle[dash + 1] != u't') return 0;
-    const qsizetype end = middle.indexOf(u'r', dash + 2);
+    if (dash < 0 || middle.size() < dash + 3 || middle[dash + 1] != u't') return {};
+    const qsizetype h = middle.indexOf(u'h', dash + 2);
+    const qsizetype r = h < 0 ? -1 : middle.indexOf(u'r', h + 1);
+    if (r < 0) return {};
     bool ok = false;
-    const qint64 born = end < 0 ? 0 : middle.sliced(dash + 2, end - dash - 2).toLongLong(&ok, 16);
-    return ok ? born : 0;
+    const qint64 born = middle.sliced(dash + 2, h - dash - 2).toLongLong(&ok, 16);
+    return ok ? TempNameStamp{born, middle.sliced(h + 1, r - h - 1)} : TempNameStamp{};
 }
 
 } // namespace
@@ -417,7 +445,7 @@ bool IsStaleTemp(const FolderEntry& e, qint64 nowNs)
 {
     constexpr qint64 kHourNs = 3600LL * 1000000000;
     if (!e.isFile || !IsCopyTempName(e.name) || e.mtimeNs >= nowNs - kHourNs) return false;
-    const qint64 born = TempNameBorn(e.name);
+    const qint64 born = StampOfTempName(e.name).born;
     return born == 0 || born * 1000000000 < nowNs - kHourNs;
 }
 
@@ -425,7 +453,8 @@ bool IsDeadTemp(const FolderEntry& e, bool shared, qint64 nowNs)
 {
     // A time of 0 is a listing that did not look: nothing tells that the file is not growing.
     if (!e.isFile || !IsCopyTempName(e.name) || e.mtimeNs == 0) return false;
-    return IsStaleTemp(e, nowNs) || (!shared && IsLeftoverTempName(e.name));
+    const bool ours = !shared || StampOfTempName(e.name).host == QLatin1StringView(ThisHost());
+    return IsStaleTemp(e, nowNs) || (ours && IsLeftoverTempName(e.name));
 }
 
 bool MayBeShared(int fd)

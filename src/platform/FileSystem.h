@@ -123,8 +123,8 @@ void HintWillRead(const QString& path);
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 // True for the names CopyFileReplacing gives its temporary files: ".~velv-" + process id +
-// "-t" + the time the name was made (hexadecimal seconds) + "r" + random part + ".tmp"
-// (older versions wrote no process id, and no time).
+// "-t" + the time the name was made (hexadecimal seconds) + "h" + this computer's mark + "r"
+// + random part + ".tmp" (older versions wrote no process id, no time and no computer).
 bool IsCopyTempName(QStringView name);
 // A temporary name that no running process of this machine is writing: what a killed
 // copy left behind. A name whose process still runs (this one included) is left alone.
@@ -140,9 +140,9 @@ QStringView WrittenNameOfTemp(QStringView name);
 // changes as it grows.
 bool IsStaleTemp(const FolderEntry& e, qint64 nowNs);
 
-// A temporary file of ours that surely no copy writes any more: unchanged for an hour, or,
-// in a folder no other computer can write to (`shared` false), named by a process of this
-// machine that no longer runs. On a share another computer's copy may be growing it.
+// A temporary file of ours that surely no copy writes any more: unchanged for an hour, or
+// named by a process of this computer that no longer runs. In a folder other computers can
+// write to (`shared`) only a name that carries this computer's mark is judged by its process.
 bool IsDeadTemp(const FolderEntry& e, bool shared, qint64 nowNs);
 // The folder lies on a file system other computers may write to as well (a network file
 // system, any FUSE client); true when that cannot be told.

@@ -477,8 +477,17 @@ TEST(TempNames, DeadOnlyWhenSurelyNoCopyWritesIt)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 hourNs = 3600LL * 1000000000, nowNs = now * 1000000000;
-    const auto named = [](qint64 pid, qint64 born) {
-        return u".~velv-%1-t%2r9c1e.tmp"_qs.arg(pid).arg(QString::number(born, 16));
+    // This computer's mark, as a name made here carries it.
+    const QString dir = MakeTempDir(u"marks"_qs);
+    DestFolder folder;
+    ASSERT_EQ(OpenFolderBelow(dir, {}, folder, false), 0);
+    QString made;
+    ASSERT_EQ(CreateTempIn(folder, {}, made), 0);
+    const QString here = made.section(u'h', 1).section(u'r', 0, 0);
+    const QString there = here == u"00000000" ? u"11111111"_qs : u"00000000"_qs;
+    const auto named = [&](qint64 pid, qint64 born, const QString& host = {}) {
+        return u".~velv-%1-t%2h%3r9c1e.tmp"_qs.arg(pid).arg(QString::number(born, 16),
+                                                            host.isEmpty() ? there : host);
     };
     const qint64 gone = 2147483646, self = ::getpid();
     const struct
@@ -490,7 +499,9 @@ TEST(TempNames, DeadOnlyWhenSurelyNoCopyWritesIt)
     } cases[] = {
         {"local, process gone", named(gone, now), nowNs, false, true},
         {"local, process running", named(self, now), nowNs, false, false},
-        {"share, process gone, made now", named(gone, now), nowNs, true, false},
+        {"share, another computer's, made now", named(gone, now), nowNs, true, false},
+        {"share, this computer's, process gone", named(gone, now, here), nowNs, true, true},
+        {"share, this computer's, process running", named(self, now, here), nowNs, true, false},
         {"share, old time given, made now", named(gone, now), nowNs - 400 * hourNs, true, false},
         {"share, made and last written long ago", named(gone, now - 7200), nowNs - 2 * hourNs, true,
          true},

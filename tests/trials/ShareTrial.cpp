@@ -308,10 +308,6 @@ TEST_P(ShareTrial, AServerKilledDuringAMirrorRunCostsNoMirrorFile)
 // of one is never removed by the other, whatever its process id means there.
 TEST_P(ShareTrial, TwoComputersOnOneShareNeverRemoveEachOthersCopies)
 {
-    // Through smbnetfs a temporary copy is now and then seen to go without an error from its
-    // writer, and with nothing on the server that tells who removed it: until that can be
-    // told apart, the case runs where it can be judged.
-    if (GetParam() == ShareKind::Smb) GTEST_SKIP() << "the removal's author cannot be told here";
     const QString shared = share->MountedRoot() + u"NAS共有/"_s;
     const QByteArray home = qgetenv("XDG_CONFIG_HOME");
     QList<Computer> computers;
@@ -327,7 +323,12 @@ TEST_P(ShareTrial, TwoComputersOnOneShareNeverRemoveEachOthersCopies)
         rec.SubcopyPath1_1 = sync;
         rec.SubcopyPath1_2 = shared + u"同期/"_s;
         WriteSettings({rec});
-        computers.append({config, name == u"B"});
+        QString machineId;
+        if (name == u"B") {
+            machineId = root + u"B/machine-id"_s;
+            WriteFile(machineId, "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0\n");
+        }
+        computers.append({config, machineId});
     }
     qputenv("XDG_CONFIG_HOME", home);
     ASSERT_TRUE(ResolveFolders());

@@ -182,12 +182,12 @@ QStringList RunSideBySide(const QList<Computer>& computers)
         env.insert(u"XDG_CONFIG_HOME"_s, c.configHome);
         child->setProcessEnvironment(env);
         const QString job = QStringLiteral(VELV_TRIAL_JOB_EXE);
-        if (c.ownPids)
+        if (!c.machineId.isEmpty())
             child->start(u"unshare"_s,
                          {u"--pid"_s, u"--fork"_s, u"--mount-proc"_s, u"sh"_s, u"-c"_s,
-                          u"echo 99990 > /proc/sys/kernel/ns_last_pid; "
-                          u"\"$0\" backup"_s,
-                          job});
+                          u"mount --bind \"$1\" /etc/machine-id && "
+                          u"echo 99990 > /proc/sys/kernel/ns_last_pid && \"$0\" backup"_s,
+                          job, c.machineId});
         else
             child->start(job, {u"backup"_s});
         children.push_back(std::move(child));

@@ -39,13 +39,13 @@ struct DropRun
 DropRun RunWithDrop(ServedShare& share, const QString& watched, const QString& large);
 
 // Job children run side by side, each as another computer: its own settings folder and,
-// with `ownPids`, a process-id space of its own whose ids start far from this one's, so
-// that the id in its temporary names means nothing to the others. Answers, for each, its
-// error lines (empty: it ended with no error).
+// with `machineId`, a machine id and a process-id space of its own whose ids start far from
+// this one's, so that the id in its temporary names means nothing to the others. Answers,
+// for each, its error lines (empty: it ended with no error).
 struct Computer
 {
     QString configHome;
-    bool ownPids = false;
+    QString machineId; // a file holding it; empty: this machine's
 };
 QStringList RunSideBySide(const QList<Computer>& computers);
 
