@@ -225,6 +225,9 @@ public:
     // nothing could be listed.
     bool ListFolderReported(const QString& P, QList<FolderEntry>& entries,
                             ListDetail detail = ListDetail::Full);
+    // The same for the opened folder `folder`, known as P, without a kept listing.
+    bool ListFolderReported(const DestFolder& folder, const QString& P,
+                            QList<FolderEntry>& entries);
     Answer AskOverwriteConfirm(const QString& text);
 
     // Revision copy.
@@ -234,8 +237,12 @@ public:
 
     // Clean-up of revision folders.
     void CleanRevisionFolders(const TDeleteFolderParam& p);
-    bool DeleteFolderLogged(const QString& f);
-    bool DeleteFolderTree(const QString& f, bool recurse);
+    // Deletes the folder `name` of the opened folder `parent` (known as `f`) with all it
+    // holds, or moves it to the trash; logged and counted. Everything below it is reached
+    // through descriptors opened without following links: a folder swapped for a link
+    // meanwhile goes as a link, and nothing it points at is touched.
+    bool DeleteFolderLogged(const DestFolder& parent, const QString& name, const QString& f);
+    bool DeleteFolderTree(const DestFolder& parent, const QString& name, const QString& f);
 
 protected:
     void run() override;
@@ -257,7 +264,7 @@ private:
     void NotConnectedError(const QString& folder);
     // The outcome of opening or making destination folder `d`, said as the user sees it.
     bool FolderEnsured(int err, bool created, const QString& d);
-    void CleanFolder(const TDeleteFolderParam& p);
+    void CleanFolder(const TDeleteFolderParam& p, const DestFolder& folder);
 
     std::mutex mRunMutex;
     JobHost& mHost;

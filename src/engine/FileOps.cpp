@@ -141,6 +141,17 @@ bool DeleteFolderOrRecycle(const QString& folder, bool toRecycleBin)
     return Remember(e.isLink ? RemoveFile(path) : RemoveEmptyFolder(path));
 }
 
+bool DeleteFileIn(const DestFolder& folder, const QString& name, const QString& path,
+                  bool toRecycleBin)
+{
+    FolderEntry e;
+    if (const int err = StatIn(folder, name, e)) return Remember(err);
+    if (e.isDir) return Remember(EISDIR);
+    AddOwnerWriteIn(folder, name);
+    return Remember(toRecycleBin ? MoveToTrashFrom(folder, name, path)
+                                 : RemoveFileIn(folder, name));
+}
+
 bool SendToRecycleBin(const QString& path)
 {
     return Remember(MoveToTrash(WithoutTrailingSlash(path)));

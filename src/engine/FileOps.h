@@ -45,6 +45,10 @@ QString CopyErrorLine(int errorCode);
 
 // A file or a link (never a folder); refused when the path exceeds the platform limit.
 bool DeleteFileOrRecycle(const QString& path, bool toRecycleBin);
+// The file or link `name` of an opened folder (known as `path`), removed or moved to the
+// trash from there: a folder put in the folder's place by a link is never reached.
+bool DeleteFileIn(const DestFolder& folder, const QString& name, const QString& path,
+                  bool toRecycleBin);
 // Into the trash with its content, or removed when empty. A link to a folder is removed
 // as a link; its target is never touched.
 bool DeleteFolderOrRecycle(const QString& folder, bool toRecycleBin);

@@ -84,15 +84,18 @@ SideIndex IndexFolder(const Folder& folder, ListDetail detail = ListDetail::Full
     return index;
 }
 
-// What deleting the folder tree `folder` would take: its files and links, at every depth.
-qint64 CountTreeFiles(const QString& folder)
+// What deleting the folder `name` of `parent` would take: its files and links, at every
+// depth, counted through descriptors (a link is one file, never entered).
+qint64 CountTreeFiles(const DestFolder& parent, const QString& name)
 {
+    DestFolder folder;
+    if (OpenSubFolder(parent, name, folder, false) != 0) return 0;
     QList<FolderEntry> list;
     const ListStatus status = ListFolder(folder, list, nullptr, nullptr, ListDetail::KindsOnly);
     if (status != ListStatus::Ok && status != ListStatus::InvalidName) return 0;
     qint64 files = 0;
     for (const FolderEntry& e : std::as_const(list))
-        files += e.isDir && !e.isLink ? CountTreeFiles(folder + e.name + u'/') : 1;
+        files += e.isDir && !e.isLink ? CountTreeFiles(folder, e.name) : 1;
     return files;
 }
 
@@ -532,7 +535,8 @@ bool TMirrorCopy::DeletionAgreed(const DeleteRun& plan, const QString& C)
 // Both sides are listed in full, so that the copy pass after this one finds them kept.
 // Answers whether C itself went. The planning pass (run.dry) deletes nothing, says nothing
 // and counts what the real one would delete.
-bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, unsigned v)
+bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, unsigned v,
+                           const SubFolder* in)
 {
     const TDeleteOrphansOptions& o = run.o;
     ListingCache& kept = mJob.Listings();
@@ -542,16 +546,26 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
     if (run.dry)
         run.sourceFiles += std::count_if(source.list.begin(), source.list.end(),
                                          [](const FolderEntry& e) { return e.isFile; });
+    // C is read and changed only through a descriptor opened from its parent without
+    // following a link: a folder another user swapped for a link is never entered.
+    DestFolder folder;
+    const int openError = OpenDeletionFolder(run, C, in, folder);
+    if (openError == ELOOP || openError == ENOTDIR) {
+        if (!run.dry) mJob.NoAccessError(C);
+        run.acts = true;
+        return false;
+    }
     QList<FolderEntry> entries;
     FolderStamp stamp;
-    ListStatus listed = ListStatus::Ok;
-    if (!kept.Take(C, entries, &stamp)) {
-        stamp = StampFolder(C);
-        listed = ListFolder(C, entries);
+    ListStatus listed = openError ? ListStatus::Missing : ListStatus::Ok;
+    // A listing kept by the path holds for the folder opened only while it is that folder.
+    if (!openError && !(kept.Take(C, entries, &stamp) && SameFolder(folder, stamp))) {
+        stamp = StampOf(folder);
+        listed = ListFolder(folder, entries);
     }
     const bool complete = listed == ListStatus::Ok;
     if (listed == ListStatus::InvalidName)
-        listed = ListFolder(C, entries, nullptr, nullptr, ListDetail::KindsOnly);
+        listed = ListFolder(folder, entries, nullptr, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
         if (!run.dry) mJob.NoAccessError(C);
         run.acts = true;
@@ -603,7 +617,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
             if (!IsDeadTemp(e, run.sharedDest, run.nowNs)) {
                 ++keptEntries;
             } else if (!run.dry) {
-                RemoveFile(C + e.name);
+                RemoveFileIn(folder, e.name);
                 changed = true;
             } else {
                 run.acts = true;
@@ -618,12 +632,13 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
             run.acts |= held;
             if (enter) {
                 const QString to = renamedTo(e);
+                const SubFolder here{folder, e.name};
                 if (s && s->isDir)
-                    changed |= DeleteIn(run, sub, F + e.name + u'/', v | 2);
+                    changed |= DeleteIn(run, sub, F + e.name + u'/', v | 2, &here);
                 else if (!to.isEmpty() && (run.dry || sourceHolds()))
-                    changed |= FollowRenamedFolder(run, C, F, e.name, to, v);
+                    changed |= FollowRenamedFolder(run, {folder, C}, F, e.name, to, v);
                 else if (to.isEmpty() && doomed(F + e.name + u'/'))
-                    changed |= DeleteFolder(run, sub);
+                    changed |= DeleteFolder(run, here, sub);
                 else
                     ++keptEntries;
             }
@@ -632,7 +647,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
             run.destFiles += run.dry;
         } else if (const QString to = renamedTo(e);
                    !to.isEmpty() &&
-                   (run.dry || (sourceHolds() && MoveRenamed(run, C, e.name, to, false)))) {
+                   (run.dry || (sourceHolds() && MoveRenamed({folder, C}, e.name, to, false)))) {
             ++keptEntries;
             run.destFiles += run.dry;
             changed |= !run.dry;
@@ -642,7 +657,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
             ++run.destFiles;
             ++run.doomed;
         } else {
-            DeleteOneFile(C, e.name);
+            DeleteOneFile(folder, C, e.name);
             changed = true;
         }
         if (mJob.StopRequested() || mJob.DeletionsStopped()) return false;
@@ -652,8 +667,8 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         run.doomedSources.insert(F);
     }
     if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F) &&
-        run.doomedSources.contains(F) && sourceHolds()) {
-        RemoveFolder(C);
+        run.doomedSources.contains(F) && in && sourceHolds()) {
+        RemoveFolder(*in, C);
         return true;
     }
     // A listing of C kept by another way in (nested folders) is stale once C changed.
@@ -665,17 +680,25 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
 }
 
 // A folder of the copy whose source is gone: deleted with all it holds, or counted.
-bool TMirrorCopy::DeleteFolder(DeleteRun& run, const QString& sub)
+bool TMirrorCopy::DeleteFolder(DeleteRun& run, const SubFolder& sub, const QString& path)
 {
     if (!run.dry) {
-        mJob.DeleteFolderLogged(sub);
+        mJob.DeleteFolderLogged(sub.parent, sub.name, path);
         return true;
     }
     run.acts = true; // an empty folder goes too
-    const qint64 files = CountTreeFiles(sub);
+    const qint64 files = CountTreeFiles(sub.parent, sub.name);
     run.destFiles += files;
     run.doomed += files;
     return false;
+}
+
+int TMirrorCopy::OpenDeletionFolder(const DeleteRun& run, const QString& C, const SubFolder* in,
+                                    DestFolder& out)
+{
+    if (in) return OpenSubFolder(in->parent, in->name, out, false);
+    const DestFolder* root = mJob.HeldRoot(run.destRoot);
+    return root ? OpenFolderBelow(*root, RelativePath(C, run.destRoot), out, false) : ENOENT;
 }
 
 QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const QString& C, const QString& F,
@@ -696,36 +719,34 @@ QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const QString& C,
     return found;
 }
 
-bool TMirrorCopy::FollowRenamedFolder(DeleteRun& run, const QString& C, const QString& F,
+bool TMirrorCopy::FollowRenamedFolder(DeleteRun& run, const Opened& C, const QString& F,
                                       const QString& from, const QString& to, unsigned v)
 {
     // The planning pass counts what the real one will delete inside the folder once moved.
-    if (run.dry) return DeleteIn(run, C + from + u'/', F + to + u'/', v | 2);
-    if (!MoveRenamed(run, C, from, to, true)) return DeleteFolder(run, C + from + u'/');
-    DeleteIn(run, C + to + u'/', F + to + u'/', v | 2);
+    const SubFolder old{C.folder, from}, moved{C.folder, to};
+    if (run.dry) return DeleteIn(run, C.path + from + u'/', F + to + u'/', v | 2, &old);
+    if (!MoveRenamed(C, from, to, true)) return DeleteFolder(run, old, C.path + from + u'/');
+    DeleteIn(run, C.path + to + u'/', F + to + u'/', v | 2, &moved);
     return true;
 }
 
-// Within C only, below the mirror's root without following a link, and never over
-// anything that stands at the new name: a move that cannot be made so is no move.
-bool TMirrorCopy::MoveRenamed(const DeleteRun& run, const QString& C, const QString& from,
-                              const QString& to, bool folder)
+// Within C only, never following a link, and never over anything that stands at the new
+// name: a move that cannot be made so is no move.
+bool TMirrorCopy::MoveRenamed(const Opened& C, const QString& from, const QString& to, bool folder)
 {
-    DestFolder parent;
-    if (OpenFolderBelow(run.destRoot, RelativePath(C, run.destRoot), parent, false) != 0 ||
-        RenameNoReplaceIn(parent, from, to) != 0)
-        return false;
+    if (RenameNoReplaceIn(C.folder, from, to) != 0) return false;
     const QString slash = folder ? QStringLiteral("/") : QString();
-    mJob.PostStatusLine(u"   " + C + from + slash + u" を " + to + slash + u" に名前変更しました",
+    mJob.PostStatusLine(u"   " + C.path + from + slash + u" を " + to + slash +
+                            u" に名前変更しました",
                         Vis::Status, true);
     ++mJob.counters().RenamedCount;
     return true;
 }
 
-void TMirrorCopy::DeleteOneFile(const QString& C, const QString& n)
+void TMirrorCopy::DeleteOneFile(const DestFolder& folder, const QString& C, const QString& n)
 {
     mJob.PostStatusLine(u"   [削除] " + C + n, Vis::File, false);
-    if (DeleteFileOrRecycle(C + n, mJob.RecycleF)) {
+    if (DeleteFileIn(folder, n, C + n, mJob.RecycleF)) {
         mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
         ++mJob.counters().DeletedFileCount;
         return;
@@ -735,17 +756,17 @@ void TMirrorCopy::DeleteOneFile(const QString& C, const QString& n)
     mJob.AddError();
 }
 
-void TMirrorCopy::RemoveFolder(const QString& C)
+void TMirrorCopy::RemoveFolder(const SubFolder& C, const QString& path)
 {
-    mJob.PostStatusLine(u"   [削除] " + C, Vis::Status, false);
-    if (DeleteFolderOrRecycle(C, false)) {
+    mJob.PostStatusLine(u"   [削除] " + path, Vis::Status, false);
+    if (RemoveEmptyFolderIn(C.parent, C.name) == 0) {
         mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::Status);
         ++mJob.counters().DeletedFolderCount;
         return;
     }
     mJob.AppendStatusLine(QStringLiteral(" <NG>"), Vis::Status);
-    mJob.PostStatusLine(u"Error:" + C + u"\r\n" + u"ﾌｫﾙﾀﾞは削除できませんでした(008)", Vis::Error,
-                        true);
+    mJob.PostStatusLine(u"Error:" + path + u"\r\n" + u"ﾌｫﾙﾀﾞは削除できませんでした(008)",
+                        Vis::Error, true);
     mJob.AddError();
 }
 

@@ -110,25 +110,34 @@ private:
     // `held`, when given, is set where a warning would be said, and nothing is said.
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
                      unsigned v, const QString& name, bool isDestination, bool* held = nullptr);
-    // F: the source folder of C.
-    bool DeleteIn(DeleteRun& run, const QString& C, const QString& F, unsigned v);
-    bool DeleteFolder(DeleteRun& run, const QString& sub);
+    // An opened destination folder and its path.
+    struct Opened
+    {
+        const DestFolder& folder;
+        const QString& path;
+    };
+    // F: the source folder of C; `in`: where C is opened from (else from the root).
+    bool DeleteIn(DeleteRun& run, const QString& C, const QString& F, unsigned v,
+                  const SubFolder* in = nullptr);
+    int OpenDeletionFolder(const DeleteRun& run, const QString& C, const SubFolder* in,
+                           DestFolder& out);
+    bool DeleteFolder(DeleteRun& run, const SubFolder& sub, const QString& path);
     // The renames found for C by the planning pass, which finds them, or for the real one.
     QHash<QString, QString> RenamesIn(DeleteRun& run, const QString& C, const QString& F,
                                       const QList<FolderEntry>& dest,
                                       const QList<FolderEntry>& source, unsigned v);
     // The folder `from` of C, renamed to `to` in the source: moved there and then treated
     // as any folder, or deleted when it cannot be moved. Answers whether C changed.
-    bool FollowRenamedFolder(DeleteRun& run, const QString& C, const QString& F,
-                             const QString& from, const QString& to, unsigned v);
-    bool MoveRenamed(const DeleteRun& run, const QString& C, const QString& from, const QString& to,
-                     bool folder);
+    bool FollowRenamedFolder(DeleteRun& run, const Opened& C, const QString& F, const QString& from,
+                             const QString& to, unsigned v);
+    bool MoveRenamed(const Opened& C, const QString& from, const QString& to, bool folder);
     // Whether the deletions the planning pass counted may go: asked when the source holds
     // no file at all, or when they take more than half of the destination's files.
     bool DeletionAgreed(const DeleteRun& plan, const QString& C);
 
-    void DeleteOneFile(const QString& C, const QString& n);
-    void RemoveFolder(const QString& C);
+    void DeleteOneFile(const DestFolder& folder, const QString& C, const QString& n);
+    // The emptied folder C (`path`), removed from its parent.
+    void RemoveFolder(const SubFolder& C, const QString& path);
 
     TBackUpJobThread& mJob;
 };

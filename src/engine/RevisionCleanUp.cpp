@@ -7,8 +7,9 @@
 #include "engine/Maintenance.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 
-#include <QFile>
+#include <cerrno>
 #include <exception>
 #include <limits>
 
@@ -28,7 +29,15 @@ void TBackUpJobThread::CleanRevisionFolders(const TDeleteFolderParam& p)
 {
     const int deletedBefore = mCounters.DeletedFolderCount.load(std::memory_order_relaxed);
     try {
-        CleanFolder(p);
+        // The folder the user chose may be a link; nothing below it is reached through one. A
+        // revision folder that was never made yet holds nothing to clean up.
+        DestFolder root;
+        const int err = OpenFolderBelow(p.dCurrentpath, {}, root, false);
+        if (err == ENOENT) return;
+        if (err)
+            NoAccessError(p.dCurrentpath);
+        else
+            CleanFolder(p, root);
         // One line for the whole tree: a line for every folder that kept all its revisions
         // would bury the ones that went.
         if (!StopRequested() &&
@@ -40,7 +49,7 @@ void TBackUpJobThread::CleanRevisionFolders(const TDeleteFolderParam& p)
     }
 }
 
-void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
+void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p, const DestFolder& folder)
 {
     const QString& P = p.dCurrentpath;
     qint64 newest = std::numeric_limits<qint64>::min();
@@ -48,9 +57,9 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     QList<RevisionFolder> L;
 
     QList<FolderEntry> entries;
-    ListFolderReported(P, entries);
+    ListFolderReported(folder, P, entries);
     for (const FolderEntry& e : std::as_const(entries)) {
-        if (e.isDir) {
+        if (e.isDir && !e.isLink) {
             if (IsRevisionFolderName(e.name)) {
                 const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
                 if (t > newest) {
@@ -61,7 +70,12 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
             } else {
                 TDeleteFolderParam sub = p;
                 sub.dCurrentpath = P + e.name + u'/';
-                CleanFolder(sub);
+                DestFolder subFolder;
+                // A folder put there as a link since the listing is not entered.
+                if (OpenSubFolder(folder, e.name, subFolder, false) == 0)
+                    CleanFolder(sub, subFolder);
+                else
+                    NoAccessError(sub.dCurrentpath);
             }
         }
         if (StopRequested()) break;
@@ -72,27 +86,26 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
 
     qsizetype remaining = L.size();
     for (auto it = L.crbegin(); it != L.crend(); ++it) {
-        const QString folder = P + it->name + u'/';
+        const QString path = P + it->name + u'/';
         if (RevisionFolderExpired(it->msecs, it->name, newest, newestName, p.dDelTime) &&
-            DeleteFolderLogged(folder)) {
+            DeleteFolderLogged(folder, it->name, path)) {
             --remaining;
             // The job log keeps every revision folder that went, whatever the view shows.
-            mJobLogList.append(u"   [削除] " + folder);
+            mJobLogList.append(u"   [削除] " + path);
         }
         if (StopRequested()) return;
     }
     // Without a revision folder left, the next revision walk must take every file as new.
     // While the newest stays (a period of 0 keeps it too), the record still matches it.
-    if (remaining == 0) {
-        const QString record = P + kBackUpDataName;
-        if (QFile::exists(record)) QFile::remove(record);
-    }
+    if (remaining == 0) RemoveFileIn(folder, QString::fromUtf16(kBackUpDataName));
 }
 
-bool TBackUpJobThread::DeleteFolderLogged(const QString& f)
+bool TBackUpJobThread::DeleteFolderLogged(const DestFolder& parent, const QString& name,
+                                          const QString& f)
 {
     PostStatusLine(u"   [削除] " + f, Vis::File, false);
-    const bool ok = RecycleF ? DeleteFolderOrRecycle(f, true) : DeleteFolderTree(f, true);
+    const bool ok =
+        RecycleF ? MoveToTrashFrom(parent, name, f) == 0 : DeleteFolderTree(parent, name, f);
     if (ok) {
         mCounters.DeletedFolderCount.fetch_add(1, std::memory_order_relaxed);
         AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
@@ -104,27 +117,35 @@ bool TBackUpJobThread::DeleteFolderLogged(const QString& f)
     return false;
 }
 
-bool TBackUpJobThread::DeleteFolderTree(const QString& f, bool recurse)
+bool TBackUpJobThread::DeleteFolderTree(const DestFolder& parent, const QString& name,
+                                        const QString& f)
 {
-    bool ok = true;
-    try {
-        QList<FolderEntry> entries;
-        ListFolderReported(f, entries);
-        for (const FolderEntry& e : std::as_const(entries)) {
-            if (!e.isDir) {
-                if (DeleteFileOrRecycle(f + e.name, RecycleF))
-                    mCounters.DeletedFileCount.fetch_add(1, std::memory_order_relaxed);
-            } else if (recurse && ok) {
-                // After the first sub-folder that cannot go, the others are left alone.
-                ok = DeleteFolderTree(f + e.name + u'/', true);
-            }
-            if (StopRequested()) break;
-        }
-        if (!DeleteFolderOrRecycle(f, RecycleF)) ok = false;
-    } catch (const std::exception&) {
-        ReportFault(QStringLiteral("Error:MA011"));
+    DestFolder folder;
+    const int err = OpenSubFolder(parent, name, folder, false);
+    if (err == ELOOP || err == ENOTDIR) {
+        // Not the folder the listing found: a link put there goes as a link, and nothing it
+        // points at is touched; anything else stays.
+        FolderEntry e;
+        return StatIn(parent, name, e) == 0 && e.isLink && RemoveFileIn(parent, name) == 0;
     }
-    return ok;
+    if (err) return false;
+    QList<FolderEntry> entries;
+    const ListStatus listed = ListFolder(folder, entries, nullptr, nullptr, ListDetail::KindsOnly);
+    if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
+        NoAccessError(f);
+        return false;
+    }
+    bool ok = true;
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (e.isDir && !e.isLink) {
+            // After the first sub-folder that cannot go, the others are left alone.
+            if (ok) ok = DeleteFolderTree(folder, e.name, f + e.name + u'/');
+        } else if (DeleteFileIn(folder, e.name, f + e.name, false)) {
+            mCounters.DeletedFileCount.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (StopRequested()) return false;
+    }
+    return RemoveEmptyFolderIn(parent, name) == 0;
 }
 
 } // namespace velv

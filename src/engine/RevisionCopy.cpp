@@ -257,6 +257,21 @@ bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& 
     return true;
 }
 
+bool TBackUpJobThread::ListFolderReported(const DestFolder& folder, const QString& P,
+                                          QList<FolderEntry>& entries)
+{
+    QStringList badNames;
+    const ListStatus status = ListFolder(folder, entries, &badNames);
+    if (status == ListStatus::Missing || status == ListStatus::Failed) {
+        NoAccessError(P);
+        entries.clear();
+        return false;
+    }
+    for (const QString& bad : std::as_const(badNames))
+        NoAccessError(P + bad);
+    return true;
+}
+
 std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
 {
     // Names and kinds are all the copy needs: the folder says them without a look at each file.

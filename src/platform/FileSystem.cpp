@@ -702,6 +702,27 @@ int RemoveFileIn(const DestFolder& folder, const QString& name)
     return ::unlinkat(folder.fd(), NativePath(name).constData(), 0) == 0 ? 0 : errno;
 }
 
+int RemoveEmptyFolderIn(const DestFolder& folder, const QString& name)
+{
+    return ::unlinkat(folder.fd(), NativePath(name).constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+FolderStamp StampOf(const DestFolder& folder)
+{
+    struct stat st;
+    if (::fstat(folder.fd(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+bool SameFolder(const DestFolder& folder, const FolderStamp& stamp)
+{
+    struct stat st;
+    return ::fstat(folder.fd(), &st) == 0 && quint64(st.st_dev) == stamp.device &&
+           quint64(st.st_ino) == stamp.inode;
+}
+
 namespace {
 
 bool SameEntryIn(int fd, const char* a, const char* b)

@@ -206,6 +206,10 @@ int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray
 int CreateTempIn(const DestFolder& folder, const QString& tag, QString& name);
 int StatIn(const DestFolder& folder, const QString& name, FolderEntry& out); // lstat
 int RemoveFileIn(const DestFolder& folder, const QString& name);
+int RemoveEmptyFolderIn(const DestFolder& folder, const QString& name); // rmdir
+FolderStamp StampOf(const DestFolder& folder);
+// The opened folder is the one `stamp` was taken of (device and inode).
+bool SameFolder(const DestFolder& folder, const FolderStamp& stamp);
 // Renames the entry `from` of `folder` to `to` in the same folder: never replacing what
 // stands at `to` (EEXIST), never following a link at either name. A change of case only, on
 // a file system that folds case, renames the entry itself where the kernel lets it; where

@@ -96,15 +96,16 @@ QByteArray InfoText(const QByteArray& infoPath)
            "\nDeletionDate=" + now.toUtf8() + '\n';
 }
 
-int RenameNoReplace(const QByteArray& from, const QByteArray& to)
+// `from` is a path relative to the folder `fromDir` (or AT_FDCWD).
+int RenameNoReplace(int fromDir, const QByteArray& from, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL) return errno;
     // A file system without RENAME_NOREPLACE: look first, then rename.
     struct stat st;
     if (::lstat(to.constData(), &st) == 0) return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromDir, from.constData(), AT_FDCWD, to.constData()) == 0 ? 0 : errno;
 }
 
 // The info file adds ".trashinfo" to the name, a taken name a number: a long name is
@@ -124,7 +125,8 @@ QByteArray TrashBaseName(const QByteArray& name)
 
 // Writes info/<name>.trashinfo under a name not yet taken (O_EXCL), then moves the item
 // to files/<name> without replacing anything there.
-int MoveUnderFreeName(const QByteArray& path, const TrashPlace& place)
+int MoveUnderFreeName(int fromDir, const QByteArray& from, const QByteArray& path,
+                      const TrashPlace& place)
 {
     const QByteArray base = TrashBaseName(path.mid(path.lastIndexOf('/') + 1));
     const QByteArray info = InfoText(place.infoPath);
@@ -140,7 +142,7 @@ int MoveUnderFreeName(const QByteArray& path, const TrashPlace& place)
         const bool closed = ::close(fd) == 0;
         const QByteArray target = place.dir + "/files/" + name;
         int err = written && closed ? 0 : (errno ? errno : EIO);
-        if (!err) err = RenameNoReplace(path, target);
+        if (!err) err = RenameNoReplace(fromDir, from, target);
         if (err == 0) return 0;
         ::unlink(infoFile.constData());
         if (err != EEXIST) return err;
@@ -158,19 +160,36 @@ QString HomeTrashDir()
     return QDir::cleanPath(data) + QStringLiteral("/Trash/");
 }
 
-int MoveToTrash(const QString& path)
+namespace {
+
+// The entry `from` of the folder `fromDir` (AT_FDCWD: a path), known to the user as `path`.
+int MoveEntryToTrash(int fromDir, const QByteArray& from, const QString& path)
 {
-    if (path.isEmpty()) return ENOENT;
+    if (path.isEmpty() || from.isEmpty()) return ENOENT;
     const QByteArray item = NativePath(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
     struct stat st;
-    if (::lstat(item.constData(), &st) != 0) return errno;
+    if (::fstatat(fromDir, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     TrashPlace place;
     if (const int err = ChooseTrash(item, st.st_dev, place)) return err;
     for (const char* sub : {"/files", "/info"}) {
         const QByteArray folder = place.dir + sub;
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return errno;
     }
-    return MoveUnderFreeName(item, place);
+    return MoveUnderFreeName(fromDir, from, item, place);
+}
+
+} // namespace
+
+int MoveToTrash(const QString& path)
+{
+    return MoveEntryToTrash(
+        AT_FDCWD, NativePath(QDir::cleanPath(QDir::current().absoluteFilePath(path))), path);
+}
+
+int MoveToTrashFrom(const DestFolder& folder, const QString& name, const QString& path)
+{
+    if (name.isEmpty() || name.contains(u'/')) return EINVAL;
+    return MoveEntryToTrash(folder.fd(), NativePath(name), WithoutTrailingSlash(path));
 }
 
 } // namespace velv

@@ -12,6 +12,12 @@ namespace velv {
 // moved as a link; its target is never touched.
 int MoveToTrash(const QString& path);
 
+class DestFolder;
+// The same for the entry `name` of an opened folder, moved from there (a folder put in its
+// place by a link is never followed); `path` is where the user knows it from, for the trash's
+// own record and the choice of trash.
+int MoveToTrashFrom(const DestFolder& folder, const QString& name, const QString& path);
+
 // The home trash folder ($XDG_DATA_HOME/Trash/, default ~/.local/share/Trash/).
 QString HomeTrashDir();
 

@@ -1,0 +1,89 @@
+// A destination other users can write to: a folder the job listed is swapped for a link to a
+// folder of the user's own while the job runs. Deletions go through the folders the job
+// opened, never through the link: the folder it points at keeps every file.
+
+#include "JobRun.h"
+#include "common/TestSupport.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace velv::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Puts a link to `victim` where the folder `folder` stands (the folder itself moves aside).
+void SwapForLink(const QString& folder, const QString& victim)
+{
+    const QString path = WithoutTrailingSlash(folder);
+    ASSERT_TRUE(QDir().rename(path, path + u".moved"));
+    ASSERT_TRUE(QFile::link(WithoutTrailingSlash(victim), path));
+}
+
+QStringList Names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The mirror's deletion pass: one folder of orphans is swapped after the first deletion, and
+// an orphan folder (no source at all) is swapped too.
+TEST(PlantedLinks, TheMirrorsDeletionsNeverReachThroughALink)
+{
+    const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
+    const QString victim = MakeTempDir(u"victim"_s);
+    QDir(WithoutTrailingSlash(m) + u".moved").removeRecursively();
+    for (const QString& f : {u"a"_s, u"b"_s}) {
+        WriteFile(t + f + u"/keep.txt", "k");
+        WriteFile(m + f + u"/keep.txt", "k");
+        WriteFile(m + f + u"/orphan.txt", "o");
+    }
+    WriteFile(m + u"gone/orphan.txt", "o");
+    for (const QString& n : {u"keep.txt"_s, u"orphan.txt"_s})
+        WriteFile(victim + n, "the user's own");
+    SetRecords({MirrorRecord(t, m, true)});
+
+    bool swapped = false;
+    const JobOutcome out = RunJob({.onLine = [&](const QString& line) {
+        if (swapped || !line.startsWith(u"   [削除] " + m)) return;
+        swapped = true;
+        // Every folder the pass has not reached yet.
+        for (const QString& f : {u"a/"_s, u"b/"_s, u"gone/"_s})
+            if (!line.startsWith(u"   [削除] " + m + f)) SwapForLink(m + f, victim);
+    }});
+
+    ASSERT_TRUE(swapped) << out.dump().toStdString();
+    EXPECT_EQ(Names(victim), QStringList({u"keep.txt"_s, u"orphan.txt"_s}))
+        << out.dump().toStdString();
+    EXPECT_EQ(ReadFile(victim + u"orphan.txt"), "the user's own");
+}
+
+// Revision clean-up: an expired revision folder (planted by another user, say) is swapped for
+// a link to the user's folder just as it is deleted; the link goes, the folder stays whole.
+TEST(PlantedLinks, RevisionCleanUpRemovesALinkAsALink)
+{
+    const QString revs = MakeTempDir(u"revs"_s), victim = MakeTempDir(u"victim"_s);
+    const QString expired = revs + u"BackUp 2000_01_01/"_s;
+    QDir(WithoutTrailingSlash(expired) + u".moved").removeRecursively();
+    WriteFile(expired + u"a.dwg", "old");
+    WriteFile(revs + u"BackUp 2026_12_01/a.dwg", "new");
+    WriteFile(victim + u"a.dwg", "the user's own");
+    WriteFile(victim + u"sub/b.dwg", "the user's own");
+
+    const JobOutcome out =
+        RunJob({.state = TbackUpState::stFileMante,
+                .clean = {.dTagetDir = revs, .dCurrentpath = revs, .dDelTime = 30},
+                .onLine = [&](const QString& line) {
+                    if (line == u"   [削除] " + expired) SwapForLink(expired, victim);
+                }});
+
+    EXPECT_EQ(Names(victim), QStringList({u"a.dwg"_s, u"sub"_s})) << out.dump().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(victim + u"sub/b.dwg"));
+    EXPECT_FALSE(QFileInfo(WithoutTrailingSlash(expired)).isSymLink());
+}
+
+} // namespace
+} // namespace velv::test
