@@ -29,15 +29,15 @@ void TBackUpJobThread::CleanRevisionFolders(const TDeleteFolderParam& p)
 {
     const int deletedBefore = mCounters.DeletedFolderCount.load(std::memory_order_relaxed);
     try {
-        // The folder the user chose may be a link; nothing below it is reached through one. A
-        // revision folder that was never made yet holds nothing to clean up.
+        // The folder the user chose may be a link; nothing below it is reached through one.
+        // Before the first revision copy the folder is not there yet: nothing to clean, and
+        // no folder that could not be looked at.
         DestFolder root;
         const int err = OpenFolderBelow(p.dCurrentpath, {}, root, false);
-        if (err == ENOENT) return;
-        if (err)
-            NoAccessError(p.dCurrentpath);
-        else
+        if (err == 0)
             CleanFolder(p, root);
+        else if (err != ENOENT)
+            NoAccessError(p.dCurrentpath);
         // One line for the whole tree: a line for every folder that kept all its revisions
         // would bury the ones that went.
         if (!StopRequested() &&
