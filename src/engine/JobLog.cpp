@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace velv {
 
@@ -85,6 +86,20 @@ QString FindLogByStamp(const QString& logDir, const QString& stamp)
     for (int n = 1; n <= 9; ++n)
         if (LogStamp(LogName(logDir, n)) == stamp) return LogName(logDir, n);
     return {};
+}
+
+QString KeepUnseenLog(const QString& logDir)
+{
+    const QString kept = logDir + u"VelvLogUnseen.txt";
+    const QString part = kept + u".part";
+    QFile::remove(part);
+    if (!QFile::copy(LogName(logDir, 1), part)) return {};
+    // Over the one kept before: one rename, so a reader never finds half a file.
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(kept).constData()) != 0) {
+        QFile::remove(part);
+        return {};
+    }
+    return kept;
 }
 
 LogLink FindLogLink(const QString& text)

@@ -38,6 +38,11 @@ QString LogStamp(const QString& path);
 // when it has rotated out.
 QString FindLogByStamp(const QString& logDir, const QString& stamp);
 
+// The newest log of `logDir` kept aside as "VelvLogUnseen.txt", out of the rotation: a run
+// nobody watched that went wrong is followed within minutes by restores and maintenance,
+// whose logs would push it out before anyone read it. Answers its path, empty on failure.
+QString KeepUnseenLog(const QString& logDir);
+
 // The folder a log line points at: from the first absolute path in `text` through the
 // last "/" after it. Empty when the line holds no path.
 struct LogLink

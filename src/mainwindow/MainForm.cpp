@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace velv {
 
@@ -584,6 +585,13 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
 void TVelvMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Back from the file manager, where files of the list may have been renamed or deleted.
+    if (event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow())
+            mLeftF = true;
+        else if (std::exchange(mLeftF, false))
+            DropVanishedFiles(CurrentRecIndex);
+    }
     if (event->type() == QEvent::WindowStateChange && AppHiddenF && isVisible() && !isMinimized() &&
         !mClosing)
         ShowMainWindow();

@@ -135,7 +135,7 @@ void TVelvMainForm::ShowMainWindow()
     show();
     AppHiddenF = false;
     ForceForeground(this);
-    ShowUnseenLog(false);
+    ShowUnseenLog();
 }
 
 void TVelvMainForm::ForceForeground(QWidget* handle)

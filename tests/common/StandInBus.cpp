@@ -59,7 +59,8 @@ QString Unescaped(const QString& value)
 
 } // namespace
 
-PrivateBus::PrivateBus(Kind kind) : mKind(kind)
+PrivateBus::PrivateBus(Kind kind, const QString& socketPath, const QString& serviceDir)
+    : mKind(kind)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
@@ -78,8 +79,9 @@ PrivateBus::PrivateBus(Kind kind) : mKind(kind)
             "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig>\n"
             "  <type>%1</type>\n"
-            "  <listen>unix:dir=%2</listen>\n"
+            "  <listen>%2</listen>\n"
             "  <auth>EXTERNAL</auth>\n"
+            "%3"
             "  <policy context=\"default\">\n"
             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
             "    <allow eavesdrop=\"true\"/>\n"
@@ -87,7 +89,9 @@ PrivateBus::PrivateBus(Kind kind) : mKind(kind)
             "  </policy>\n"
             "</busconfig>\n")
             .arg(kind == Kind::Session ? QStringLiteral("session") : QStringLiteral("system"),
-                 mFolder.path())
+                 socketPath.isEmpty() ? u"unix:dir=" + mFolder.path() : u"unix:path=" + socketPath,
+                 serviceDir.isEmpty() ? QString()
+                                      : u"  <servicedir>" + serviceDir + u"</servicedir>\n")
             .toUtf8());
     file.close();
     mDaemon.start(daemon, {QStringLiteral("--config-file=") + config,
@@ -196,6 +200,11 @@ bool StandIn::Control(const QString& method, const QList<QVariant>& arguments) c
 bool StandIn::EmitActionInvoked(uint id, const QString& key) const
 {
     return Control(QStringLiteral("EmitActionInvoked"), {id, key});
+}
+
+bool StandIn::EmitNotificationClosed(uint id) const
+{
+    return Control(QStringLiteral("EmitNotificationClosed"), {id, 2u});
 }
 
 bool StandIn::EmitShortcutActivated(const QString& session, const QString& id) const

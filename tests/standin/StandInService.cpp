@@ -277,6 +277,11 @@ public slots:
     {
         if (mNotifications) emit mNotifications->ActionInvoked(id, key);
     }
+    // The user dismissed a notice (reason 2), or it expired (1).
+    void EmitNotificationClosed(uint id, uint reason)
+    {
+        if (mNotifications) emit mNotifications->NotificationClosed(id, reason);
+    }
     void EmitShortcutActivated(const QString& session, const QString& id)
     {
         if (mPortal) emit mPortal->Activated(QDBusObjectPath(session), id, 0, {});
