@@ -39,7 +39,7 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
     QString newestName;
     QList<std::pair<QString, qint64>> revisions;
     for (const FolderEntry& e : std::as_const(entries)) {
-        if (!e.isDir) continue;
+        if (!e.isDir || IsKeptRevisionFolderName(e.name)) continue;
         if (!IsRevisionFolderName(e.name)) {
             PlanFolder(P + e.name + u'/', days, plan);
             continue;

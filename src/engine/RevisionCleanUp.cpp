@@ -50,7 +50,7 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     QList<FolderEntry> entries;
     ListFolderReported(P, entries);
     for (const FolderEntry& e : std::as_const(entries)) {
-        if (e.isDir) {
+        if (e.isDir && !IsKeptRevisionFolderName(e.name)) {
             if (IsRevisionFolderName(e.name)) {
                 const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
                 if (t > newest) {
