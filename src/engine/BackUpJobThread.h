@@ -66,6 +66,10 @@ struct TJobCounters
     std::atomic<int> RenamedCount{0}; // mirror folders and files moved to a new name
     // Revision copies that share their blocks with the file they keep (a reflink).
     std::atomic<int> SharedRevisionCount{0};
+    // CopiedCount by copy kind: one file copied by two kinds counts twice in the total.
+    std::atomic<int> RevisionCopiedCount{0};
+    std::atomic<int> MirrorCopiedCount{0}; // mirror and incremental copy
+    std::atomic<int> SyncCopiedCount{0};
 };
 
 class TBackUpJobThread : public QThread

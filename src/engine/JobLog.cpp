@@ -22,8 +22,9 @@ QString LogName(const QString& logDir, int n)
 
 JobCounts CountsOf(const TJobCounters& c)
 {
-    return {c.ErrorCount.load(),         c.CopiedCount.load(),  c.DeletedFileCount.load(),
-            c.DeletedFolderCount.load(), c.RenamedCount.load(), c.SharedRevisionCount.load()};
+    return {c.ErrorCount.load(),          c.CopiedCount.load(),       c.DeletedFileCount.load(),
+            c.DeletedFolderCount.load(),  c.RenamedCount.load(),      c.SharedRevisionCount.load(),
+            c.RevisionCopiedCount.load(), c.MirrorCopiedCount.load(), c.SyncCopiedCount.load()};
 }
 
 QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& counts)
@@ -35,7 +36,17 @@ QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& cou
         lines << QString::number(counts.DeletedFolderCount) +
                      u"個のバックアップフォルダを削除しました。";
     } else {
-        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。";
+        // One drawing copied by the revision copy and the mirror is two copies: where more
+        // than one kind copied, the line says how many each did.
+        QStringList kinds;
+        const auto kind = [&kinds](int n, const char16_t* name) {
+            if (n > 0) kinds << QString::fromUtf16(name) + u' ' + QString::number(n) + u'個';
+        };
+        kind(counts.RevisionCopiedCount, u"リビジョンコピー");
+        kind(counts.MirrorCopiedCount, u"ミラー・増分コピー");
+        kind(counts.SyncCopiedCount, u"同期コピー");
+        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました" +
+                     (kinds.size() > 1 ? u'(' + kinds.join(u'、') + u')' : QString()) + u'。';
         // A revision folder holds every file of its folder: the user should know when
         // those copies take no room.
         if (counts.SharedRevisionCount > 0)

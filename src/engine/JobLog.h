@@ -16,6 +16,9 @@ struct JobCounts
     int DeletedFolderCount = 0;
     int RenamedCount = 0;
     int SharedRevisionCount = 0;
+    int RevisionCopiedCount = 0;
+    int MirrorCopiedCount = 0;
+    int SyncCopiedCount = 0;
 };
 
 // What the job thread counted, read once its run has ended.
