@@ -183,7 +183,7 @@ bool TSystempropatyForm::scheduleCanWork()
     const QString problem = ScheduleProgramProblem(mProgram);
     if (problem.isEmpty()) return true;
     ui->PageControl1->setCurrentIndex(StartEndPage);
-    InfoBox(problem);
+    FailureBox(problem);
     return false;
 }
 

@@ -265,7 +265,9 @@ private:
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +
-// "開始 (中止:Esc)------------", CR LF, and the local date and time with the weekday.
-QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now);
+// "開始 (中止:Esc)------------", CR LF, and the local date and time with the weekday. A job
+// nobody watches (`watched` false) offers no key to stop it.
+QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now,
+                      bool watched = true);
 
 } // namespace velv

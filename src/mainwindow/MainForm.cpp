@@ -49,7 +49,8 @@ const QString kFirstTabCaption = QStringLiteral("BackUpList1");
 const QString kNewBackUpBase = QStringLiteral("BackUpList");
 // The panes of the first start, at 96 DPI, and the least the list keeps.
 constexpr int kListPaneHeight = 400;
-constexpr int kLogPaneHeight = 125;
+constexpr int kLogPaneHeight = 200;
+constexpr int kFirstWindowHeight = 700;
 constexpr int kListPaneMinimum = 175;
 // In thousandths: the list always keeps a part of its own.
 constexpr int kMaxLogShare = 900;
@@ -284,7 +285,10 @@ void TVelvMainForm::FitColumnsOfTheFirstWindow()
                        BackUpList->PreviewPanel()->width() + ScaleX(18);
     const QScreen* s = screen();
     const int room = s ? s->availableGeometry().width() : columns + chrome;
-    if (width() < columns + chrome) resize(std::min(columns + chrome, room), height());
+    const int roomHeight = s ? s->availableGeometry().height() : kFirstWindowHeight;
+    // Tall enough that the log pane below the list shows a job's first lines, not three.
+    resize(width() < columns + chrome ? std::min(columns + chrome, room) : width(),
+           std::max(height(), std::min(ScaleY(kFirstWindowHeight), roomHeight)));
 }
 
 void TVelvMainForm::BuildTabs()

@@ -445,8 +445,8 @@ TEST_F(MainWindowJobsTest, ScheduledTaskWithoutADisplayStartsAtOnceAndClosesWhen
     auto form = Open();
     for (int i = 0; i < 100 && form->AppAutoExecTimer->isActive(); ++i)
         QTest::qWait(10);
-    EXPECT_EQ(PaneLines(*form).value(0),
-              u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------");
+    EXPECT_EQ(PaneLines(*form).value(0), u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始------------")
+        << "nobody can press Esc";
     EXPECT_FALSE(form->CloseWaitTimer->isActive());
     WaitForJobEnd(*form);
     for (int i = 0; i < 100 && form->isVisible(); ++i)

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "platform/ScreenScale.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTest>
@@ -141,6 +142,10 @@ TEST_F(WindowLayoutTest, FirstWindowShowsEveryColumnWhole)
     Settle();
     QTreeWidget* list = List(form);
     EXPECT_LE(list->header()->length(), list->viewport()->width());
+    // The log pane shows a job's first lines, not three of them.
+    const int lines = form.LogPane()->height() / QFontMetrics(form.LogPane()->font()).lineSpacing();
+    EXPECT_GE(lines, 8) << form.width() << "x" << form.height();
+    EXPECT_FALSE(form.LogPane()->ShowCR()) << "no mark at the end of every line";
 }
 
 TEST_F(WindowLayoutTest, SecondStartRestoresAMinimizedWindowAsItWas)
