@@ -48,8 +48,8 @@ const QString kTitle = QStringLiteral("Velvane");
 const QString kFirstTabCaption = QStringLiteral("BackUpList1");
 const QString kNewBackUpBase = QStringLiteral("BackUpList");
 // The panes of the first start, at 96 DPI, and the least the list keeps.
-constexpr int kListPaneHeight = 400;
-constexpr int kLogPaneHeight = 200;
+constexpr int kListPaneHeight = 380;
+constexpr int kLogPaneHeight = 220;
 constexpr int kFirstWindowHeight = 700;
 constexpr int kListPaneMinimum = 175;
 // In thousandths: the list always keeps a part of its own.
@@ -245,7 +245,7 @@ void TVelvMainForm::RestoreWindowLayout()
     // A file of an older version holds the panel's height in pixels only, perhaps that of a
     // maximized window: kept while the list keeps its room beside it, else the first
     // start's proportion, so that the list is never squeezed to a strip.
-    const int pixels = std::max(s.SplitterPos, 0);
+    const int pixels = s.SetupDoneF ? std::max(s.SplitterPos, 0) : 0;
     if (share <= 0)
         share = pixels > 0 && height() - pixels >= ScaleX(kListPaneMinimum)
                     ? double(pixels) / std::max(height(), 1)

@@ -13,6 +13,7 @@
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/StartUp.h"
+#include "textview/DEVeza.h"
 
 #include <QFileInfo>
 #include <QSystemTrayIcon>
@@ -148,7 +149,9 @@ void TVelvMainForm::ShowRunLog(const QString& path)
     mPaneLog = file;
     for (int i = before; i < LogPane()->axLinesCount() && !mPaneErrorsF; ++i)
         mPaneErrorsF = LogPane()->axLines(i).contains(u"Error:");
-    // The error search reaches the lines the pane now holds, as after a job of its own.
+    // The error search reaches the lines the pane now holds, as after a job of its own, and
+    // starts from their end.
+    DEVeza1->SetEnd();
     if (ActionsEnabledF) EnableMainActions(true);
 }
 

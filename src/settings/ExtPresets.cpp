@@ -1,5 +1,7 @@
 #include "settings/ExtPresets.h"
 
+#include <QStringList>
+
 namespace velv {
 
 std::span<const TExtPreset> ExtPresets()

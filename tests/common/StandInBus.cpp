@@ -73,6 +73,11 @@ PrivateBus::PrivateBus(Kind kind, const QString& socketPath, const QString& serv
         mError = "cannot write the bus configuration";
         return;
     }
+    const QString listen = socketPath.isEmpty() ? QString(u"unix:dir=" + mFolder.path())
+                                                : QString(u"unix:path=" + socketPath);
+    const QString services = serviceDir.isEmpty()
+                                 ? QString()
+                                 : QString(u"  <servicedir>" + serviceDir + u"</servicedir>\n");
     file.write(
         QStringLiteral(
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
@@ -89,9 +94,7 @@ PrivateBus::PrivateBus(Kind kind, const QString& socketPath, const QString& serv
             "  </policy>\n"
             "</busconfig>\n")
             .arg(kind == Kind::Session ? QStringLiteral("session") : QStringLiteral("system"),
-                 socketPath.isEmpty() ? u"unix:dir=" + mFolder.path() : u"unix:path=" + socketPath,
-                 serviceDir.isEmpty() ? QString()
-                                      : u"  <servicedir>" + serviceDir + u"</servicedir>\n")
+                 listen, services)
             .toUtf8());
     file.close();
     mDaemon.start(daemon, {QStringLiteral("--config-file=") + config,

@@ -69,8 +69,8 @@ TEST_F(UnattendedRunTest, ANoticeOfAHiddenRunOpensTheWindowOnItsLog)
     ASSERT_TRUE(findErr);
     EXPECT_TRUE(findErr->isEnabled());
     findErr->trigger();
-    EXPECT_TRUE(
-        StripLineMarks(form.LogPane()->axLines(form.LogPane()->CurposY())).contains(u"Error:"));
+    EXPECT_TRUE(form.LogPane()->SelText().startsWith(u"Error:"))
+        << form.LogPane()->SelText().toStdString();
 }
 
 // The desktop (a launcher, a notice whose run has ended) reaches the running window through

@@ -97,8 +97,8 @@ TEST_F(WindowLayoutTest, AnOlderFilesPanelHeightServesWhileTheListKeepsItsRoom)
         double share; // of a 560 pixels high window
     } cases[] = {
         {200, 200.0 / 560},
-        {900, 125.0 / 525}, // a maximized window's panel on a tall screen: the first start's
-        {0, 125.0 / 525},   // a panel that kept nothing, as damaged
+        {900, 220.0 / 600}, // a maximized window's panel on a tall screen: the first start's
+        {0, 220.0 / 600},   // a panel that kept nothing, as damaged
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pixels);

@@ -59,8 +59,8 @@ TEST(ExtPresets, AddedListsAreValidRulesThatTakeTheirFiles)
             EXPECT_FALSE(MatchesFileFilter(other, p.extensions, true))
                 << item << ' ' << other.toStdString();
 
-        const TExtPresetResult applied = ApplyExtPreset(index, u".txt"_s);
-        EXPECT_EQ(applied.text, p.extensions + u".txt");
+        const TExtPresetResult applied = ApplyExtPreset(index, u".zip"_s);
+        EXPECT_EQ(applied.text, p.extensions + u".zip");
         EXPECT_EQ(applied.selectedLength, p.extensions.size());
     }
     // The old lists keep their order: the last of them is still the one of exclusions.
