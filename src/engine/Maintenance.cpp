@@ -39,8 +39,9 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
     QString newestName;
     QList<std::pair<QString, qint64>> revisions;
     for (const FolderEntry& e : std::as_const(entries)) {
-        if (!e.isDir || IsKeptRevisionFolderName(e.name)) continue;
-        if (!IsRevisionFolderName(e.name)) {
+        if (!e.isDir) continue;
+        // A kept one is the user's: not judged, but looked into like any folder.
+        if (!IsRevisionFolderName(e.name) || IsKeptRevisionFolderName(e.name)) {
             PlanFolder(P + e.name + u'/', days, plan);
             continue;
         }

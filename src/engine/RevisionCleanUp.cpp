@@ -50,8 +50,9 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p)
     QList<FolderEntry> entries;
     ListFolderReported(P, entries);
     for (const FolderEntry& e : std::as_const(entries)) {
-        if (e.isDir && !IsKeptRevisionFolderName(e.name)) {
-            if (IsRevisionFolderName(e.name)) {
+        if (e.isDir) {
+            // A kept one is the user's: never deleted, but cleaned inside like any folder.
+            if (IsRevisionFolderName(e.name) && !IsKeptRevisionFolderName(e.name)) {
                 const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
                 if (t > newest) {
                     newest = t;

@@ -190,7 +190,7 @@ TEST(UnattendedNotice, TheNoticesActionAfterTheRunStartsTheWindowOnItsLog)
     PrivateBus session(PrivateBus::Kind::Session, {}, QStringLiteral(VELV_SERVICE_DIR));
     if (!session.running()) GTEST_SKIP() << session.error();
     session.Export();
-    StandIn server(session, StandIn::Notifications);
+    StandIn server(session, StandIn::NotificationsKept);
     ASSERT_TRUE(server.running()) << server.error();
     ASSERT_TRUE(ResolveFolders());
     const QString unplugged = WriteFailingTask();

@@ -93,7 +93,15 @@ class StandIn
 public:
     // Portal: the desktop portal's global shortcuts; PortalRefusingBind: the same, but
     // BindShortcuts is answered with "failed" (response 2).
-    enum Service { Notifications = 1, Login = 2, Portal = 4, PortalRefusingBind = 8 };
+    // Notifications: the server's notices expire a moment after they are shown;
+    // NotificationsKept: they stay until EmitNotificationClosed (or an action) ends them.
+    enum Service {
+        Notifications = 1,
+        Login = 2,
+        Portal = 4,
+        PortalRefusingBind = 8,
+        NotificationsKept = 16
+    };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
     StandIn(const PrivateBus& bus, int services, const LoginAnswers& login);

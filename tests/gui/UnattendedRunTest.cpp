@@ -7,6 +7,7 @@
 #include "settings/BackUpOutcome.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -68,6 +69,9 @@ TEST_F(UnattendedRunTest, ANoticeOfAHiddenRunOpensTheWindowOnItsLog)
     QAction* findErr = form.findChild<QAction*>(u"FindErrAction"_s);
     ASSERT_TRUE(findErr);
     EXPECT_TRUE(findErr->isEnabled());
+    QCoreApplication::processEvents();
+    // The text stays in sight: the pane is not scrolled past its lines' ends.
+    EXPECT_EQ(form.LogPane()->ClOffsetX(), 0);
     findErr->trigger();
     EXPECT_TRUE(form.LogPane()->SelText().startsWith(u"Error:"))
         << form.LogPane()->SelText().toStdString();
