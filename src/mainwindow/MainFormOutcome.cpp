@@ -150,9 +150,8 @@ void TVelvMainForm::ShowRunLog(const QString& path)
     for (int i = before; i < LogPane()->axLinesCount() && !mPaneErrorsF; ++i)
         mPaneErrorsF = LogPane()->axLines(i).contains(u"Error:");
     // The error search reaches the lines the pane now holds, as after a job of its own, and
-    // starts from their end. Once the window is laid out: a pane shown for the first time has
-    // no width yet, and the caret put at the end would scroll the text out of sight.
-    QTimer::singleShot(0, DEVeza1, [pane = DEVeza1] { pane->SetEnd(); });
+    // starts from their end.
+    DEVeza1->SetEnd();
     if (ActionsEnabledF) EnableMainActions(true);
 }
 
