@@ -43,6 +43,22 @@ void ChooseHeadlessPlatform(bool taskMode)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// A run that cron starts outside any session has no runtime folder; Qt says so on standard
+// error, where the user of a failed run then reads it first. Our own runtime needs are met
+// without it (the single-instance lock has a folder of its own).
+QtMessageHandler gQtMessages = nullptr;
+
+void QuietRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    if (gQtMessages)
+        gQtMessages(type, context, message);
+    else
+        std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
+}
+
 void PrintError(const QString& line)
 {
     std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
@@ -158,6 +174,8 @@ int main(int argc, char** argv)
     ChooseHeadlessPlatform(TaskModeF);
     // Before anything asks for the bus: Qt keeps the first connection it makes.
     UseUserSessionBus();
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        gQtMessages = qInstallMessageHandler(QuietRuntimeFolderWarning);
     KeepTimeZoneLoaded();
 
     QApplication app(argc, argv);

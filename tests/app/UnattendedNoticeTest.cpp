@@ -17,13 +17,17 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace velv;
 using namespace velv::test;
@@ -40,7 +44,8 @@ QProcessEnvironment TaskEnvironment()
 
 // Runs "velvane /t" to its end. A run whose notice is shown stays for its action: the user
 // of `server` dismisses each notice, as one does who has read it.
-int RunTask(const StandIn* server = nullptr, const QProcessEnvironment& env = TaskEnvironment())
+int RunTask(const StandIn* server = nullptr, const QProcessEnvironment& env = TaskEnvironment(),
+            QByteArray* err = nullptr)
 {
     QProcess velvane;
     velvane.setProcessEnvironment(env);
@@ -62,6 +67,7 @@ int RunTask(const StandIn* server = nullptr, const QProcessEnvironment& env = Ta
                 server->EmitNotificationClosed(call.Field(u"id"_s).toUInt());
             }
     }
+    if (err) *err = velvane.readAllStandardError();
     return velvane.exitCode();
 }
 
@@ -158,29 +164,42 @@ TEST(UnattendedNotice, WithoutANotificationServiceTheRunStillEndsPromptly)
     EXPECT_EQ(ReadBackUpOutcome(u"Work"_s).Notified.size(), 1);
 }
 
-// cron hands its jobs neither a bus address nor a runtime folder: a run started so finds the
-// session's bus where a logged-in user's session keeps it.
-TEST(UnattendedNotice, ARunStartedAsCronStartsItFindsTheSessionBusInTheRuntimeFolder)
+// cron hands its jobs neither a bus address nor a runtime folder, yet the session of the
+// user who is logged in listens at /run/user/<uid>/bus: a run started as cron starts it tells
+// that session. Without any session Qt's complaint about the missing runtime folder is not
+// the first thing the run says.
+TEST(UnattendedNotice, ARunStartedAsCronStartsItFindsTheUsersSessionBus)
 {
-    const QString runtime = MakeTempDir(u"runtime"_s);
+    const QString userRuntime = u"/run/user/"_s + QString::number(::geteuid());
+    if (!QFileInfo(u"/run/user"_s).isDir() || QFileInfo::exists(userRuntime))
+        GTEST_SKIP() << "no /run/user, or a session of this user runs there: left alone";
+    if (!QDir().mkdir(userRuntime)) GTEST_SKIP() << "cannot make " << userRuntime.toStdString();
+    const auto removeRuntime = qScopeGuard([&] { QDir(userRuntime).removeRecursively(); });
     ASSERT_TRUE(
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    PrivateBus session(PrivateBus::Kind::Session, runtime + u"bus");
-    if (!session.running()) GTEST_SKIP() << session.error();
-    StandIn server(session, StandIn::Notifications);
-    ASSERT_TRUE(server.running()) << server.error();
+        QFile::setPermissions(userRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env = TaskEnvironment();
+    for (const QString& name :
+         {u"DBUS_SESSION_BUS_ADDRESS"_s, u"XDG_RUNTIME_DIR"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        env.remove(name);
     ASSERT_TRUE(ResolveFolders());
     WriteFailingTask();
+    {
+        PrivateBus session(PrivateBus::Kind::Session, userRuntime + u"/bus");
+        if (!session.running()) GTEST_SKIP() << session.error();
+        StandIn server(session, StandIn::Notifications);
+        ASSERT_TRUE(server.running()) << server.error();
+        EXPECT_EQ(RunTask(&server, env), 2);
+        ASSERT_EQ(server.Calls(u"Notify"_s).size(), 1);
+        EXPECT_EQ(server.Calls(u"Notify"_s).first().Field(u"urgency"_s), u"2");
+        EXPECT_EQ(ReadBackUpOutcome(u"Work"_s).Notified.size(), 1);
+    }
 
-    QProcessEnvironment env = TaskEnvironment();
-    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.chopped(1));
-    EXPECT_EQ(RunTask(&server, env), 2);
-    ASSERT_EQ(server.Calls(u"Notify"_s).size(), 1);
-    EXPECT_EQ(server.Calls(u"Notify"_s).first().Field(u"urgency"_s), u"2");
-    EXPECT_EQ(ReadBackUpOutcome(u"Work"_s).Notified.size(), 1);
+    QDir(userRuntime).removeRecursively();
+    QByteArray err;
+    EXPECT_EQ(RunTask(nullptr, env, &err), 2);
+    EXPECT_TRUE(err.startsWith("ｽﾘｰﾌﾟを抑止できません") || err.startsWith("Error:"))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("XDG_RUNTIME_DIR")) << err.toStdString();
 }
 
 // The notice outlives the run's window: its "ログを見る" starts the program the way the desktop

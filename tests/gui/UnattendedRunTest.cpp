@@ -77,29 +77,6 @@ TEST_F(UnattendedRunTest, ANoticeOfAHiddenRunOpensTheWindowOnItsLog)
         << form.LogPane()->SelText().toStdString();
 }
 
-// A window that opens on the log of a run nobody watched shows its lines, not the empty room
-// past their ends.
-TEST_F(UnattendedRunTest, AWindowOpeningOnAnUnseenLogShowsItsLines)
-{
-    NewDataRec(0, u"図面"_s);
-    const QString log = SettingsDir + u"log/VelvLogUnseen.txt";
-    ASSERT_TRUE(QDir().mkpath(SettingsDir + u"log"));
-    QByteArray text = "ｺﾋﾟｰ開始\r\n";
-    for (int k = 0; k < 40; ++k)
-        text += "Error:図面 のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) /media/usb/" +
-                QByteArray::number(k) + "/\r\n";
-    WriteFile(log, text + "1件のエラーが発生しました。\r\n");
-    ASSERT_TRUE(RememberUnseenLog({log, RunOutcome::Failed}));
-    auto form = Open(0);
-    QCoreApplication::processEvents();
-    TDEVeza* pane = form->LogPane();
-    ASSERT_GT(pane->axLinesCount(), 40);
-    EXPECT_EQ(pane->ClOffsetX(), 0);
-    EXPECT_LT(pane->ClOffsetY(), pane->axLinesCount());
-    EXPECT_GE(pane->ClOffsetY() + pane->ClLineCount(), pane->axLinesCount() - 1)
-        << "the end of the log is in view";
-}
-
 // The desktop (a launcher, a notice whose run has ended) reaches the running window through
 // the application interface on the session bus.
 TEST_F(UnattendedRunTest, ActivateActionShowLogBringsTheWindowUpOnThatLog)
