@@ -2,13 +2,17 @@
 // instance, then the main window shown or hidden.
 
 #include "app/SingleInstance.h"
+#include "engine/RunNotices.h"
 #include "gui/MessageBoxes.h"
 #include "gui/QtTranslation.h"
 #include "gui/ScreenDpi.h"
 #include "mainwindow/MainForm.h"
+#include "platform/ApplicationService.h"
 #include "platform/DateTimeNumber.h"
 #include "platform/MessageBox.h"
+#include "platform/NoticeWait.h"
 #include "platform/QuitSignals.h"
+#include "platform/SessionBus.h"
 #include "platform/StandardFolders.h"
 #include "platform/TextFile.h"
 #include "settings/StartUp.h"
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 using namespace velv;
 
@@ -37,6 +42,22 @@ void ChooseHeadlessPlatform(bool taskMode)
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (taskMode && noDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A run that cron starts outside any session has no runtime folder; Qt says so on standard
+// error, where the user of a failed run then reads it first. Our own runtime needs are met
+// without it (the single-instance lock has a folder of its own).
+QtMessageHandler gQtMessages = nullptr;
+
+void QuietRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    if (gQtMessages)
+        gQtMessages(type, context, message);
+    else
+        std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
 }
 
 void PrintError(const QString& line)
@@ -76,9 +97,34 @@ int NotStarted(const QString& reason)
     return TaskModeF ? TaskNotRun(reason) : 0;
 }
 
-int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstance& instance)
+// A scheduled run's notice outlives it; the server reports the chosen action to the sender
+// alone. So the run, its work done and its window gone, stays while its notice is shown and
+// passes "ログを見る" on to the program as the desktop starts it (or to the running window). Not
+// longer than this: a systemd timer does not start the next day's run while this one lasts.
+constexpr int kNoticeWaitMs = 20 * 60 * 60 * 1000;
+
+void PassNoticeActionOn(TNoticeWait& wait, const QHash<uint, QString>& notices,
+                        std::unique_ptr<SingleInstance>& instance, const QuitSignals& quitSignals)
+{
+    if (notices.isEmpty()) return;
+    // The next run, or the user's start of the window, must not be handed to this one.
+    instance.reset();
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &wait, &TNoticeWait::Stop);
+    const QList<uint> ids = notices.keys();
+    const QString key = wait.WaitForAction(ids, kNoticeWaitMs);
+    if (key != QStringView(kShowLogAction)) return;
+    QString log;
+    for (const uint id : ids)
+        if (!notices.value(id).isEmpty()) log = notices.value(id);
+    if (!ActivateApplicationAction(key, {log}))
+        PrintError(u"ﾛｸﾞを表示するｳｨﾝﾄﾞｳを開けませんでした: " + log);
+}
+
+int RunMainWindow(QApplication& app, const StartSwitches& switches,
+                  std::unique_ptr<SingleInstance>& instance)
 {
     const QuitSignals quitSignals;
+    TNoticeWait noticeWait; // from the start: an action chosen during the run counts
     // The first step of creating the window: the system settings, the backup list and the
     // file lists. A backup list that cannot be read ends the program without saving.
     const bool startedAsTask = TaskModeF; // a close in resident mode clears the flag
@@ -97,7 +143,7 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
     // screen only costs memory (the offscreen platform keeps no such limit of its own).
     if (const QScreen* screen = form.screen())
         form.resize(form.size().boundedTo(screen->virtualSize()));
-    QObject::connect(&instance, &SingleInstance::handOverReceived, &form,
+    QObject::connect(instance.get(), &SingleInstance::handOverReceived, &form,
                      &TVelvMainForm::TrayOpenMessage);
     // A logout, a shutdown or Ctrl+C ends the program as its quit does; one that arrived
     // while the settings were read is taken once the loop runs.
@@ -115,9 +161,13 @@ int RunMainWindow(QApplication& app, const StartSwitches& switches, SingleInstan
         if (TaskModeF) QTimer::singleShot(0, &form, &TVelvMainForm::StartHiddenTask);
     }
     const int status = app.exec();
-    return status == 0 && startedAsTask
-               ? TaskOutcome(form.TaskFailures(), form.TaskOutcomeStatus(), form.TaskHadErrors())
-               : status;
+    if (status != 0 || !startedAsTask) return status;
+    const int outcome =
+        TaskOutcome(form.TaskFailures(), form.TaskOutcomeStatus(), form.TaskHadErrors());
+    std::fflush(stderr);
+    QObject::disconnect(&quitSignals, nullptr, &form, nullptr);
+    if (NoWatcherF) PassNoticeActionOn(noticeWait, form.NoticeLogs(), instance, quitSignals);
+    return outcome;
 }
 
 } // namespace
@@ -127,6 +177,10 @@ int main(int argc, char** argv)
     const QString firstArgument = FirstArgument(argc, argv);
     TaskModeF = IsTaskArgument(firstArgument);
     ChooseHeadlessPlatform(TaskModeF);
+    // Before anything asks for the bus: Qt keeps the first connection it makes.
+    UseUserSessionBus();
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        gQtMessages = qInstallMessageHandler(QuietRuntimeFolderWarning);
     KeepTimeZoneLoaded();
 
     QApplication app(argc, argv);
@@ -139,8 +193,8 @@ int main(int argc, char** argv)
     const bool migrated = MigrateOldInstallation();
     const StartSwitches switches = ReadStartSwitches(migrated);
 
-    SingleInstance instance(SettingsDir);
-    switch (instance.acquire(TaskModeF, firstArgument)) {
+    auto instance = std::make_unique<SingleInstance>(SettingsDir);
+    switch (instance->acquire(TaskModeF, firstArgument)) {
     case SingleInstance::Outcome::Primary:
         break;
     case SingleInstance::Outcome::HandedOver:

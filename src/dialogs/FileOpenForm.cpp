@@ -253,6 +253,8 @@ void TFileOpenForm::loadSettings()
         std::clamp(s.FileOpenTop, area.top(), std::max(area.top(), area.bottom() - 100));
     setGeometry(left, top, s.FileOpenWidth, s.FileOpenHeight);
     QHeaderView* header = ui->ListView1->header();
+    // Revision folders differ at the end of their names: a cut name keeps its end in view.
+    ui->ListView1->setTextElideMode(Qt::ElideMiddle);
     header->resizeSection(0, s.FileOpenColumWidth1);
     header->resizeSection(1, s.FileOpenColumWidth2);
     header->resizeSection(2, s.FileOpenColumWidth3);

@@ -115,10 +115,19 @@ void TSystempropatyForm::setSchedule(const ScheduleState& state, const QString& 
     ui->ScheduleLoginRadio->setChecked(s.kind == ScheduleKind::AtLogin);
     ui->ScheduleTimeEdit->setTime(s.time.isValid() ? s.time : QTime(21, 0));
     ui->ScheduleTimeEdit->setEnabled(s.kind == ScheduleKind::Daily);
-    ui->ScheduleStateLabel->setText(
-        state.backend == ScheduleBackend::Systemd ? QStringLiteral("現在: systemd ﾀｲﾏｰで設定済み")
-        : state.backend == ScheduleBackend::Cron ? QStringLiteral("現在: crontab で設定済み")
-                                                 : QStringLiteral("現在: 未設定"));
+    QString text = state.backend == ScheduleBackend::Systemd
+                       ? QStringLiteral("現在: systemd ﾀｲﾏｰで設定済み")
+                   : state.backend == ScheduleBackend::Cron
+                       ? (state.cronRunning
+                              ? QStringLiteral("現在: crontab で設定済み")
+                              : QStringLiteral("現在: crontab で設定済み (cron が動いていないため"
+                                               "実行されません)"))
+                       : QStringLiteral("現在: 未設定");
+    // A scheduled run tells of a failure through the desktop's notices: without a session
+    // logged in nobody is told until the window next opens.
+    if (state.backend != ScheduleBackend::None)
+        text += QStringLiteral("\n失敗の通知はﾃﾞｽｸﾄｯﾌﾟにﾛｸﾞｲﾝ中のみ表示されます。");
+    ui->ScheduleStateLabel->setText(text);
 }
 
 TaskSchedule TSystempropatyForm::schedule() const
@@ -174,7 +183,7 @@ bool TSystempropatyForm::scheduleCanWork()
     const QString problem = ScheduleProgramProblem(mProgram);
     if (problem.isEmpty()) return true;
     ui->PageControl1->setCurrentIndex(StartEndPage);
-    InfoBox(problem);
+    FailureBox(problem);
     return false;
 }
 

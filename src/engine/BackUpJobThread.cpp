@@ -338,14 +338,15 @@ Answer TBackUpJobThread::AskOverwriteConfirm(const QString& text)
     return DialogResult;
 }
 
-QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now)
+QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now, bool watched)
 {
     const QLocale locale;
     const QDate date = now.date();
     return u"------------ " + (allMode ? QStringLiteral("すべての") : QString()) + jobText +
-           u"開始 (中止:Esc)" + u"------------" + u"\r\n" + QString::number(date.year()) + u'年' +
-           QString::number(date.month()) + u'月' + QString::number(date.day()) + u"日 " +
-           locale.dayName(date.dayOfWeek()) + u' ' + now.time().toString(u"hh:mm");
+           (watched ? u"開始 (中止:Esc)" : u"開始") + u"------------" + u"\r\n" +
+           QString::number(date.year()) + u'年' + QString::number(date.month()) + u'月' +
+           QString::number(date.day()) + u"日 " + locale.dayName(date.dayOfWeek()) + u' ' +
+           now.time().toString(u"hh:mm");
 }
 
 } // namespace velv

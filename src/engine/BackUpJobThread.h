@@ -63,6 +63,10 @@ struct TJobCounters
     std::atomic<int> RenamedCount{0}; // mirror folders and files moved to a new name
     // Revision copies that share their blocks with the file they keep (a reflink).
     std::atomic<int> SharedRevisionCount{0};
+    // CopiedCount by copy kind: one file copied by two kinds counts twice in the total.
+    std::atomic<int> RevisionCopiedCount{0};
+    std::atomic<int> MirrorCopiedCount{0}; // mirror and incremental copy
+    std::atomic<int> SyncCopiedCount{0};
 };
 
 class TBackUpJobThread : public QThread
@@ -291,7 +295,9 @@ private:
 };
 
 // The first line of a job's log: "------------ " + ("すべての" in All mode) + job text +
-// "開始 (中止:Esc)------------", CR LF, and the local date and time with the weekday.
-QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now);
+// "開始 (中止:Esc)------------", CR LF, and the local date and time with the weekday. A job
+// nobody watches (`watched` false) offers no key to stop it.
+QString JobHeaderLine(const QString& jobText, bool allMode, const QDateTime& now,
+                      bool watched = true);
 
 } // namespace velv

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace velv {
 
@@ -21,8 +22,9 @@ QString LogName(const QString& logDir, int n)
 
 JobCounts CountsOf(const TJobCounters& c)
 {
-    return {c.ErrorCount.load(),         c.CopiedCount.load(),  c.DeletedFileCount.load(),
-            c.DeletedFolderCount.load(), c.RenamedCount.load(), c.SharedRevisionCount.load()};
+    return {c.ErrorCount.load(),          c.CopiedCount.load(),       c.DeletedFileCount.load(),
+            c.DeletedFolderCount.load(),  c.RenamedCount.load(),      c.SharedRevisionCount.load(),
+            c.RevisionCopiedCount.load(), c.MirrorCopiedCount.load(), c.SyncCopiedCount.load()};
 }
 
 QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& counts)
@@ -34,7 +36,17 @@ QStringList JobSummaryLines(bool stopped, bool maintenance, const JobCounts& cou
         lines << QString::number(counts.DeletedFolderCount) +
                      u"個のバックアップフォルダを削除しました。";
     } else {
-        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました。";
+        // One drawing copied by the revision copy and the mirror is two copies: where more
+        // than one kind copied, the line says how many each did.
+        QStringList kinds;
+        const auto kind = [&kinds](int n, const char16_t* name) {
+            if (n > 0) kinds << QString::fromUtf16(name) + u' ' + QString::number(n) + u'個';
+        };
+        kind(counts.RevisionCopiedCount, u"リビジョンコピー");
+        kind(counts.MirrorCopiedCount, u"ミラー・増分コピー");
+        kind(counts.SyncCopiedCount, u"同期コピー");
+        lines << QString::number(counts.CopiedCount) + u"個のファイルをコピーしました" +
+                     (kinds.size() > 1 ? u'(' + kinds.join(u'、') + u')' : QString()) + u'。';
         // A revision folder holds every file of its folder: the user should know when
         // those copies take no room.
         if (counts.SharedRevisionCount > 0)
@@ -85,6 +97,20 @@ QString FindLogByStamp(const QString& logDir, const QString& stamp)
     for (int n = 1; n <= 9; ++n)
         if (LogStamp(LogName(logDir, n)) == stamp) return LogName(logDir, n);
     return {};
+}
+
+QString KeepUnseenLog(const QString& logDir)
+{
+    const QString kept = logDir + u"VelvLogUnseen.txt";
+    const QString part = kept + u".part";
+    QFile::remove(part);
+    if (!QFile::copy(LogName(logDir, 1), part)) return {};
+    // Over the one kept before: one rename, so a reader never finds half a file.
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(kept).constData()) != 0) {
+        QFile::remove(part);
+        return {};
+    }
+    return kept;
 }
 
 LogLink FindLogLink(const QString& text)

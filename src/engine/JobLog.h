@@ -16,6 +16,9 @@ struct JobCounts
     int DeletedFolderCount = 0;
     int RenamedCount = 0;
     int SharedRevisionCount = 0;
+    int RevisionCopiedCount = 0;
+    int MirrorCopiedCount = 0;
+    int SyncCopiedCount = 0;
 };
 
 // What the job thread counted, read once its run has ended.
@@ -37,6 +40,11 @@ QString LogStamp(const QString& path);
 // The log among "VelvLog1.txt" … "VelvLog9.txt" in `logDir` whose stamp is `stamp`; empty
 // when it has rotated out.
 QString FindLogByStamp(const QString& logDir, const QString& stamp);
+
+// The newest log of `logDir` kept aside as "VelvLogUnseen.txt", out of the rotation: a run
+// nobody watched that went wrong is followed within minutes by restores and maintenance,
+// whose logs would push it out before anyone read it. Answers its path, empty on failure.
+QString KeepUnseenLog(const QString& logDir);
 
 // The folder a log line points at: from the first absolute path in `text` through the
 // last "/" after it. Empty when the line holds no path.

@@ -40,7 +40,8 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
     QList<std::pair<QString, qint64>> revisions;
     for (const FolderEntry& e : std::as_const(entries)) {
         if (!e.isDir) continue;
-        if (!IsRevisionFolderName(e.name)) {
+        // A kept one is the user's: not judged, but looked into like any folder.
+        if (!IsRevisionFolderName(e.name) || IsKeptRevisionFolderName(e.name)) {
             PlanFolder(P + e.name + u'/', days, plan);
             continue;
         }
@@ -152,10 +153,19 @@ QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, 
 QString MaintenanceFolderList(const TCleanUpPlan& plan)
 {
     QStringList lines;
-    for (const TCleanUpFolder& f : plan.list)
-        lines << QDateTime::fromMSecsSinceEpoch(f.msecs).toString(
-                     QStringLiteral("yyyy/MM/dd HH:mm")) +
-                     u"  " + SizeText(f.bytes).rightJustified(10) + u"  " + f.path;
+    for (const TCleanUpFolder& f : plan.list) {
+        // The clean-up judges a folder by the end of the day its name gives (when it was
+        // not written earlier): a folder of the 15th would read "16th 00:00". The list shows
+        // the day of its name, with the time only when it was written that day.
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(f.msecs);
+        const QString name = f.path.section(u'/', -2, -2);
+        const QDate day = QDate::fromString(name.mid(7, 10), QStringLiteral("yyyy_MM_dd"));
+        const QString shown =
+            !day.isValid() || when.date() == day
+                ? when.toString(QStringLiteral("yyyy/MM/dd HH:mm"))
+                : day.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("      ");
+        lines << shown + u"  " + SizeText(f.bytes).rightJustified(10) + u"  " + f.path;
+    }
     lines << QStringLiteral("合計: ") + QString::number(plan.folders) + u"個のﾌｫﾙﾀﾞ  " +
                  SizeText(plan.bytes);
     return lines.join(u'\n');

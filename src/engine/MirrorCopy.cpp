@@ -440,6 +440,8 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry&
     if (mJob.CopyFileWatched(S + n, dest, D + n, error)) {
         mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
         ++mJob.counters().CopiedCount;
+        const bool mirror = o.label == u"ﾐﾗｰ" || o.label == u"増分";
+        ++(mirror ? mJob.counters().MirrorCopiedCount : mJob.counters().SyncCopiedCount);
         const TFileEntry entry{n, src.size, src.mtime()};
         if (o.listMode == 1 && PathPrefixMatch(S, run.tagetDir, true))
             mJob.host().Additem(run.i, entry, RelativePath(S, run.tagetDir));

@@ -60,7 +60,8 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p, const DestFolder
     ListFolderReported(folder, P, entries);
     for (const FolderEntry& e : std::as_const(entries)) {
         if (e.isDir && !e.isLink) {
-            if (IsRevisionFolderName(e.name)) {
+            // A kept one is the user's: never deleted, but cleaned inside like any folder.
+            if (IsRevisionFolderName(e.name) && !IsKeptRevisionFolderName(e.name)) {
                 const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
                 if (t > newest) {
                     newest = t;

@@ -343,6 +343,7 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
         if (CopyFileWatched(P + n, D, path + u'/' + n, error)) {
             AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
             mCounters.CopiedCount.fetch_add(1, std::memory_order_relaxed);
+            mCounters.RevisionCopiedCount.fetch_add(1, std::memory_order_relaxed);
             if (LastCopyShared())
                 mCounters.SharedRevisionCount.fetch_add(1, std::memory_order_relaxed);
         } else if (CopyStopped(error)) {

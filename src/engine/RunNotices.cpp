@@ -38,7 +38,7 @@ QList<TRunNotice> NoticesAfterRun(const QList<TBackUpRunResult>& results, bool u
     for (const TBackUpRunResult& r : results) {
         if (!Announced(r, notifySuccess)) continue;
         const QString kind = OutcomeKeyword(r.Outcome);
-        if (!ClaimDailyNotice(r.Name, kind, today)) continue;
+        if (NoticeSent(r.Name, kind, today)) continue;
         QString body = r.FirstError;
         body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         notices.append({r.Name, kind, SummaryOf(r), body, r.Outcome == RunOutcome::Failed});
@@ -48,10 +48,15 @@ QList<TRunNotice> NoticesAfterRun(const QList<TBackUpRunResult>& results, bool u
 
 QList<TRunNotice> OverdueNotice(const QString& backUp, int days, const QDate& today)
 {
-    if (!ClaimDailyNotice(backUp, QStringLiteral("overdue"), today)) return {};
+    if (NoticeSent(backUp, QStringLiteral("overdue"), today)) return {};
     return {{backUp, QStringLiteral("overdue"),
              backUp + QStringLiteral(" は%1日以上ﾊﾞｯｸｱｯﾌﾟされていません").arg(days),
              QStringLiteral("ｽｹｼﾞｭｰﾙや記録媒体の接続を確認してください。"), false}};
+}
+
+void NoticeTaken(const TRunNotice& notice, const QDate& today)
+{
+    if (!notice.BackUp.isEmpty()) ClaimDailyNotice(notice.BackUp, notice.Kind, today);
 }
 
 } // namespace velv

@@ -22,13 +22,17 @@ struct TRunNotice
 };
 
 // The notices for the backups of a run that started without the window in view; an
-// attended run (`unattended` false) announces nothing. Each notice returned has been
-// claimed for `today`.
+// attended run (`unattended` false) announces nothing, nor does a notice that went out
+// today already.
 QList<TRunNotice> NoticesAfterRun(const QList<TBackUpRunResult>& results, bool unattended,
                                   bool notifySuccess, const QDate& today);
 
 // The notice for a backup found overdue, or none when one went out today.
 QList<TRunNotice> OverdueNotice(const QString& backUp, int days, const QDate& today);
+
+// Counts `notice` as sent for `today`, once a notification service took it: a notice that
+// reached nobody is tried again by the next run.
+void NoticeTaken(const TRunNotice& notice, const QDate& today);
 
 // The action of a notice: opens the window on the log of the run.
 inline constexpr char16_t kShowLogAction[] = u"show-log";

@@ -99,7 +99,14 @@ bool IsRevisionFolderName(QStringView name)
 {
     // \z, not $: a name ending in a line feed is not a revision folder to delete.
     static const Regex kRevision(QStringLiteral("^BackUp [0-9_]+[0-9]\\z"));
-    return kRevision.matches(name);
+    return kRevision.matches(name) || IsKeptRevisionFolderName(name);
+}
+
+bool IsKeptRevisionFolderName(QStringView name)
+{
+    // A control character is no name a user gave: such a folder is walked and judged as any.
+    static const Regex kKept(QStringLiteral("^BackUp [0-9_]*[0-9][^0-9_\\x00-\\x1f]"));
+    return kKept.matches(name);
 }
 
 bool ContainsRevisionFolderName(QStringView name)

@@ -41,8 +41,12 @@ bool MatchesFolderFilter(const QString& firstLevel, const QString& deeperLevel,
                          const QString& parent, unsigned folderLevel, const QString& name,
                          const WarningSink& warn = {});
 
-// "BackUp 2024_03_05", "BackUp 2024_03_05_2": a revision folder the walks never enter.
+// "BackUp 2024_03_05", "BackUp 2024_03_05_2", and a revision folder the user renamed to keep
+// it ("BackUp 2024_03_05 提出版"): a folder the walks never enter, copy or mirror.
 bool IsRevisionFolderName(QStringView name);
+// A revision folder kept under a longer name: the name of one, then more that is not part of
+// a date. Clean-up and maintenance leave it as it is.
+bool IsKeptRevisionFolderName(QStringView name);
 // "BackUp " + digits and "_" anywhere in the name.
 bool ContainsRevisionFolderName(QStringView name);
 

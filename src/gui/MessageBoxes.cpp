@@ -50,7 +50,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request)
     QMessageBox& box = *made;
     switch (request.buttons) {
     case Buttons::Ok:
-        box.setIcon(QMessageBox::Information);
+        box.setIcon(request.failure ? QMessageBox::Warning : QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok);
         break;
     case Buttons::OkCancel:

@@ -111,15 +111,16 @@ constexpr MenuCaption kMenuCaptions[] = {
 
 // A menu entry that stands for `target` under a caption of its own (or, with an empty
 // caption, the target's changing one): it follows the target's state and triggers it.
-// Its shortcut is only shown; the command itself answers the key.
+// It shows the target's key after a tab but holds none: added to the list for its menu, a
+// key of its own would reach the list twice, and Qt answers such a key with nothing.
 QAction* MenuEntry(QAction* target, const QString& caption, QObject* parent)
 {
     auto* entry = new QAction(parent);
     entry->setCheckable(target->isCheckable());
-    entry->setShortcut(target->shortcut());
-    entry->setShortcutContext(Qt::WidgetShortcut);
     const auto follow = [entry, target, caption] {
-        entry->setText(caption.isEmpty() ? target->text() : caption);
+        const QString key = target->shortcut().toString(QKeySequence::NativeText);
+        entry->setText((caption.isEmpty() ? target->text() : caption) +
+                       (key.isEmpty() ? QString() : u'\t' + key));
         entry->setIcon(target->icon());
         entry->setEnabled(target->isEnabled());
         entry->setVisible(target->isVisible());

@@ -80,7 +80,7 @@ void TVelvMainForm::MenteAction()
     });
     mMenteJob =
         request && mJobs->StartJob(TbackUpState::stFileMante, false, AllModeF, CurrentRecIndex, {},
-                                   *request, QStringLiteral("ﾒﾝﾃﾅﾝｽを実行します"));
+                                   *request, QStringLiteral("ﾒﾝﾃﾅﾝｽの"));
     if (!mMenteJob) EnableMainActions(true);
 }
 

@@ -147,6 +147,8 @@ void TFileListActions::FileOpenAction()
 {
     if (!CanAct() || mList->FirstSelectedRow() < 0) return;
     if (OpenFile(w.SelectedPathList(), w.AddlistF, false, ListAccess())) w.SaveCommitted();
+    // A row whose file had gone was just reported missing: it leaves the list.
+    if (w.DropVanishedFiles(w.CurrentRecIndex)) w.SaveCommitted();
 }
 
 void TFileListActions::OpenExplolerAction()

@@ -6,6 +6,7 @@
 #include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 #include "text/CharCode.h"
 #include "text/JUStrings.h"
@@ -161,7 +162,8 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     const QString text = !jobText.isEmpty() ? jobText
                          : task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸの")
                                 : QStringLiteral("ｺﾋﾟｰ");
-    StatusDraw(JobHeaderLine(text, !task && allmodeF, QDateTime::currentDateTime()));
+    StatusDraw(JobHeaderLine(text, !task && allmodeF, QDateTime::currentDateTime(),
+                             !(TaskModeF && NoWatcherF)));
     mSteps = 0;
     mStepCount = 4 * (allF ? qMax(1, DataRecList.count()) : 1);
     mBarOnFile = false;

@@ -28,6 +28,8 @@ void ConfigureLogPane(TDEVeza* pane, LogPaneKind kind)
     pane->setFont(font);
     pane->SetColor(LogPaneColor());
     pane->SetShowEOF(false);
+    // A log line ends where its text does: a mark at every end only hides the last word.
+    pane->SetShowCR(false);
     pane->SetHorzScrollBar(main);
     pane->SetColumn(pane->MaxCurposX());
 }

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace velv {
 
@@ -47,8 +48,9 @@ const QString kTitle = QStringLiteral("Velvane");
 const QString kFirstTabCaption = QStringLiteral("BackUpList1");
 const QString kNewBackUpBase = QStringLiteral("BackUpList");
 // The panes of the first start, at 96 DPI, and the least the list keeps.
-constexpr int kListPaneHeight = 400;
-constexpr int kLogPaneHeight = 125;
+constexpr int kListPaneHeight = 380;
+constexpr int kLogPaneHeight = 220;
+constexpr int kFirstWindowHeight = 700;
 constexpr int kListPaneMinimum = 175;
 // In thousandths: the list always keeps a part of its own.
 constexpr int kMaxLogShare = 900;
@@ -243,7 +245,7 @@ void TVelvMainForm::RestoreWindowLayout()
     // A file of an older version holds the panel's height in pixels only, perhaps that of a
     // maximized window: kept while the list keeps its room beside it, else the first
     // start's proportion, so that the list is never squeezed to a strip.
-    const int pixels = std::max(s.SplitterPos, 0);
+    const int pixels = s.SetupDoneF ? std::max(s.SplitterPos, 0) : 0;
     if (share <= 0)
         share = pixels > 0 && height() - pixels >= ScaleX(kListPaneMinimum)
                     ? double(pixels) / std::max(height(), 1)
@@ -283,7 +285,10 @@ void TVelvMainForm::FitColumnsOfTheFirstWindow()
                        BackUpList->PreviewPanel()->width() + ScaleX(18);
     const QScreen* s = screen();
     const int room = s ? s->availableGeometry().width() : columns + chrome;
-    if (width() < columns + chrome) resize(std::min(columns + chrome, room), height());
+    const int roomHeight = s ? s->availableGeometry().height() : kFirstWindowHeight;
+    // Tall enough that the log pane below the list shows a job's first lines, not three.
+    resize(width() < columns + chrome ? std::min(columns + chrome, room) : width(),
+           std::max(height(), std::min(ScaleY(kFirstWindowHeight), roomHeight)));
 }
 
 void TVelvMainForm::BuildTabs()
@@ -584,6 +589,13 @@ void TVelvMainForm::closeEvent(QCloseEvent* event)
 void TVelvMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Back from the file manager, where files of the list may have been renamed or deleted.
+    if (event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow())
+            mLeftF = true;
+        else if (std::exchange(mLeftF, false))
+            DropVanishedFiles(CurrentRecIndex);
+    }
     if (event->type() == QEvent::WindowStateChange && AppHiddenF && isVisible() && !isMinimized() &&
         !mClosing)
         ShowMainWindow();

@@ -14,6 +14,7 @@
 #include "settings/SystemSettings.h"
 
 #include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@ struct TFileOpenHost;
 
 class GlobalHotKey;
 class TBackUpListView;
+class TApplicationService;
 class TDesktopNotifier;
 struct TRunNotice;
 class TBackUpTabBar;
@@ -67,6 +69,9 @@ public:
     void updateFileList(int recindex, Tsorttype2 LSorttype);
     void SelectList(int recindex, int Index);
     void FillFileListView(int recindex, bool FolderF, bool IconF);
+    // Takes the rows of files renamed, moved or deleted since they were listed off the list;
+    // false when none had gone.
+    bool DropVanishedFiles(int recindex);
     void UpdateWindowCaption(int recindex);
     // The age icon with its mark and the text of the last run above the list.
     void ShowSubPanel(int recindex);
@@ -169,6 +174,12 @@ public:
     // Once a day while resident: a backup may have become overdue since the start.
     QTimer* OverdueTimer = nullptr;
     bool ActionsEnabledF = false;
+    // The notices this window sent that offer "ログを見る", and the log they open: a scheduled
+    // run passes the action on after its window has gone.
+    const QHash<uint, QString>& NoticeLogs() const { return mNoticeLogs; }
+    // Brings the window up on the log at `path` (a log of this settings folder), as the
+    // desktop asks through the application interface.
+    void ShowRunLog(const QString& path);
 
 signals:
     // A scheduled-task copy was handed over; `afterClose`: the window was hidden before.
@@ -231,10 +242,13 @@ private:
     bool ReportDiedRun();
     // After every job: desktop notices for a run nobody watched (see RunNotices).
     void AnnounceJobEnd();
-    void Notify(const TRunNotice& notice);
-    // The log of an unattended run with errors, into the pane when the window opens;
-    // `fromNotice`: the newest log when that run's has rotated out.
-    void ShowUnseenLog(bool fromNotice);
+    // False when no notification service took it. `log`: the log its action opens.
+    bool Notify(const TRunNotice& notice, const QString& log = {});
+    // The log of an unattended run that went wrong, into the pane when the window opens.
+    void ShowUnseenLog();
+    // The start and the raise that the desktop asks for over the session bus.
+    void ServeApplicationInterface();
+    void OnApplicationAction(const QString& name, const QVariantList& parameters);
     bool FirstShowAutoExec();
     void SessionEnd(QSessionManager& manager);
     void ContinueEnding();
@@ -279,6 +293,13 @@ private:
     TDesktopNotifier* mNotifier = nullptr;
     // The job running (or last run) started without the window in view.
     bool mUnattendedJob = false;
+    TApplicationService* mAppService = nullptr;
+    QHash<uint, QString> mNoticeLogs;
+    // The log file the pane shows since the last job, and whether it holds error lines
+    // (the error search then has something to find).
+    QString mPaneLog;
+    bool mPaneErrorsF = false;
+    bool mLeftF = false; // the user went to another window since this one was last active
 };
 
 } // namespace velv

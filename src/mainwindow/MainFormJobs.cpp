@@ -163,7 +163,11 @@ void TVelvMainForm::JobEndCom(bool MessShowF, bool MentemodeF, bool enableONF)
     mJobs->JobEndCom(MessShowF, MentemodeF);
     // Output goes in at the end, so the error search starts from there.
     DEVeza1->SetEnd();
-    ProgresBarResetTimer->start();
+    // A stopped job did not get where its bar shows: the bar empties at once.
+    if (mJobs->StopF)
+        ProgressBar1->setValue(0);
+    else
+        ProgresBarResetTimer->start();
     if (enableONF) {
         TrayEnable(isVisible() ? Ttrayopenmode::Normal : Ttrayopenmode::jyotyu);
         BackUpList->setFocus();
@@ -187,6 +191,7 @@ void TVelvMainForm::JobDone()
     JobEndCom(true, std::exchange(mMenteJob, false), true);
     if (ErrorCount() == 0 && !mJobs->StopF) UpdateWindowCaption(CurrentRecIndex);
     ShowOutcomes();
+    DropVanishedFiles(CurrentRecIndex);
     updateFileList(CurrentRecIndex, sorttype);
     // An unattended run ends once its copy has: the close refused while it ran is asked again.
     if (mCloseRequested && TaskModeF) QTimer::singleShot(0, this, &QWidget::close);
@@ -213,7 +218,7 @@ void TVelvMainForm::FirstShowJobs()
     }
     SystemSettings.CloseErrorF = false;
     ReportDiedRun();
-    if (isVisible() && !TaskModeF) ShowUnseenLog(false);
+    if (isVisible() && !TaskModeF) ShowUnseenLog();
     CheckOverdue();
 }
 

@@ -109,6 +109,23 @@ void TVelvMainForm::StoreViewState()
     });
 }
 
+bool TVelvMainForm::DropVanishedFiles(int recindex)
+{
+    // A job adds rows of its own meanwhile; its end looks again.
+    if (!ValidIndex(recindex) || JobRunningF() || editf) return false;
+    int dropped = 0;
+    DataRecList.update(recindex, [&](TDataRec& rec) {
+        dropped = DropVanishedEntries(*rec.FileList, rec.TagetDir);
+    });
+    if (dropped == 0) return false;
+    if (recindex == CurrentRecIndex && TabControl1->currentIndex() == recindex) {
+        const int selected = std::max(BackUpList->FirstSelectedRow(), 0);
+        BackUpList->Refill(recindex);
+        SelectList(recindex, selected);
+    }
+    return true;
+}
+
 void TVelvMainForm::updateFileList(int recindex, Tsorttype2 LSorttype)
 {
     if (!ValidIndex(recindex)) return;
@@ -181,7 +198,7 @@ void TVelvMainForm::EnableMainActions(bool on)
     action(QStringLiteral("RevisionCopyAction"))->setEnabled(on && (AllModeF || revision));
     action(QStringLiteral("MirrorCopyAction"))->setEnabled(on && (AllModeF || mirror));
     action(QStringLiteral("FindErrAction"))
-        ->setEnabled(on && ErrorCount() >= 1 && SystemSettings.printlev4);
+        ->setEnabled(on && (ErrorCount() >= 1 || mPaneErrorsF) && SystemSettings.printlev4);
     EnableListActions(on);
     ActionsEnabledF = on;
 }

@@ -8,11 +8,14 @@
 #include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/OutcomeMarks.h"
+#include "platform/ApplicationService.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/StartUp.h"
+#include "textview/DEVeza.h"
 
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
@@ -35,13 +38,17 @@ void TVelvMainForm::SetUpOutcomes()
     OverdueTimer->start();
 
     mNotifier = new TDesktopNotifier(this);
-    connect(mNotifier, &TDesktopNotifier::actionInvoked, this, [this](uint, const QString& key) {
-        if (key != QStringView(kShowLogAction)) return;
+    connect(mNotifier, &TDesktopNotifier::actionInvoked, this, [this](uint id, const QString& key) {
+        // A scheduled run without a display passes the action on once it has ended.
+        if (key != QStringView(kShowLogAction) || (TaskModeF && NoWatcherF)) return;
         ShowMainWindow();
-        ShowUnseenLog(true);
+        ShowRunLog(mNoticeLogs.value(id));
     });
-    connect(mJobs, &TJobControl::jobStarted, this,
-            [this] { mUnattendedJob = TaskModeF || !isVisible() || isMinimized(); });
+    connect(mJobs, &TJobControl::jobStarted, this, [this] {
+        mUnattendedJob = TaskModeF || !isVisible() || isMinimized();
+        mPaneLog.clear();
+        mPaneErrorsF = false;
+    });
     // After the end of the job (JobDone, or the close-time window's own), which writes the
     // log the notice points at.
     connect(mJobs, &TJobControl::jobFinished, this, [this] {
@@ -50,37 +57,102 @@ void TVelvMainForm::SetUpOutcomes()
         else
             AnnounceJobEnd();
     });
+    ServeApplicationInterface();
 }
 
-void TVelvMainForm::Notify(const TRunNotice& notice)
+void TVelvMainForm::ServeApplicationInterface()
 {
-    mNotifier->Notify({notice.Summary, notice.Body, notice.Critical,
-                       QString::fromUtf16(kShowLogAction), QString::fromUtf16(kShowLogText)});
+    // A scheduled run that nobody sees must not answer for the program: the desktop would
+    // raise a window that is not on any screen.
+    if (TaskModeF && NoWatcherF) return;
+    mAppService = new TApplicationService(this);
+    connect(mAppService, &TApplicationService::activated, this, &TVelvMainForm::ShowMainWindow);
+    connect(mAppService, &TApplicationService::openRequested, this, &TVelvMainForm::ShowMainWindow);
+    connect(mAppService, &TApplicationService::actionActivated, this,
+            &TVelvMainForm::OnApplicationAction);
+    mAppService->Register();
+}
+
+void TVelvMainForm::OnApplicationAction(const QString& name, const QVariantList& parameters)
+{
+    if (name == QStringView(kShowLogAction)) {
+        ShowMainWindow();
+        ShowRunLog(parameters.isEmpty() ? QString() : parameters.constFirst().toString());
+    } else if (name == u"ScheduledCopy") {
+        // The desktop entry's action: what "velvane /t" hands over.
+        TrayOpenMessage(true, QStringLiteral("/t"));
+    } else {
+        ShowMainWindow();
+    }
+}
+
+bool TVelvMainForm::Notify(const TRunNotice& notice, const QString& log)
+{
+    const uint id =
+        mNotifier->Notify({notice.Summary, notice.Body, notice.Critical,
+                           QString::fromUtf16(kShowLogAction), QString::fromUtf16(kShowLogText)});
+    if (id == 0) return false;
+    NoticeTaken(notice, QDate::currentDate());
+    mNoticeLogs.insert(id, log);
+    return true;
 }
 
 void TVelvMainForm::AnnounceJobEnd()
 {
     const QList<TBackUpRunResult>& results = mJobs->RunResults;
-    const bool troubled = std::any_of(results.begin(), results.end(), [](const auto& r) {
-        return r.Outcome == RunOutcome::Failed || r.Outcome == RunOutcome::Errors;
-    });
-    if (mUnattendedJob && troubled)
-        RememberUnseenLog(LogStamp(SettingsDir + QStringLiteral("log/VelvLog1.txt")));
+    const bool failed = std::any_of(results.begin(), results.end(),
+                                    [](const auto& r) { return r.Outcome == RunOutcome::Failed; });
+    const bool troubled = failed || std::any_of(results.begin(), results.end(), [](const auto& r) {
+                              return r.Outcome == RunOutcome::Errors;
+                          });
+    const QString logDir = SettingsDir + QStringLiteral("log/");
+    QString log = logDir + QStringLiteral("VelvLog1.txt");
+    if (mUnattendedJob && troubled) {
+        const QString kept = KeepUnseenLog(logDir);
+        if (!kept.isEmpty()) log = kept;
+        RememberUnseenLog({log, failed ? RunOutcome::Failed : RunOutcome::Errors});
+    }
     for (const TRunNotice& notice : NoticesAfterRun(
              results, mUnattendedJob, SystemSettings.NotifySuccessF, QDate::currentDate()))
-        Notify(notice);
+        Notify(notice, log);
 }
 
-void TVelvMainForm::ShowUnseenLog(bool fromNotice)
+void TVelvMainForm::ShowUnseenLog()
 {
     // The pane belongs to a job while it runs: the log waits for the next opening.
     if (JobRunningF()) return;
+    const TUnseenLog unseen = PeekUnseenLog();
+    if (!unseen.Path.isEmpty()) ShowRunLog(unseen.Path);
+}
+
+void TVelvMainForm::ShowRunLog(const QString& path)
+{
+    if (JobRunningF()) return;
     const QString logDir = SettingsDir + QStringLiteral("log/");
-    QString path = FindLogByStamp(logDir, TakeUnseenLog());
-    if (path.isEmpty() && fromNotice) path = logDir + QStringLiteral("VelvLog1.txt");
-    if (path.isEmpty()) return;
-    mJobs->PaneText(QStringLiteral("見ていない間のｺﾋﾟｰでｴﾗｰがありました。ﾛｸﾞ: ") + path);
-    mJobs->PaneFile(path);
+    // Only our own logs: the interface is open to every program of the session.
+    const QString file = path.startsWith(logDir) && !path.contains(u"/../") ? path : QString();
+    if (file.isEmpty() || file == mPaneLog) return;
+    const TUnseenLog unseen = PeekUnseenLog();
+    const bool isUnseen = unseen.Path == file;
+    if (isUnseen) TakeUnseenLog();
+    if (!QFileInfo(file).isFile()) {
+        mJobs->PaneText(QStringLiteral("ﾛｸﾞがありません: ") + file);
+        return;
+    }
+    mJobs->PaneText((!isUnseen ? QStringLiteral("ﾛｸﾞ: ")
+                     : unseen.Outcome == RunOutcome::Failed
+                         ? QStringLiteral("見ていない間のｺﾋﾟｰが失敗しました。ﾛｸﾞ: ")
+                         : QStringLiteral("見ていない間のｺﾋﾟｰでｴﾗｰがありました。ﾛｸﾞ: ")) +
+                    file);
+    const int before = LogPane()->axLinesCount();
+    mJobs->PaneFile(file);
+    mPaneLog = file;
+    for (int i = before; i < LogPane()->axLinesCount() && !mPaneErrorsF; ++i)
+        mPaneErrorsF = LogPane()->axLines(i).contains(u"Error:");
+    // The error search reaches the lines the pane now holds, as after a job of its own, and
+    // starts from their end.
+    DEVeza1->SetEnd();
+    if (ActionsEnabledF) EnableMainActions(true);
 }
 
 void TVelvMainForm::CheckOverdue()
@@ -132,7 +204,8 @@ bool TVelvMainForm::ReportDiedRun()
     mJobs->PendingLogLines.append(line);
     if (TaskModeF) {
         std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
-        Notify({{}, {}, QStringLiteral("前回のﾊﾞｯｸｱｯﾌﾟは終了しませんでした"), line, true});
+        Notify({{}, {}, QStringLiteral("前回のﾊﾞｯｸｱｯﾌﾟは終了しませんでした"), line, true},
+               SettingsDir + QStringLiteral("log/VelvLog1.txt"));
     }
     return true;
 }

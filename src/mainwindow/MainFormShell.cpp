@@ -108,10 +108,10 @@ void TVelvMainForm::ApplyDesktopSession(const TaskSchedule& before, const TaskSc
     const QString program = QCoreApplication::applicationFilePath();
     QString error;
     if (!(after == before) && !ApplySchedule(after, program, error, ActiveSchedulerTools()))
-        InfoBox(error);
+        FailureBox(error);
     if (SystemSettings.TrayModeF != trayModeBefore &&
         !SetAutostart(SystemSettings.TrayModeF, program))
-        InfoBox(u"ﾛｸﾞｲﾝ時の起動を設定できませんでした。\r" + AutostartPath());
+        FailureBox(u"ﾛｸﾞｲﾝ時の起動を設定できませんでした。\r" + AutostartPath());
 }
 
 void TVelvMainForm::TrayEnable(Ttrayopenmode openmode)
@@ -135,7 +135,7 @@ void TVelvMainForm::ShowMainWindow()
     show();
     AppHiddenF = false;
     ForceForeground(this);
-    ShowUnseenLog(false);
+    ShowUnseenLog();
 }
 
 void TVelvMainForm::ForceForeground(QWidget* handle)

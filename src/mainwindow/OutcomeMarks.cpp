@@ -75,10 +75,23 @@ QString OutcomeLine(const TOutcomeSummary& s)
     return line.trimmed();
 }
 
+QString LastSuccessText(const TDataRec& rec, const TOutcomeSummary& s)
+{
+    if (s.Last.Outcome != RunOutcome::Failed && s.Last.Outcome != RunOutcome::Errors)
+        return rec.LastBackUp;
+    // A run with errors still marks the backup done; "最終BackUp" is the last good run all
+    // the same, or none where that run's mark is all the record holds.
+    if (s.Last.LastSuccess.isValid()) return LastBackUpText(s.Last.LastSuccess);
+    return s.Last.Time.isValid() && rec.LastBackUp == LastBackUpText(s.Last.Time) ? QString()
+                                                                                  : rec.LastBackUp;
+}
+
 QString OutcomeLabel(const TDataRec& rec, const TOutcomeSummary& s)
 {
-    QString text = rec.LastBackUp.isEmpty() ? QStringLiteral("＜BackUp 未実施＞")
-                                            : QStringLiteral("最終BackUp ") + rec.LastBackUp;
+    const QString last = LastSuccessText(rec, s);
+    QString text = !last.isEmpty()            ? QStringLiteral("最終BackUp ") + last
+                   : rec.LastBackUp.isEmpty() ? QStringLiteral("＜BackUp 未実施＞")
+                                              : QStringLiteral("＜成功したBackUpなし＞");
     const QString line = OutcomeLine(s);
     if (!line.isEmpty()) text += QStringLiteral("　＜") + line + QStringLiteral("＞");
     return text;

@@ -29,6 +29,8 @@ TOutcomeSummary SummaryOf(const TDataRec& rec, const QDateTime& now);
 QString MarkName(BackUpMark mark);
 // The age icon ("bit5"), with "+mark" when the backup carries one.
 QString AgeIconName(const TDataRec& rec, const TOutcomeSummary& s, int today);
+// When the backup last ran well ("yyyy年MM月dd日 hh:mm"); empty when no good run is known.
+QString LastSuccessText(const TDataRec& rec, const TOutcomeSummary& s);
 // The sub panel's text: the last good run, then what needs the user's eye.
 QString OutcomeLabel(const TDataRec& rec, const TOutcomeSummary& s);
 // One line on the backup's last run, for the tab and the tray ("" when all is well).

@@ -82,6 +82,11 @@ void InfoBox(const QString& text)
     Ask({text, Buttons::Ok});
 }
 
+void FailureBox(const QString& text)
+{
+    Ask({.text = text, .buttons = Buttons::Ok, .failure = true});
+}
+
 Answer AskYesNo(const QString& text, bool beep)
 {
     if (beep) MessageBeep(BeepKind::Question);

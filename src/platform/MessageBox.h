@@ -22,6 +22,8 @@ struct MessageRequest
     bool defaultNo = false;
     // What the question is about, item by item, shown in a scrollable list below the text.
     QString details = QString();
+    // Something the user asked for could not be done: the box says so with its icon.
+    bool failure = false;
 };
 
 using MessageResponder = std::function<Answer(const MessageRequest&)>;
@@ -41,6 +43,8 @@ bool BoxesUnattended();
 void MessageBeep(BeepKind kind);
 
 void InfoBox(const QString& text);
+// An information box about something that failed (a schedule not set, a file not saved).
+void FailureBox(const QString& text);
 // The question beep sounds first unless `beep` is false.
 Answer AskYesNo(const QString& text, bool beep = true);
 Answer AskYesNoAll(const QString& text, bool beep = true);

@@ -198,8 +198,25 @@ ScheduleState ReadSchedule(const SchedulerTools& tools)
         return {ScheduleFromTimer(QString::fromUtf8(timer.readAll())), ScheduleBackend::Systemd};
     for (const QString& line : CrontabLines(tools))
         if (line.endsWith(QString::fromUtf16(kCronMarker)))
-            return {ScheduleFromCron(line), ScheduleBackend::Cron};
+            return {ScheduleFromCron(line), ScheduleBackend::Cron, CronDaemonRunning(tools.proc)};
     return {};
+}
+
+bool CronDaemonRunning(const QString& proc)
+{
+    static const QStringList daemons{QStringLiteral("cron"), QStringLiteral("crond"),
+                                     QStringLiteral("cronie"), QStringLiteral("fcron")};
+    const QStringList pids = QDir(proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool number = false;
+        pid.toUInt(&number);
+        if (!number) continue;
+        QFile comm(proc + u'/' + pid + u"/comm");
+        if (comm.open(QIODevice::ReadOnly) &&
+            daemons.contains(QString::fromUtf8(comm.readAll().trimmed())))
+            return true;
+    }
+    return false;
 }
 
 QString ScheduleProgramProblem(const QString& program)

@@ -29,6 +29,8 @@ struct SchedulerTools
 {
     QString systemctl = QStringLiteral("systemctl");
     QString crontab = QStringLiteral("crontab");
+    // Where the running processes are listed (one folder per process with its "comm").
+    QString proc = QStringLiteral("/proc");
 };
 
 // The tools the program uses; tests put stand-ins here.
@@ -38,7 +40,12 @@ struct ScheduleState
 {
     TaskSchedule schedule;
     ScheduleBackend backend = ScheduleBackend::None;
+    // A crontab line runs only while a cron daemon does: without one it is written in vain.
+    bool cronRunning = true;
 };
+
+// Whether a cron daemon (cron, crond, cronie, fcron) is among the processes of `proc`.
+bool CronDaemonRunning(const QString& proc = QStringLiteral("/proc"));
 
 inline constexpr char16_t kTaskUnitName[] = u"velvane-task";
 inline constexpr char16_t kCronMarker[] = u"# velvane-task";

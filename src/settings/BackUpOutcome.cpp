@@ -253,6 +253,11 @@ bool ClaimDailyNotice(const QString& name, const QString& kind, const QDate& day
     return saved && claimed;
 }
 
+bool NoticeSent(const QString& name, const QString& kind, const QDate& day)
+{
+    return ReadBackUpOutcome(name).Notified.contains(day.toString(Qt::ISODate) + u' ' + kind);
+}
+
 bool MarkRunStarted(const QString& job, const QDateTime& when)
 {
     QMutexLocker lock(&gOutcomeMutex);
@@ -289,26 +294,39 @@ std::optional<TRunMark> TakeDiedRun()
     return mark;
 }
 
-bool RememberUnseenLog(const QString& stamp)
+bool RememberUnseenLog(const TUnseenLog& log)
 {
     QMutexLocker lock(&gOutcomeMutex);
     return UpdateFile([&](IniFile& ini) {
-        ini.writeString(kUnseenSection, QStringLiteral("Log"), OneLine(stamp));
+        ini.writeString(kUnseenSection, QStringLiteral("Log"), OneLine(log.Path));
+        ini.writeString(kUnseenSection, QStringLiteral("Outcome"), OutcomeKeyword(log.Outcome));
         return true;
     });
 }
 
-QString TakeUnseenLog()
+TUnseenLog PeekUnseenLog()
 {
     QMutexLocker lock(&gOutcomeMutex);
-    QString stamp;
+    IniFile ini(BackUpOutcomePath());
+    TUnseenLog log;
+    if (BackUpOutcomePath().isEmpty() || !ini.load()) return log;
+    log.Path = ini.readString(kUnseenSection, QStringLiteral("Log"), {});
+    log.Outcome = OutcomeOf(ini.readString(kUnseenSection, QStringLiteral("Outcome"), {}));
+    return log;
+}
+
+TUnseenLog TakeUnseenLog()
+{
+    QMutexLocker lock(&gOutcomeMutex);
+    TUnseenLog log;
     UpdateFile([&](IniFile& ini) {
-        stamp = ini.readString(kUnseenSection, QStringLiteral("Log"), {});
-        if (stamp.isEmpty()) return false;
+        log.Path = ini.readString(kUnseenSection, QStringLiteral("Log"), {});
+        log.Outcome = OutcomeOf(ini.readString(kUnseenSection, QStringLiteral("Outcome"), {}));
+        if (log.Path.isEmpty()) return false;
         ini.eraseSection(kUnseenSection);
         return true;
     });
-    return stamp;
+    return log;
 }
 
 qint64 LastJobMs(const QString& jobKey)

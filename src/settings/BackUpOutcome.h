@@ -70,6 +70,8 @@ bool IsOverdue(const TBackUpOutcome& o, int lastBackUpDay, const QDateTime& now)
 // Remembers that a notice of `kind` went out for `name` on `day`; false when one already had,
 // so that a backup is announced at most once a day for each outcome.
 bool ClaimDailyNotice(const QString& name, const QString& kind, const QDate& day);
+// Whether a notice of `kind` went out for `name` on `day`.
+bool NoticeSent(const QString& name, const QString& kind, const QDate& day);
 
 // A run is marked on disk while it goes: one whose process died leaves its mark.
 struct TRunMark
@@ -82,11 +84,17 @@ bool MarkRunEnded();
 // The mark a run left that never ended, cleared as it is taken.
 std::optional<TRunMark> TakeDiedRun();
 
-// A run nobody watched ended with errors: the window shows its log when it next opens.
-// `stamp` tells its log from the others (see LogStamp).
-bool RememberUnseenLog(const QString& stamp);
-// The stamp remembered, cleared as it is taken; empty when none.
-QString TakeUnseenLog();
+// A run nobody watched failed or ended with errors: its log is kept aside, named here, until
+// the window has shown it.
+struct TUnseenLog
+{
+    QString Path;
+    RunOutcome Outcome = RunOutcome::Unknown;
+};
+bool RememberUnseenLog(const TUnseenLog& log);
+// The log remembered; empty when none. Take clears it as it is taken.
+TUnseenLog PeekUnseenLog();
+TUnseenLog TakeUnseenLog();
 
 // How long the last run of a kind of job took that ran to its end, errors or not: what the
 // next run's remaining time is estimated from. `jobKey` names the kind of job and what it

@@ -13,7 +13,8 @@ struct TExtPreset
     bool taisyo;        // the choice taken when the box was empty: true = copied, false = excluded
 };
 
-// The ten lists users have always had, in their order, then the formats of a CAD office.
+// The drawings of a CAD office in one list, the ten lists users have always had in their
+// order, then the formats of a CAD office one by one.
 std::span<const TExtPreset> ExtPresets();
 
 struct TExtPresetResult
@@ -24,9 +25,9 @@ struct TExtPresetResult
     bool taisyo;
 };
 
-// Puts preset `index` in front of `current`. An index outside the table adds nothing; an
-// empty box still takes the choice "copied", so the radios never describe an empty list
-// as exclusions.
+// Puts the extensions of preset `index` that `current` lacks in front of it. An index outside
+// the table adds nothing; an empty box still takes the choice "copied", so the radios never
+// describe an empty list as exclusions.
 TExtPresetResult ApplyExtPreset(int index, const QString& current);
 
 } // namespace velv

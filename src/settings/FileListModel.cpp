@@ -2,9 +2,12 @@
 
 #include "platform/DateTimeNumber.h"
 
+#include <QFile>
 #include <QLocale>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace velv {
 
@@ -83,6 +86,19 @@ void SortFileEntries(TFileList& list, Tsorttype2 order, bool flip)
         const int c = CompareEntries(a, b, order);
         return flip ? c > 0 : c < 0;
     });
+}
+
+int DropVanishedEntries(TFileList& list, const QString& tagetDir)
+{
+    const qsizetype before = list.size();
+    list.removeIf([&](const TFileEntry& e) {
+        struct stat st
+        {
+        };
+        const QByteArray path = QFile::encodeName(ResolvePath(tagetDir, e.Name));
+        return ::lstat(path.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    });
+    return int(before - list.size());
 }
 
 int FindEntryByPath(const TFileList& list, const QString& tagetDir, const QString& path)

@@ -32,6 +32,11 @@ bool AddFileEntry(TFileList& list, const TFileEntry& entry);
 void TrimFileList(TFileList& list, int maxlistc, Tsorttype2 order, bool flip);
 void SortFileEntries(TFileList& list, Tsorttype2 order, bool flip);
 
+// Removes the entries whose file is gone: renamed, moved or deleted since it was listed.
+// An entry that cannot be looked at (a denied folder, a share that does not answer) stays.
+// Answers how many went.
+int DropVanishedEntries(TFileList& list, const QString& tagetDir);
+
 // Index of the first entry whose resolved path equals `path` ignoring case, or -1.
 int FindEntryByPath(const TFileList& list, const QString& tagetDir, const QString& path);
 

@@ -53,6 +53,13 @@ TEST(Desktop, EntryAndMetainfoValidate)
         EXPECT_FALSE(ReadFile(file).contains("example.")) << file.toStdString();
     if (validate.isEmpty() && appstream.isEmpty())
         GTEST_SKIP() << "neither desktop-file-validate nor appstreamcli is installed";
+    // Started by D-Bus activation under the entry's name: the entry says so, and the service
+    // file owns that name.
+    EXPECT_TRUE(ReadFile(desktop).contains("\nDBusActivatable=true\n"));
+    const QByteArray service =
+        ReadFile(kSourceDir + u"/resources/desktop/jp.brindle.Velvane.service.in");
+    EXPECT_TRUE(service.startsWith("[D-BUS Service]\nName=jp.brindle.Velvane\nExec="))
+        << service.toStdString();
     if (!validate.isEmpty()) {
         const ToolRun run = RunTool(validate, {desktop});
         EXPECT_EQ(run.code, 0) << run.output.toStdString();
@@ -108,12 +115,17 @@ TEST(Desktop, PackageInstallsIntoAScratchRootAndRunsTheTask)
          {u"usr/bin/velvane", u"usr/share/velvane/help/index.html",
           u"usr/share/applications/jp.brindle.Velvane.desktop",
           u"usr/share/metainfo/jp.brindle.Velvane.metainfo.xml",
+          u"usr/share/dbus-1/services/jp.brindle.Velvane.service",
           u"usr/share/icons/hicolor/scalable/apps/velvane.svg",
           u"usr/share/icons/hicolor/16x16/apps/velvane.png",
           u"usr/share/icons/hicolor/256x256/apps/velvane.png", u"usr/share/man/man1/velvane.1",
           u"usr/share/man/ja/man1/velvane.1"})
         EXPECT_TRUE(files.contains(QString::fromUtf16(expected))) << files.join(u' ').toStdString();
     EXPECT_FALSE(files.filter(QStringLiteral("/build")).size()) << "nothing of the build folder";
+    // The bus starts the program where the package puts it.
+    const QByteArray service =
+        ReadFile(root + u"usr/share/dbus-1/services/jp.brindle.Velvane.service");
+    EXPECT_TRUE(service.contains("\nExec=/usr/bin/velvane\n")) << service.toStdString();
 
     ASSERT_TRUE(ResolveFolders());
     const QString target = MakeTempDir(QStringLiteral("work"));

@@ -80,7 +80,7 @@ TEST_F(TaskRunTest, CopiesLogsSavesAndEnds)
     const QStringList log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt").mid(3))
                                 .split(QStringLiteral("\r\n"));
     ASSERT_GT(log.size(), 8) << mStderr.toStdString();
-    EXPECT_EQ(log[0], u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------");
+    EXPECT_EQ(log[0], u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始------------");
     EXPECT_TRUE(log[1].startsWith(QDate::currentDate().toString(QStringLiteral("yyyy"))));
     const qsizetype end = log.lastIndexOf(QStringLiteral("------------------------"));
     ASSERT_GT(end, 1);

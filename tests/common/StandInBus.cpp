@@ -59,7 +59,8 @@ QString Unescaped(const QString& value)
 
 } // namespace
 
-PrivateBus::PrivateBus(Kind kind) : mKind(kind)
+PrivateBus::PrivateBus(Kind kind, const QString& socketPath, const QString& serviceDir)
+    : mKind(kind)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
@@ -72,14 +73,20 @@ PrivateBus::PrivateBus(Kind kind) : mKind(kind)
         mError = "cannot write the bus configuration";
         return;
     }
+    const QString listen = socketPath.isEmpty() ? QString(u"unix:dir=" + mFolder.path())
+                                                : QString(u"unix:path=" + socketPath);
+    const QString services = serviceDir.isEmpty()
+                                 ? QString()
+                                 : QString(u"  <servicedir>" + serviceDir + u"</servicedir>\n");
     file.write(
         QStringLiteral(
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
             "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig>\n"
             "  <type>%1</type>\n"
-            "  <listen>unix:dir=%2</listen>\n"
+            "  <listen>%2</listen>\n"
             "  <auth>EXTERNAL</auth>\n"
+            "%3"
             "  <policy context=\"default\">\n"
             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
             "    <allow eavesdrop=\"true\"/>\n"
@@ -87,7 +94,7 @@ PrivateBus::PrivateBus(Kind kind) : mKind(kind)
             "  </policy>\n"
             "</busconfig>\n")
             .arg(kind == Kind::Session ? QStringLiteral("session") : QStringLiteral("system"),
-                 mFolder.path())
+                 listen, services)
             .toUtf8());
     file.close();
     mDaemon.start(daemon, {QStringLiteral("--config-file=") + config,
@@ -127,7 +134,9 @@ StandIn::StandIn(const PrivateBus& bus, int services, const LoginAnswers& login)
     }
     QStringList arguments{QStringLiteral("--address"), mAddress, QStringLiteral("--record"),
                           mRecord};
-    if (services & Notifications) arguments << QStringLiteral("--notifications");
+    if (services & (Notifications | NotificationsKept))
+        arguments << QStringLiteral("--notifications");
+    if (services & NotificationsKept) arguments << QStringLiteral("--keep-notices");
     if (services & Login) arguments << QStringLiteral("--login1");
     if (login.refuseInhibit) arguments << QStringLiteral("--refuse-inhibit");
     arguments << QStringLiteral("--can-power-off") << login.canPowerOff;
@@ -196,6 +205,11 @@ bool StandIn::Control(const QString& method, const QList<QVariant>& arguments) c
 bool StandIn::EmitActionInvoked(uint id, const QString& key) const
 {
     return Control(QStringLiteral("EmitActionInvoked"), {id, key});
+}
+
+bool StandIn::EmitNotificationClosed(uint id) const
+{
+    return Control(QStringLiteral("EmitNotificationClosed"), {id, 2u});
 }
 
 bool StandIn::EmitShortcutActivated(const QString& session, const QString& id) const

@@ -30,13 +30,15 @@
 namespace velv::test {
 
 // A dbus-daemon of this test's own, stopped with the object. Its configuration offers no
-// activatable services, so a name nobody owns stays unowned instead of starting a real
-// desktop service that happens to be installed.
+// activatable services but those of the service folder the test names, so a name nobody owns
+// stays unowned instead of starting a real desktop service that happens to be installed.
 class PrivateBus
 {
 public:
     enum class Kind { Session, System };
-    explicit PrivateBus(Kind kind);
+    // `socketPath`: listen there (as a session's "$XDG_RUNTIME_DIR/bus") instead of a folder
+    // of its own. `serviceDir`: a folder of D-Bus service files the bus may activate.
+    explicit PrivateBus(Kind kind, const QString& socketPath = {}, const QString& serviceDir = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -91,7 +93,15 @@ class StandIn
 public:
     // Portal: the desktop portal's global shortcuts; PortalRefusingBind: the same, but
     // BindShortcuts is answered with "failed" (response 2).
-    enum Service { Notifications = 1, Login = 2, Portal = 4, PortalRefusingBind = 8 };
+    // Notifications: the server's notices expire a moment after they are shown;
+    // NotificationsKept: they stay until EmitNotificationClosed (or an action) ends them.
+    enum Service {
+        Notifications = 1,
+        Login = 2,
+        Portal = 4,
+        PortalRefusingBind = 8,
+        NotificationsKept = 16
+    };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
     StandIn(const PrivateBus& bus, int services, const LoginAnswers& login);
@@ -112,6 +122,8 @@ public:
     bool WaitForCall(const QString& method, int count = 1, int timeoutMs = 5000) const;
     // Has the notification server emit ActionInvoked(id, key).
     bool EmitActionInvoked(uint id, const QString& key) const;
+    // Has the notification server emit NotificationClosed(id, 2): the user dismissed it.
+    bool EmitNotificationClosed(uint id) const;
     // Has the portal emit GlobalShortcuts.Activated(session, id).
     bool EmitShortcutActivated(const QString& session, const QString& id) const;
 

@@ -216,7 +216,9 @@ ScopedFakeScheduler::ScopedFakeScheduler()
                                          "session' ] && exit 1\nexit 0\n");
     WriteScript(mBin + u"crontab", "if [ \"$1\" = -l ]; then cat '" + cron +
                                        "' 2>/dev/null || exit 1; else cat > '" + cron + "'; fi\n");
-    mTools = {mBin + u"systemctl", mBin + u"crontab"};
+    QDir().mkpath(mBin + u"proc/1");
+    WriteFile(mBin + u"proc/1/comm", "init\n");
+    mTools = {mBin + u"systemctl", mBin + u"crontab", mBin + u"proc"};
     ActiveSchedulerTools() = mTools;
 }
 
@@ -228,6 +230,12 @@ ScopedFakeScheduler::~ScopedFakeScheduler()
 void ScopedFakeScheduler::startSession()
 {
     WriteFile(mBin + u"session", "");
+}
+
+void ScopedFakeScheduler::startCron()
+{
+    QDir().mkpath(mBin + u"proc/412");
+    WriteFile(mBin + u"proc/412/comm", "cron\n");
 }
 
 QStringList ScopedFakeScheduler::calls() const

@@ -131,6 +131,8 @@ public:
     ScopedFakeScheduler& operator=(const ScopedFakeScheduler&) = delete;
 
     void startSession();
+    // A cron daemon among the processes the fake lists (none until then).
+    void startCron();
     QStringList calls() const;
     QString crontabPath() const { return mBin + QStringLiteral("crontab.txt"); }
     const SchedulerTools& tools() const { return mTools; }

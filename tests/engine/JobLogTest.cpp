@@ -39,6 +39,20 @@ TEST(JobLog, SummaryLinesForCopyAndMaintenanceJobs)
     EXPECT_EQ(renamed.size(), 7);
 }
 
+// 24 drawings in a revision folder and on the mirror are 48 copies: the line says so.
+TEST(JobLog, TheCopiesOfEachKindAreCountedWhereMoreThanOneKindCopied)
+{
+    const auto copied = [](const JobCounts& c) { return JobSummaryLines(false, false, c).at(2); };
+    EXPECT_EQ(copied({.CopiedCount = 48, .RevisionCopiedCount = 24, .MirrorCopiedCount = 24}),
+              QStringLiteral("48個のファイルをコピーしました(リビジョンコピー 24個、"
+                             "ミラー・増分コピー 24個)。"));
+    EXPECT_EQ(
+        copied({.CopiedCount = 5, .RevisionCopiedCount = 2, .SyncCopiedCount = 3}),
+        QStringLiteral("5個のファイルをコピーしました(リビジョンコピー 2個、同期コピー 3個)。"));
+    EXPECT_EQ(copied({.CopiedCount = 24, .MirrorCopiedCount = 24}),
+              QStringLiteral("24個のファイルをコピーしました。"));
+}
+
 TEST(JobLog, SharedRevisionCopiesGetALineOfTheirOwnAfterTheCopies)
 {
     const QString shared = QStringLiteral("うち7個のリビジョンコピーは元のファイルと領域を共有して"

@@ -151,6 +151,8 @@ TEST(JobHeader, NamesTheJobAllModeAndTheTime)
               u"------------ すべてのｺﾋﾟｰ開始 (中止:Esc)------------\r\n"_s + when);
     EXPECT_EQ(JobHeaderLine(u"ｽｹｼﾞｭｰﾙされたﾀｽｸの"_s, false, at),
               u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------\r\n"_s + when);
+    EXPECT_EQ(JobHeaderLine(u"ｽｹｼﾞｭｰﾙされたﾀｽｸの"_s, false, at, false),
+              u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始------------\r\n"_s + when);
 }
 
 // One small revision job from start to finish, every line with its visibility.

@@ -129,11 +129,15 @@ TEST_F(Plan, FolderListGivesDateSizeAndTotal)
 {
     const QDateTime day(QDate(2024, 1, 5), QTime(9, 30));
     TCleanUpPlan plan{.folders = 2, .bytes = 2048 + 100};
+    // Written later than its day: judged by the end of that day, listed under the day itself.
+    const QDateTime endOfDay(QDate(2023, 10, 16), QTime(0, 0));
     plan.list = {{u"/r/BackUp 2024_01_05/"_s, day.toMSecsSinceEpoch(), 2048},
-                 {u"/r/sub/BackUp 2023_12_24/"_s, day.addDays(-12).toMSecsSinceEpoch(), 100}};
+                 {u"/r/sub/BackUp 2023_12_24/"_s, day.addDays(-12).toMSecsSinceEpoch(), 100},
+                 {u"/r/BackUp 2023_10_15_1/"_s, endOfDay.toMSecsSinceEpoch(), 0}};
     EXPECT_EQ(MaintenanceFolderList(plan).split(u'\n'),
               QStringList({u"2024/01/05 09:30      2.0 KB  /r/BackUp 2024_01_05/"_s,
                            u"2023/12/24 09:30    100 ﾊﾞｲﾄ  /r/sub/BackUp 2023_12_24/"_s,
+                           u"2023/10/15            0 ﾊﾞｲﾄ  /r/BackUp 2023_10_15_1/"_s,
                            u"合計: 2個のﾌｫﾙﾀﾞ  2.1 KB"_s}));
 }
 

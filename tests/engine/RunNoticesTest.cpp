@@ -52,6 +52,9 @@ TEST_F(RunNoticesTest, OnlyRunsNobodyWatchedThatWentWrongAreAnnounced)
         if (c.outcome != RunOutcome::Succeeded) {
             EXPECT_EQ(notices[0].Body, u"Error:x\n(009) /m/"_s);
         }
+        EXPECT_EQ(NoticesAfterRun({r}, c.unattended, c.notifySuccess, today).size(), 1)
+            << "a notice no service took is sent again";
+        NoticeTaken(notices[0], today);
         EXPECT_TRUE(NoticesAfterRun({r}, c.unattended, c.notifySuccess, today).isEmpty())
             << "once a day";
         EXPECT_EQ(NoticesAfterRun({r}, c.unattended, c.notifySuccess, today.addDays(1)).size(), 1);
@@ -62,10 +65,13 @@ TEST_F(RunNoticesTest, AnOverdueBackupIsAnnouncedOnceADayApartFromItsFailures)
 {
     const QDate today(2026, 3, 2);
     const TBackUpRunResult failed{0, u"A"_s, RunOutcome::Failed, 1, u"Error:x"_s};
-    EXPECT_EQ(NoticesAfterRun({failed}, true, false, today).size(), 1);
+    const QList<TRunNotice> failure = NoticesAfterRun({failed}, true, false, today);
+    ASSERT_EQ(failure.size(), 1);
+    NoticeTaken(failure[0], today);
     const QList<TRunNotice> overdue = OverdueNotice(u"A"_s, 7, today);
     ASSERT_EQ(overdue.size(), 1);
     EXPECT_TRUE(overdue[0].Summary.contains(u"7日以上"));
+    NoticeTaken(overdue[0], today);
     EXPECT_TRUE(OverdueNotice(u"A"_s, 7, today).isEmpty());
 }
 

@@ -104,7 +104,13 @@ TEST(RevisionFolderNames, WholeNameAndAnywhere)
 {
     EXPECT_TRUE(IsRevisionFolderName(u"BackUp 2024_03_05"));
     EXPECT_TRUE(IsRevisionFolderName(u"BackUp 2024_03_05_2"));
-    EXPECT_FALSE(IsRevisionFolderName(u"BackUp 2024_03_05 old"));
+    // Renamed by the user to keep it: still a revision folder, never walked, never deleted.
+    EXPECT_TRUE(IsRevisionFolderName(u"BackUp 2024_03_05 提出版"));
+    EXPECT_TRUE(IsKeptRevisionFolderName(u"BackUp 2024_03_05 提出版"));
+    EXPECT_TRUE(IsKeptRevisionFolderName(u"BackUp 2024_03_05_2-final"));
+    EXPECT_FALSE(IsKeptRevisionFolderName(u"BackUp 2024_03_05"));
+    EXPECT_FALSE(IsKeptRevisionFolderName(u"BackUp 2024_03_05_2"));
+    EXPECT_FALSE(IsKeptRevisionFolderName(u"BackUp x"));
     EXPECT_FALSE(IsRevisionFolderName(u"backup 2024_03_05"));
     EXPECT_FALSE(IsRevisionFolderName(u"BackUp 2024_03_05_"));
     EXPECT_FALSE(IsRevisionFolderName(u"x BackUp 2024_03_05"));

@@ -1,7 +1,14 @@
 // The command layout: actions, menus, tool bars, the copy buttons and the caption.
 
 #include "MainWindowFixture.h"
+#include "dialogs/DirSelectForm.h"
 #include "dialogs/FileOpenForm.h"
+#include "dialogs/FolderSelectForm.h"
+#include "dialogs/NamedCopyForm.h"
+#include "dialogs/PropatyForm.h"
+#include "dialogs/SubCopyForm.h"
+#include "dialogs/SystempropatyForm.h"
+#include "mainwindow/MenteForm.h"
 #include "settings/FileListModel.h"
 
 #include <QAction>
@@ -9,14 +16,112 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QToolBar>
 #include <cmath>
+#include <functional>
 
 using namespace velv;
 using namespace velv::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Where a key reaches what it is bound to: the whole window, or the widgets it was added to
+// (with their children, for WidgetWithChildrenShortcut).
+struct KeyHolder
+{
+    QString name;
+    Qt::ShortcutContext context;
+    QList<QWidget*> widgets;
+};
+
+bool Within(QWidget* inner, QWidget* outer)
+{
+    for (QWidget* w = inner; w; w = w->parentWidget())
+        if (w == outer) return true;
+    return false;
+}
+
+// Qt answers a key that two holders reach at once with "Ambiguous shortcut overload" and
+// runs neither.
+bool Overlap(const KeyHolder& a, const KeyHolder& b)
+{
+    const auto wide = [](const KeyHolder& h) {
+        return h.context == Qt::WindowShortcut || h.context == Qt::ApplicationShortcut;
+    };
+    if (wide(a) || wide(b)) return true;
+    for (QWidget* x : a.widgets)
+        for (QWidget* y : b.widgets)
+            if (x == y || (a.context == Qt::WidgetWithChildrenShortcut && Within(y, x)) ||
+                (b.context == Qt::WidgetWithChildrenShortcut && Within(x, y)))
+                return true;
+    return false;
+}
+
+// The keys that two actions or shortcuts of `window` answer together.
+QStringList AmbiguousKeys(QWidget* window)
+{
+    QMap<QString, QList<KeyHolder>> holders;
+    QSet<QAction*> actions(window->actions().cbegin(), window->actions().cend());
+    for (QAction* a : window->findChildren<QAction*>())
+        actions.insert(a);
+    for (QWidget* w : window->findChildren<QWidget*>())
+        for (QAction* a : w->actions())
+            actions.insert(a);
+    for (QAction* a : std::as_const(actions)) {
+        QList<QWidget*> widgets;
+        for (QObject* o : a->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o)) widgets << w;
+        for (const QKeySequence& key : a->shortcuts())
+            if (!key.isEmpty())
+                holders[key.toString()].append({u"action "_s + a->objectName() + u' ' + a->text(),
+                                                a->shortcutContext(), widgets});
+    }
+    for (QShortcut* s : window->findChildren<QShortcut*>())
+        holders[s->key().toString()].append({u"shortcut "_s + s->objectName(),
+                                             s->context(),
+                                             {qobject_cast<QWidget*>(s->parent())}});
+    QStringList ambiguous;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+        for (qsizetype i = 0; i < it->size(); ++i)
+            for (qsizetype j = i + 1; j < it->size(); ++j)
+                if (Overlap(it->at(i), it->at(j)))
+                    ambiguous << it.key() + u": "_s + it->at(i).name + u" / "_s + it->at(j).name;
+    return ambiguous;
+}
+
+// Ctrl+O of "フォルダを開く" did nothing: the list's menu entry held the same key as the
+// command. No key of any window reaches two of its actions.
+TEST_F(MainWindowTest, NoTwoActionsOfAWindowShareAKey)
+{
+    AddBackUp(u"Work"_s, 3);
+    const QString target = DataRecList.at(0).TagetDir;
+    auto main = Open(0);
+    const QList<std::pair<const char*, std::function<QWidget*()>>> windows = {
+        {"main window", [&main] { return static_cast<QWidget*>(main.get()); }},
+        {"property", [] { return new TpropatyForm(0); }},
+        {"system settings", [] { return new TSystempropatyForm(TSystemSettings{}); }},
+        {"sync copy", [] { return new TSubCopyForm; }},
+        {"maintenance", [] { return new TMenteForm(0, false); }},
+        {"named copy", [&target] { return new TNamedCopyForm(target + u"a.dwg"_s); }},
+        {"folder chooser", [&target] { return new TDirSelectForm(target); }},
+        {"folder selector", [&target] { return new TFolderSelectForm({}, target, {}); }},
+        {"file browser", [&target] { return new TFileOpenForm(0, target, {}); }},
+    };
+    for (const auto& [name, make] : windows) {
+        QWidget* window = make();
+        EXPECT_EQ(AmbiguousKeys(window), QStringList()) << name;
+        if (window != main.get()) delete window;
+    }
+    // The menu entries still show the keys.
+    const QMenu* popup = Child<QMenu>(main.get(), u"PopupMenu1"_s);
+    QStringList captions;
+    for (const QAction* a : popup->actions())
+        captions << a->text();
+    EXPECT_TRUE(captions.contains(u"フォルダを開く(&O)...\tCtrl+O"_s))
+        << captions.join(u'|').toStdString();
+}
 
 TEST_F(MainWindowTest, WindowCaptionLabelAndAgeIcon)
 {
@@ -133,9 +238,10 @@ TEST_F(MainWindowTest, CommandLayoutHasEveryNamedActionWithCaptionKeyAndImage)
     QStringList file;
     for (QAction* a : Child<QMenu>(form.get(), u"FileMenu"_qs)->actions())
         if (!a->isSeparator()) file << a->text();
-    EXPECT_EQ(file, (QStringList{u"アイテムを開く(&N)"_qs, u"フォルダを開く(&O)..."_qs,
-                                 u"参照(&E)..."_qs, u"Err検索(&R)"_qs, u"最新のログを開く(&L)"_qs,
-                                 u"ログのフォルダを開く(&D)"_qs, u"終了(&X)"_qs}));
+    EXPECT_EQ(file,
+              (QStringList{u"アイテムを開く(&N)\tReturn"_qs, u"フォルダを開く(&O)...\tCtrl+O"_qs,
+                           u"参照(&E)..."_qs, u"Err検索(&R)"_qs, u"最新のログを開く(&L)"_qs,
+                           u"ログのフォルダを開く(&D)"_qs, u"終了(&X)"_qs}));
     QAction* version = Child<QMenu>(form.get(), u"HelpMenu"_qs)->actions().last();
     EXPECT_EQ(version->text(), u"バージョン情報..."_qs);
     form->action(u"VersionAction"_qs)->setEnabled(false);

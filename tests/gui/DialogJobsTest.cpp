@@ -290,7 +290,7 @@ TEST_F(MaintenanceJobTest, DeletesOldRevisionFoldersAndEndsWithItsSummary)
     WaitForJobEnd(*form);
     EXPECT_EQ(Kept(revs), QStringList{Name(0)});
     const QStringList lines = PaneLines(*form);
-    EXPECT_EQ(lines.value(0), u"------------ ﾒﾝﾃﾅﾝｽを実行します開始 (中止:Esc)------------"_s);
+    EXPECT_EQ(lines.value(0), u"------------ ﾒﾝﾃﾅﾝｽの開始 (中止:Esc)------------"_s);
     const QStringList summary = {u"------------------------"_s, u"作業が終了しました。"_s,
                                  u"2個のバックアップフォルダを削除しました。"_s,
                                  u"0件のエラーが発生しました。"_s};

@@ -5,6 +5,8 @@
 #include "settings/FileListModel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -104,6 +106,39 @@ TEST_F(MainWindowTest, ChgFileListRemovesAndRenamesByResolvedPath)
     EXPECT_EQ(List(*form)->topLevelItemCount(), 3); // the view waits for Listupdate
     form->ChgFileList({}, {}, Tchgstate::Listupdate);
     EXPECT_EQ(Column(*form, 1), (QStringList{u"d"_qs, u"A"_qs}));
+}
+
+// Files renamed or deleted outside the program: their rows go when the user comes back to
+// the window or a job ends, and a stale row that is opened is reported missing once and goes.
+TEST_F(MainWindowTest, RowsOfFilesRenamedOrDeletedElsewhereLeaveTheList)
+{
+    const int i = AddBackUp(u"図面"_qs);
+    const QString dir = DataRecList.at(i).TagetDir;
+    for (const char16_t* name :
+         {u"C保育園増築/構造/S-01.dwg", u"big.dwg", u"keep.dwg", u"open.dwg"})
+        WriteFile(dir + QString::fromUtf16(name), "x");
+    const QDateTime t = QDateTime::currentDateTime();
+    SetList(i, {{u"C保育園増築/構造/S-01.dwg"_qs, 1, t},
+                {u"big.dwg"_qs, 1, t.addSecs(-1)},
+                {u"keep.dwg"_qs, 1, t.addSecs(-2)},
+                {u"open.dwg"_qs, 1, t.addSecs(-3)}});
+    auto form = Open(0);
+    ASSERT_EQ(Column(*form, 0).size(), 4);
+
+    ASSERT_TRUE(QDir(dir).rename(u"C保育園増築/構造"_qs, u"C保育園増築/構造計算"_qs));
+    ASSERT_TRUE(QFile::remove(dir + u"big.dwg"));
+    // To the file manager and back.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(form.get());
+    EXPECT_EQ(Column(*form, 0), (QStringList{u"keep.dwg"_qs, u"open.dwg"_qs}));
+
+    ASSERT_TRUE(QFile::remove(dir + u"open.dwg"));
+    List(*form)->setCurrentItem(List(*form)->topLevelItem(1));
+    ScopedResponder responder;
+    form->action(u"FileOpenAction"_qs)->trigger();
+    EXPECT_EQ(responder.texts().size(), 1);
+    EXPECT_EQ(Column(*form, 0), QStringList{u"keep.dwg"_qs});
+    EXPECT_EQ(DataRecList.at(i).FileList->size(), 1);
 }
 
 TEST_F(MainWindowTest, ListActionsNeedRowsASelectionAndNoJob)

@@ -7,6 +7,8 @@
 #include "dialogs/DirSelectForm.h"
 #include "dialogs/FileVersionsForm.h"
 #include "dialogs/FolderSelectForm.h"
+#include "engine/Maintenance.h"
+#include "settings/MenteSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QUrl>
 #include <functional>
 
@@ -61,6 +64,49 @@ bool HasAnchor(const QString& html, const QString& anchor)
     if (!anchor.isEmpty() && !HasAnchor(html, anchor))
         return ::testing::AssertionFailure() << "no part " << target.toStdString();
     return ::testing::AssertionSuccess();
+}
+
+// What the help states that the program can be asked about: the name and the caption of a
+// second revision folder of one day, the maintenance's default period, what a period of 0
+// keeps, and that maintenance deletes for good whatever the trash setting says.
+TEST_F(MainWindowTest, TheHelpSaysWhatTheProgramDoes)
+{
+    const int i = AddBackUp(u"図面"_s);
+    const QString target = DataRecList.at(i).TagetDir;
+    DataRecList.update(i, [](TDataRec& r) { r.RevisionCopyF = true; });
+    WriteFile(target + u"a.dwg", "first");
+    auto form = Open(0);
+    form->action(u"BackUpAction"_s)->trigger();
+    ASSERT_TRUE(WaitForJobEnd(*form));
+    WriteFile(target + u"a.dwg", "second", QDateTime::currentDateTime().addSecs(60));
+    form->action(u"BackUpAction"_s)->trigger();
+    ASSERT_TRUE(WaitForJobEnd(*form));
+    QStringList revisions = QDir(target).entryList({u"BackUp *"_s}, QDir::Dirs);
+    revisions.sort();
+    ASSERT_EQ(revisions.size(), 2) << PaneLines(*form).join(u'\n').toStdString();
+    const QString suffix = revisions[1].mid(revisions[0].size()); // "_1"
+    const QString property = ReadPage(u"property.html"_s);
+    EXPECT_TRUE(property.contains(u"2回目は「" + suffix + u"」")) << suffix.toStdString();
+
+    TFileVersionsForm versions(DataRecList.at(i), target + u"a.dwg");
+    QStringList captions;
+    const auto* list = Child<QTreeWidget>(&versions, u"VersionList"_s);
+    for (int k = 0; k < list->topLevelItemCount(); ++k)
+        captions << list->topLevelItem(k)->text(0);
+    const QString number = u" (" + suffix.mid(1) + u')';
+    ASSERT_EQ(captions.filter(number).size(), 1) << captions.join(u'|').toStdString();
+    EXPECT_TRUE(ReadPage(u"versions.html"_s).contains(number + u"」"));
+
+    const QString maintenance = ReadPage(u"maintenance.html"_s);
+    EXPECT_TRUE(maintenance.contains(u"<td>" + TMenteSettings{}.FDELDay + u" (前回の値を記憶)"));
+    TDeleteFolderParam period0;
+    period0.dCurrentpath = target;
+    period0.dDelTime = 0;
+    const TCleanUpPlan plan = PlanCleanUp(period0);
+    EXPECT_EQ(plan.folders, 1) << "a period of 0 keeps the newest";
+    EXPECT_TRUE(maintenance.contains(u"0 なら、各フォルダの最新のリビジョンフォルダを除くすべて"));
+    EXPECT_TRUE(MaintenanceConfirmText(plan, target, false).contains(u"完全に削除します"));
+    EXPECT_TRUE(maintenance.contains(u"ゴミ箱には移さず、完全に削除します"));
 }
 
 TEST(HelpPages, EveryContextLeadsToAnExistingPage)

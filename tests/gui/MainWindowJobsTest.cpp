@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -31,6 +32,7 @@
 
 using namespace velv;
 using namespace velv::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -116,6 +118,38 @@ TEST_F(MainWindowJobsTest, EmptiedTargetAsksBeforeTheMirrorDeletes)
     }
 }
 
+// A revision folder the user renamed to keep it is a kept version, not project work: the
+// revision copy does not walk into it, the mirror does not copy it, and the clean-up keeps it.
+TEST_F(MainWindowJobsTest, ARenamedRevisionFolderIsKeptNotWalked)
+{
+    AddBackUp(QStringLiteral("図面"));
+    TDataRec rec = DataRecList.at(0);
+    rec.RevisionCopyF = true;
+    rec.SubFoldercopyF = true;
+    rec.MirroringF = rec.MirrorDelF = true;
+    rec.MirrorPath = MakeTempDir(QStringLiteral("usb"));
+    rec.AutodelF = true;
+    rec.AutodelDay = 0;
+    DataRecList.replace(0, rec);
+    const QString kept = rec.TagetDir + u"A邸/BackUp 2026_09_01 提出版/";
+    WriteFile(rec.TagetDir + u"A邸/plan.dwg", "plan");
+    WriteFile(kept + u"plan.dwg", "plan as handed in");
+    auto form = Open();
+    Action(*form, u"BackUpAction")->trigger();
+    WaitForJobEnd(*form);
+
+    QStringList inKept;
+    QDirIterator it(kept, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        inKept << it.next().mid(kept.size());
+    EXPECT_EQ(inKept, QStringList{u"plan.dwg"_s}) << "nothing added inside the kept folder";
+    EXPECT_TRUE(QFile::exists(rec.MirrorPath + u"A邸/plan.dwg"));
+    EXPECT_FALSE(QFileInfo::exists(rec.MirrorPath + u"A邸/BackUp 2026_09_01 提出版"))
+        << "not mirrored as new work";
+    EXPECT_EQ(ReadFile(kept + u"plan.dwg"), "plan as handed in");
+}
+
 TEST_F(MainWindowJobsTest, EscStopsTheJob)
 {
     AddBackUp(QStringLiteral("A"));
@@ -159,6 +193,7 @@ TEST_F(MainWindowJobsTest, EscDuringALargeFileEndsItsCopyAtOnce)
     EXPECT_TRUE(lines.contains(QStringLiteral("0件のエラーが発生しました。")));
     EXPECT_TRUE(label->text().isEmpty());
     EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 0) << "a stopped job's bar does not stay where the copy was cut off";
     QStringList copies; // of the big file, whole or in part, beside the file itself
     QDirIterator it(target, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -410,8 +445,8 @@ TEST_F(MainWindowJobsTest, ScheduledTaskWithoutADisplayStartsAtOnceAndClosesWhen
     auto form = Open();
     for (int i = 0; i < 100 && form->AppAutoExecTimer->isActive(); ++i)
         QTest::qWait(10);
-    EXPECT_EQ(PaneLines(*form).value(0),
-              u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始 (中止:Esc)------------");
+    EXPECT_EQ(PaneLines(*form).value(0), u"------------ ｽｹｼﾞｭｰﾙされたﾀｽｸの開始------------")
+        << "nobody can press Esc";
     EXPECT_FALSE(form->CloseWaitTimer->isActive());
     WaitForJobEnd(*form);
     for (int i = 0; i < 100 && form->isVisible(); ++i)

@@ -115,7 +115,7 @@ TEST_F(MenteFormTest, DeleteStartAsksWhatGoesAndHandsOutTheRequest)
         // Each folder that goes is listed with its date (a later write time counts only up
         // to the end of the day its name gives) and size, then the total.
         EXPECT_EQ(responder.requests().first().details.split(u'\n'),
-                  QStringList({u"2024/01/02 00:00      8 ﾊﾞｲﾄ  "_s + revs + u"BackUp 2024_01_01/",
+                  QStringList({u"2024/01/01            8 ﾊﾞｲﾄ  "_s + revs + u"BackUp 2024_01_01/",
                                u"合計: 1個のﾌｫﾙﾀﾞ  8 ﾊﾞｲﾄ"_s}));
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->MenteType, TMenteType::None);

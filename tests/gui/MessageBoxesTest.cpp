@@ -56,4 +56,15 @@ TEST(MakeMessageBox, ListIsOpenFromTheStart)
     EXPECT_EQ(box->detailedText(), list);
 }
 
+// "ｽｹｼﾞｭｰﾙを設定できませんでした。" came with the icon of a plain information.
+TEST(MakeMessageBox, AFailureShowsTheWarningIcon)
+{
+    EXPECT_EQ(
+        MakeMessageBox({.text = QStringLiteral("ｽｹｼﾞｭｰﾙを設定できませんでした。"), .failure = true})
+            ->icon(),
+        QMessageBox::Warning);
+    EXPECT_EQ(MakeMessageBox({.text = QStringLiteral("完了しました。")})->icon(),
+              QMessageBox::Information);
+}
+
 } // namespace

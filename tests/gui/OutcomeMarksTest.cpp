@@ -83,6 +83,32 @@ TEST_F(OutcomeMarksTest, FailedOverdueAndFineBackupsEachShowTheirMark)
     EXPECT_EQ(AgeImage(*form), u"bit5");
 }
 
+// "最終BackUp" is the last good run: a later run with errors (which marks the backup done all
+// the same) does not move it, and a backup that never ran well says so.
+TEST_F(OutcomeMarksTest, ThePanelShowsTheLastSuccessWhereTheLastRunWasNotOne)
+{
+    const QDateTime good(QDate(2026, 12, 14), QTime(4, 10));
+    const QDateTime bad(QDate(2026, 12, 14), QTime(4, 21));
+    AddBackUp(u"図面"_s);
+    AddBackUp(u"資料"_s);
+    for (int i : {0, 1})
+        DataRecList.update(i, [&](TDataRec& r) {
+            r.LastBackUp = LastBackUpText(bad); // as the run with errors marked it
+            r.LastBackUp2 = TodayNumber();
+        });
+    RecordRunOutcome(u"図面"_s, RunOutcome::Succeeded, 0, {}, true, good);
+    RecordRunOutcome(u"図面"_s, RunOutcome::Errors, 1, u"Error:x"_s, true, bad);
+    RecordRunOutcome(u"資料"_s, RunOutcome::Errors, 1, u"Error:x"_s, true, bad);
+    auto form = Open(0);
+    const QLabel* label = Child<QLabel>(form.get(), u"TagetDirLabel"_s);
+    EXPECT_TRUE(label->text().startsWith(u"最終BackUp 2026年12月14日 04:10　＜前回ｴﾗｰ 1件"))
+        << label->text().toStdString();
+
+    form->CurrentRecIndex = 1;
+    form->ShowOutcomes();
+    EXPECT_TRUE(label->text().startsWith(u"＜成功したBackUpなし＞")) << label->text().toStdString();
+}
+
 // A resident window learns of a backup that became overdue from its daily timer.
 TEST_F(OutcomeMarksTest, TheDailyTimerFindsABackupThatBecameOverdue)
 {

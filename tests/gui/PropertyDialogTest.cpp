@@ -1138,6 +1138,11 @@ TEST_F(PropertyDialogTest, PresetExtensionListsGoInFrontOfTheBox)
          QStringLiteral(".dwg.dxf.dwt"),
          "taisyoChk_r"},
         {{}, {}, "jyogaichk_r", {}, "taisyoChk_r"},
+        // Applied again, or over a list sharing formats: each extension once.
+        {QStringLiteral("DWG・DXF"), QStringLiteral(".dwg.dxf.dwt"), "taisyoChk_r",
+         QStringLiteral(".dwg.dxf.dwt"), "taisyoChk_r"},
+        {QStringLiteral("CAD図面 (すべて)"), QStringLiteral(".dwg.pdf"), "taisyoChk_r",
+         QStringLiteral(".dxf.dwt.jww.jwc.sfc.sfz.p21.p2z.dwg.pdf"), "taisyoChk_r"},
     };
     for (const Case& c : cases) {
         DataRecList.clear();

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "platform/ScreenScale.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTest>
@@ -96,8 +97,8 @@ TEST_F(WindowLayoutTest, AnOlderFilesPanelHeightServesWhileTheListKeepsItsRoom)
         double share; // of a 560 pixels high window
     } cases[] = {
         {200, 200.0 / 560},
-        {900, 125.0 / 525}, // a maximized window's panel on a tall screen: the first start's
-        {0, 125.0 / 525},   // a panel that kept nothing, as damaged
+        {900, 220.0 / 600}, // a maximized window's panel on a tall screen: the first start's
+        {0, 220.0 / 600},   // a panel that kept nothing, as damaged
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pixels);
@@ -141,6 +142,10 @@ TEST_F(WindowLayoutTest, FirstWindowShowsEveryColumnWhole)
     Settle();
     QTreeWidget* list = List(form);
     EXPECT_LE(list->header()->length(), list->viewport()->width());
+    // The log pane shows a job's first lines, not three of them.
+    const int lines = form.LogPane()->height() / QFontMetrics(form.LogPane()->font()).lineSpacing();
+    EXPECT_GE(lines, 8) << form.width() << "x" << form.height();
+    EXPECT_FALSE(form.LogPane()->ShowCR()) << "no mark at the end of every line";
 }
 
 TEST_F(WindowLayoutTest, SecondStartRestoresAMinimizedWindowAsItWas)

@@ -381,6 +381,30 @@ TEST_F(MainWindowTest, SystemSettingsDialogSetsTheScheduleAndTheStartAtLogin)
     EXPECT_FALSE(QFileInfo::exists(AutostartPath()));
 }
 
+// A crontab line nobody runs is no schedule: the dialog says that no cron daemon runs it.
+TEST_F(MainWindowTest, SystemSettingsDialogSaysWhenNoCronDaemonRunsTheCrontabLine)
+{
+    ScopedFakeScheduler scheduler; // no user systemd: the schedule goes to crontab
+    AddBackUp(u"Work"_qs);
+    QString error;
+    ASSERT_TRUE(ApplySchedule({ScheduleKind::Daily, QTime(18, 0)}, u"/usr/bin/velvane"_qs, error,
+                              scheduler.tools()));
+    auto form = Open(0);
+    for (const bool cron : {false, true}) {
+        if (cron) scheduler.startCron();
+        QString label;
+        const WhenDialogShows answer([&](QDialog* dialog) {
+            label = Child<QLabel>(dialog, "ScheduleStateLabel")->text();
+            Child<QPushButton>(dialog, "BitBtn1")->click();
+        });
+        form->action(u"SystemPropertyAction"_qs)->trigger();
+        ASSERT_EQ(answer.answered(), 1);
+        EXPECT_TRUE(label.contains(u"crontab")) << label.toStdString();
+        EXPECT_EQ(label.contains(u"cron が動いていない"), !cron) << label.toStdString();
+        EXPECT_TRUE(label.contains(u"ﾃﾞｽｸﾄｯﾌﾟにﾛｸﾞｲﾝ中")) << label.toStdString();
+    }
+}
+
 // A note left in the settings folder greets every start, in whatever code it was saved.
 TEST_F(MainWindowTest, StartUpMessageFileIsShownInTheLog)
 {

@@ -90,6 +90,9 @@ TEST_F(SchedulerTest, WithoutUserSystemdOneMarkedCrontabLineIsKept)
     const ScheduleState read = ReadSchedule(mTools);
     EXPECT_EQ(read.backend, ScheduleBackend::Cron);
     EXPECT_EQ(read.schedule.kind, ScheduleKind::AtLogin);
+    EXPECT_FALSE(read.cronRunning) << "no cron daemon runs the line";
+    mFake.startCron();
+    EXPECT_TRUE(ReadSchedule(mTools).cronRunning);
     EXPECT_EQ(ReadFile(mCron).count("velvane-task"), 1) << "the line is replaced, not added";
 
     ASSERT_TRUE(ApplySchedule({}, mProgram, error, mTools));

@@ -3,7 +3,7 @@
 // it receives becomes one line of the record file (see tests/common/StandInBus.h for the format);
 // it prints "ready" once it owns its names.
 //
-//   velv_standin_bus --address <bus> --record <file> [--notifications] [--login1]
+//   velv_standin_bus --address <bus> --record <file> [--notifications [--keep-notices]] [--login1]
 //                    [--refuse-inhibit] [--can-power-off <answer>] [--refuse-power-off]
 //                    [--portal] [--refuse-bind]
 
@@ -83,6 +83,9 @@ class Notifications : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     explicit Notifications(Recorder& recorder) : mRecorder(recorder) {}
+    // Each notice expires (NotificationClosed, reason 1) a moment after it was shown, as a
+    // server's default timeout ends it; kept notices stay until the test closes them.
+    bool keep = false;
 
 public slots:
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
@@ -103,6 +106,7 @@ public slots:
               HintText(hints.value(QStringLiteral("desktop-entry")), false)},
              {QStringLiteral("timeout"), QString::number(timeout)},
              {QStringLiteral("id"), QString::number(id)}});
+        if (!keep) QTimer::singleShot(200, this, [this, id] { emit NotificationClosed(id, 1); });
         return id;
     }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
@@ -277,6 +281,11 @@ public slots:
     {
         if (mNotifications) emit mNotifications->ActionInvoked(id, key);
     }
+    // The user dismissed a notice (reason 2), or it expired (1).
+    void EmitNotificationClosed(uint id, uint reason)
+    {
+        if (mNotifications) emit mNotifications->NotificationClosed(id, reason);
+    }
     void EmitShortcutActivated(const QString& session, const QString& id)
     {
         if (mPortal) emit mPortal->Activated(QDBusObjectPath(session), id, 0, {});
@@ -304,6 +313,7 @@ int main(int argc, char** argv)
     const QCommandLineOption address(QStringLiteral("address"), QString(), QStringLiteral("bus"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
     const QCommandLineOption notifications(QStringLiteral("notifications"));
+    const QCommandLineOption keepNotices(QStringLiteral("keep-notices"));
     const QCommandLineOption login(QStringLiteral("login1"));
     const QCommandLineOption refuse(QStringLiteral("refuse-inhibit"));
     const QCommandLineOption canPowerOff(QStringLiteral("can-power-off"), QString(),
@@ -311,8 +321,8 @@ int main(int argc, char** argv)
     const QCommandLineOption refusePowerOff(QStringLiteral("refuse-power-off"));
     const QCommandLineOption portal(QStringLiteral("portal"));
     const QCommandLineOption refuseBind(QStringLiteral("refuse-bind"));
-    parser.addOptions({address, record, notifications, login, refuse, canPowerOff, refusePowerOff,
-                       portal, refuseBind});
+    parser.addOptions({address, record, notifications, keepNotices, login, refuse, canPowerOff,
+                       refusePowerOff, portal, refuseBind});
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     parser.process(app);
@@ -328,6 +338,7 @@ int main(int argc, char** argv)
         return 2;
     }
     Notifications notifier(recorder);
+    notifier.keep = parser.isSet(keepNotices);
     LoginManager manager(recorder, parser.isSet(refuse), parser.value(canPowerOff),
                          parser.isSet(refusePowerOff));
     Portal shortcuts(recorder, bus, parser.isSet(refuseBind));
