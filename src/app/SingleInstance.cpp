@@ -61,12 +61,29 @@ QString SingleInstance::serverName(const QString& settingsDir)
 
 QString SingleInstance::privateFolder(QString* problem)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsOurPrivateFolder(runtime)) return QDir::cleanPath(runtime) + u'/';
-    // The name is predictable, so another user may have made it first: it is used only
-    // when it is ours and closed.
-    const QString own =
-        QDir::tempPath() + QStringLiteral("/velvane-") + QString::number(::getuid());
+    // The session's own folders first: only the user (and the system) can make entries there.
+    const QString uid = QString::number(::getuid());
+    for (const QString& runtime :
+         {qEnvironmentVariable("XDG_RUNTIME_DIR"), QString(u"/run/user/" + uid)}) {
+        if (!runtime.isEmpty() && IsOurPrivateFolder(runtime))
+            return QDir::cleanPath(runtime) + u'/';
+    }
+    // Without a session (cron, a login without logind), a folder below the user's cache
+    // folder, never a name in a folder all users share: another user could make it first
+    // and every start would be refused, or could keep it open and receive the hand-overs.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        const QString home = QDir::homePath();
+        cache = home.isEmpty() || home == u"/" ? QString() : home + u"/.cache";
+    }
+    if (cache.isEmpty()) {
+        if (problem)
+            *problem =
+                QStringLiteral("ﾕｰｻﾞｰのﾌｫﾙﾀﾞがないため、Velvaneの多重起動を確認できません。");
+        return {};
+    }
+    const QString own = QDir::cleanPath(cache) + u"/velvane";
+    QDir().mkpath(QDir::cleanPath(cache));
     ::mkdir(QFile::encodeName(own).constData(), 0700);
     if (IsOurPrivateFolder(own)) return own + u'/';
     if (problem)

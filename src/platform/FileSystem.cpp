@@ -711,9 +711,15 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes)
     // Created with 0666 so the user's umask decides, as for any new file.
     if (const int err = CreateTemp(dir.get(), 0666, out, tempName, name)) return err;
     int err = WriteAll(out.get(), bytes);
-    struct stat old;
-    if (!err && ::fstatat(dir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(old.st_mode) && ::fchmod(out.get(), old.st_mode & 07777) != 0)
+    // The file it replaces may have been left by someone else, open to all: its mode is
+    // kept only where it is closer than ours (a user who closed a settings file), and the
+    // owner may always read and write what the program writes again.
+    struct stat own, old;
+    if (!err && ::fstat(out.get(), &own) == 0 &&
+        ::fstatat(dir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode) &&
+        ::fchmod(out.get(), (own.st_mode & old.st_mode & 0777) | S_IRUSR | S_IWUSR) != 0 &&
+        !NoModeBits(errno))
         err = errno;
     return FinishTemp(err, out, dir.get(), tempName, name);
 }
