@@ -28,7 +28,9 @@ void TBackUpJobThread::CleanRevisionFolders(const TDeleteFolderParam& p)
 {
     const int deletedBefore = mCounters.DeletedFolderCount.load(std::memory_order_relaxed);
     try {
-        CleanFolder(p);
+        // Before the first revision copy the folder is not there yet: nothing to clean, and
+        // no folder that could not be looked at.
+        if (ProbePath(p.dCurrentpath) != Existence::Missing) CleanFolder(p);
         // One line for the whole tree: a line for every folder that kept all its revisions
         // would bury the ones that went.
         if (!StopRequested() &&
