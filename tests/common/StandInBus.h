@@ -59,8 +59,8 @@ private:
     std::string mError;
 };
 
-// One call the stand-in received: the method ("Notify", "Inhibit", and "Released" when a
-// lock's descriptor was closed) and its fields.
+// One call the stand-in received: the method ("Notify", "GetCapabilities", "Inhibit", and
+// "Released" when a lock's descriptor was closed) and its fields.
 //   Notify:   app, replaces, icon, summary, body, actions ("key|text|..."), urgency (the
 //             number when sent as a byte, else "<type>:<value>"), desktop-entry, timeout, id
 //   Inhibit:  what, who, why, mode, lock (1, 2, ... per stand-in)
@@ -90,8 +90,15 @@ class StandIn
 {
 public:
     // Portal: the desktop portal's global shortcuts; PortalRefusingBind: the same, but
-    // BindShortcuts is answered with "failed" (response 2).
-    enum Service { Notifications = 1, Login = 2, Portal = 4, PortalRefusingBind = 8 };
+    // BindShortcuts is answered with "failed" (response 2). NotificationsWithMarkup: the
+    // notification server, offering "body-markup" among its capabilities.
+    enum Service {
+        Notifications = 1,
+        Login = 2,
+        Portal = 4,
+        PortalRefusingBind = 8,
+        NotificationsWithMarkup = 16
+    };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
     StandIn(const PrivateBus& bus, int services, const LoginAnswers& login);

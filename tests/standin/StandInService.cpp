@@ -3,7 +3,7 @@
 // it receives becomes one line of the record file (see tests/common/StandInBus.h for the format);
 // it prints "ready" once it owns its names.
 //
-//   velv_standin_bus --address <bus> --record <file> [--notifications] [--login1]
+//   velv_standin_bus --address <bus> --record <file> [--notifications [--body-markup]] [--login1]
 //                    [--refuse-inhibit] [--can-power-off <answer>] [--refuse-power-off]
 //                    [--portal] [--refuse-bind]
 
@@ -82,7 +82,7 @@ class Notifications : public QObject
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit Notifications(Recorder& recorder) : mRecorder(recorder) {}
+    Notifications(Recorder& recorder, bool bodyMarkup) : mRecorder(recorder), mMarkup(bodyMarkup) {}
 
 public slots:
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
@@ -105,7 +105,13 @@ public slots:
              {QStringLiteral("id"), QString::number(id)}});
         return id;
     }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities()
+    {
+        mRecorder.Record(QStringLiteral("GetCapabilities"), {});
+        QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+        if (mMarkup) capabilities << QStringLiteral("body-markup");
+        return capabilities;
+    }
     void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
 
 signals:
@@ -114,6 +120,7 @@ signals:
 
 private:
     Recorder& mRecorder;
+    bool mMarkup;
     uint mLastId = 0;
 };
 
@@ -304,6 +311,7 @@ int main(int argc, char** argv)
     const QCommandLineOption address(QStringLiteral("address"), QString(), QStringLiteral("bus"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
     const QCommandLineOption notifications(QStringLiteral("notifications"));
+    const QCommandLineOption bodyMarkup(QStringLiteral("body-markup"));
     const QCommandLineOption login(QStringLiteral("login1"));
     const QCommandLineOption refuse(QStringLiteral("refuse-inhibit"));
     const QCommandLineOption canPowerOff(QStringLiteral("can-power-off"), QString(),
@@ -311,8 +319,8 @@ int main(int argc, char** argv)
     const QCommandLineOption refusePowerOff(QStringLiteral("refuse-power-off"));
     const QCommandLineOption portal(QStringLiteral("portal"));
     const QCommandLineOption refuseBind(QStringLiteral("refuse-bind"));
-    parser.addOptions({address, record, notifications, login, refuse, canPowerOff, refusePowerOff,
-                       portal, refuseBind});
+    parser.addOptions({address, record, notifications, bodyMarkup, login, refuse, canPowerOff,
+                       refusePowerOff, portal, refuseBind});
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     parser.process(app);
@@ -327,7 +335,7 @@ int main(int argc, char** argv)
         std::fputs("cannot connect to the bus\n", stderr);
         return 2;
     }
-    Notifications notifier(recorder);
+    Notifications notifier(recorder, parser.isSet(bodyMarkup));
     LoginManager manager(recorder, parser.isSet(refuse), parser.value(canPowerOff),
                          parser.isSet(refusePowerOff));
     Portal shortcuts(recorder, bus, parser.isSet(refuseBind));
