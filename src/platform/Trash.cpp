@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -124,7 +125,7 @@ QByteArray TrashBaseName(const QByteArray& name)
 
 // Writes info/<name>.trashinfo under a name not yet taken (O_EXCL), then moves the item
 // to files/<name> without replacing anything there.
-int MoveUnderFreeName(const QByteArray& path, const TrashPlace& place)
+int MoveUnderFreeName(const QByteArray& path, const TrashPlace& place, QByteArray& target)
 {
     const QByteArray base = TrashBaseName(path.mid(path.lastIndexOf('/') + 1));
     const QByteArray info = InfoText(place.infoPath);
@@ -138,7 +139,7 @@ int MoveUnderFreeName(const QByteArray& path, const TrashPlace& place)
         }
         const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
         const bool closed = ::close(fd) == 0;
-        const QByteArray target = place.dir + "/files/" + name;
+        target = place.dir + "/files/" + name;
         int err = written && closed ? 0 : (errno ? errno : EIO);
         if (!err) err = RenameNoReplace(path, target);
         if (err == 0) return 0;
@@ -158,7 +159,7 @@ QString HomeTrashDir()
     return QDir::cleanPath(data) + QStringLiteral("/Trash/");
 }
 
-int MoveToTrash(const QString& path)
+int MoveToTrash(const QString& path, QString* trashed)
 {
     if (path.isEmpty()) return ENOENT;
     const QByteArray item = NativePath(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
@@ -170,7 +171,22 @@ int MoveToTrash(const QString& path)
         const QByteArray folder = place.dir + sub;
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return errno;
     }
-    return MoveUnderFreeName(item, place);
+    QByteArray target;
+    const int err = MoveUnderFreeName(item, place, target);
+    if (!err && trashed) *trashed = QFile::decodeName(target);
+    return err;
+}
+
+int PutBackFromTrash(const QString& trashed, const QString& path)
+{
+    const QByteArray from = NativePath(trashed);
+    const qsizetype slash = from.lastIndexOf('/');
+    const qsizetype files = from.lastIndexOf("/files/");
+    if (slash < 0 || files < 0 || files + 6 != slash) return EINVAL;
+    if (const int err = RenameNoReplace(from, NativePath(path))) return err;
+    const QByteArray info = from.left(files) + "/info/" + from.mid(slash + 1) + ".trashinfo";
+    ::unlink(info.constData());
+    return 0;
 }
 
 } // namespace velv

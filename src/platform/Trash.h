@@ -10,7 +10,12 @@ namespace velv {
 
 // Moves the file, folder or link at `path` into the trash, silently; 0 or errno. A link is
 // moved as a link; its target is never touched.
-int MoveToTrash(const QString& path);
+// `trashed`, when given, receives where the item now lies (in the trash's files/ folder).
+int MoveToTrash(const QString& path, QString* trashed = nullptr);
+
+// Puts an item MoveToTrash moved to `trashed` back at `path`, where nothing may stand, and
+// drops its info file; 0 or errno.
+int PutBackFromTrash(const QString& trashed, const QString& path);
 
 // The home trash folder ($XDG_DATA_HOME/Trash/, default ~/.local/share/Trash/).
 QString HomeTrashDir();
