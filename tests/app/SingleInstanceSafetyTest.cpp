@@ -91,7 +91,9 @@ TEST(SingleInstanceFolder, WithoutRuntimeFolderUsesAClosedFolderOfItsOwn)
     const QString squatted = temp + u"velvane-" + QString::number(::getuid());
     ASSERT_EQ(::mkdir(Native(squatted).constData(), 0777), 0);
     ::chmod(Native(squatted).constData(), 0777);
-    if (::getuid() == 0) ASSERT_EQ(::chown(Native(squatted).constData(), kNobody, kNobody), 0);
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(Native(squatted).constData(), kNobody, kNobody), 0);
+    }
     for (const QByteArray& runtime : {QByteArray(), Native(open)}) {
         SCOPED_TRACE(runtime.isNull() ? "unset" : "open to others");
         ScopedEnv tmp("TMPDIR", Native(temp));

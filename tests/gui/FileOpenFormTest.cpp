@@ -473,7 +473,8 @@ TEST(FileVersionsForm, NamesLikeMarkupAreShownAsTheyAre)
     TDataRec rec;
     rec.TagetDir = dir + u"t/";
     rec.RevisionPath = dir + u"r/";
-    const QString name = u"<b>x</b><a href=\"https://example.com/\">y</a>.dwg"_qs;
+    // No "/" in a file name: an opening tag is markup enough.
+    const QString name = u"<b>x<a href=\"x.html\">y.dwg"_qs;
     WriteFile(dir + u"r/BackUp 2024_05_01/" + name, "saved");
     TFileVersionsForm form(rec, rec.TagetDir + name);
     EXPECT_EQ(Child<QLabel>(&form, "FileLabel")->textFormat(), Qt::PlainText);
