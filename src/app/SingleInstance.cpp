@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "platform/HandOverMessage.h"
 #include "platform/MessageBox.h"
 
 #include <QCryptographicHash>
@@ -18,7 +19,6 @@ namespace velv {
 
 namespace {
 constexpr int kConnectMs = 2000;
-constexpr int kMaxArgument = 255;
 
 // A folder whose every entry only this user can have made: ours, a real folder (not a
 // link to one) and closed to group and others.
@@ -188,9 +188,7 @@ SingleInstance::Outcome SingleInstance::handOver(QLocalSocket& socket, bool task
         InfoBox(QStringLiteral("Error:SB006"));
         return Outcome::HandOverFailed;
     }
-    const QString line =
-        QString::number(taskMode ? 1 : 0) + u'\n' + firstArgument.left(kMaxArgument) + u'\n';
-    socket.write(line.toUtf8());
+    socket.write(HandOverMessage(taskMode, firstArgument));
     const bool written = socket.waitForBytesWritten(kConnectMs);
     socket.disconnectFromServer();
     if (written) return Outcome::HandedOver;
@@ -202,13 +200,22 @@ void SingleInstance::readHandOver(QLocalSocket* socket)
 {
     // One message per connection: the flag line and the argument line.
     const QByteArray buffer = socket->property("velvBuffer").toByteArray() + socket->readAll();
-    if (buffer.count('\n') < 2) {
+    bool taskMode = false;
+    QString argument;
+    switch (ReadHandOver(buffer, taskMode, argument)) {
+    case HandOverRead::Incomplete:
         socket->setProperty("velvBuffer", buffer);
         return;
+    case HandOverRead::Refused:
+        // Nothing a second start sends: no more of it is kept.
+        socket->setProperty("velvBuffer", QByteArray());
+        socket->abort();
+        return;
+    case HandOverRead::Whole:
+        break;
     }
     socket->setProperty("velvBuffer", QByteArray());
-    const QList<QByteArray> parts = buffer.split('\n');
-    emit handOverReceived(parts[0].trimmed() == "1", QString::fromUtf8(parts[1]));
+    emit handOverReceived(taskMode, argument);
 }
 
 } // namespace velv

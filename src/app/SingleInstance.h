@@ -41,12 +41,6 @@ public:
     // Full path of the socket for `settingsDir`; empty when there is no private folder.
     static QString socketPath(const QString& settingsDir);
 
-    enum class HandOverRead { Incomplete, Whole, Refused };
-    // Reads one hand-over from what a connection sent so far: the flag line ("1" for a
-    // scheduled task) and the argument line. Refused when more came than a hand-over holds.
-    static HandOverRead parseHandOver(const QByteArray& received, bool& taskMode,
-                                      QString& argument);
-
     // Sends the hand-over on `socket`, which was asked to connect to the running instance.
     // Reaching nobody ends silently; a connection that takes nothing shows "Error:SB006".
     static Outcome handOver(QLocalSocket& socket, bool taskMode, const QString& firstArgument);
