@@ -207,9 +207,10 @@ TEST(RestoreFiles, TheFileItReplacesGoesToTheTrashFirst)
     ExpectSameFile(rec.TagetDir + u"edited.dwg", saved);
     const QString trash = HomeTrashDir();
     EXPECT_EQ(ReadFile(trash + u"files/edited.dwg"), "edited, never backed up");
-    EXPECT_TRUE(ReadFile(trash + u"info/edited.dwg.trashinfo")
-                    .contains(QByteArray(QByteArray("\nPath=") +
-                                         QUrl::toPercentEncoding(rec.TagetDir + u"edited.dwg", "/"))))
+    EXPECT_TRUE(
+        ReadFile(trash + u"info/edited.dwg.trashinfo")
+            .contains(QByteArray(QByteArray("\nPath=") +
+                                 QUrl::toPercentEncoding(rec.TagetDir + u"edited.dwg", "/"))))
         << ReadFile(trash + u"info/edited.dwg.trashinfo").toStdString();
     EXPECT_EQ(outcome.log, QStringList{u"   [復元] " + saved + u" -> " + rec.TagetDir +
                                        u"edited.dwg (元のﾌｧｲﾙはごみ箱に移しました) <OK>"});
