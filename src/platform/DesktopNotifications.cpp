@@ -18,7 +18,7 @@ const QString kDesktopEntry = QStringLiteral("jp.brindle.Velvane");
 // A notification server that does not answer within this is taken for none.
 constexpr int kReplyMs = 1000;
 
-// The body markup of the notification specification knows no more entities than these.
+// The markup a notification body may hold knows no more entities than these.
 QString MarkupEscaped(const QString& text)
 {
     QString escaped;
