@@ -38,15 +38,20 @@ make_large_seeds() {
     python3 - "$dir" <<'PY'
 import sys
 d = sys.argv[1]
-with open(d + "/places_file/large", "w") as f:
-    for n in range(1, 30001):
+with open(d + "/places_file/many", "w") as f:
+    for n in range(1, 10001):
         f.write(f"[Folder{n}]\nPath=/srv/nas/{n}/\nMountPoint=/srv/nas\nSource=nas:/cad\nType=nfs\n")
-    f.write("[Folder30001]\nPath=/x/\nMountPoint=" + "m" * 5000000 + "\n")
-with open(d + "/outcome_file/large", "w") as f:
-    for n in range(1, 20001):
+with open(d + "/places_file/long", "w") as f:
+    f.write("[Folder1]\nPath=/x/\nMountPoint=" + "m" * 3000000 + "\n")
+with open(d + "/places_file/large", "w") as f:
+    f.write("[Folder1]\nPath=/x/\nMountPoint=" + "m" * 5000000 + "\n")
+with open(d + "/outcome_file/many", "w") as f:
+    for n in range(1, 8001):
         f.write(f"[BackUp{n}]\nName=b{n}\nOutcome=errors\nErrors=1\nFirstError=Error:x\n"
                 f"Notified=2026-03-02 failed\n")
-    f.write("[BackUp20001]\nName=図面\nFirstError=" + "e" * 5000000 + "\n")
+with open(d + "/outcome_file/long", "w") as f:
+    f.write("[BackUp1]\nName=図面\nFirstError=" + "e" * 3000000 + "\nNotified=" +
+            "2026-03-02 failed;" * 50000 + "\n")
 with open(d + "/mount_info/large", "w") as f:
     for n in range(20000):
         f.write(f"{n} 1 0:{n} / /mnt/m{n} rw - tmpfs t{n} rw\n")

@@ -5,6 +5,12 @@
 
 namespace velv {
 
+namespace {
+
+constexpr qsizetype kLinesLookedThrough = 16;
+
+} // namespace
+
 IniFile::IniFile(QString path, qint64 maxBytes) : mPath(std::move(path)), mMaxBytes(maxBytes) {}
 
 bool IniFile::load()
@@ -80,6 +86,14 @@ const IniFile::Line* IniFile::findLine(const QString& section, const QString& ke
 {
     const Section* s = findSection(section);
     if (!s) return nullptr;
+    // A section of a few lines is looked through faster than hashed; only a long one (a
+    // list of keys of its own) gets an index.
+    if (s->lines.size() <= kLinesLookedThrough) {
+        for (const Line& line : s->lines)
+            if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0)
+                return &line;
+        return nullptr;
+    }
     if (!s->keysIndexed) {
         s->keyIndex.clear();
         for (qsizetype k = s->lines.size() - 1; k >= 0; --k)
