@@ -6,11 +6,22 @@ using namespace velv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The files of the folder the record is read for: its own names, a case twin and a
+    // folder, and few enough that a large input is cut at the bound.
+    QList<FolderEntry> entries;
+    for (const char* name : {"a.dwg", "A.DWG", "b.dwg", "sub"}) {
+        FolderEntry e;
+        e.name = QString::fromLatin1(name);
+        e.isDir = e.name == u"sub";
+        e.isFile = !e.isDir;
+        entries << e;
+    }
     TBackUpData record;
-    record.Load(fuzz::PutInput(QStringLiteral("BackUpData.dat"), data, size));
+    record.Load(fuzz::PutInput(QStringLiteral("BackUpData.dat"), data, size), entries);
     qint64 msecs = 0;
-    record.Find(QStringLiteral("a.dwg"), msecs);
-    if (!record.IsEmpty()) record.Find(record.Lines().first().toUpper(), msecs);
+    for (const FolderEntry& e : std::as_const(entries))
+        record.Find(e.name, msecs);
+    record.Holds({QStringLiteral("a.dwg"), RecordTimeText(msecs)});
     ParseRecordTime(QString::fromUtf8(fuzz::Bytes(data, size)), msecs);
     RecordTimeText(msecs);
     return 0;

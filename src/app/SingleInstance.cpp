@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "platform/HandOverMessage.h"
 #include "platform/MessageBox.h"
 
 #include <QCryptographicHash>
@@ -18,7 +19,6 @@ namespace velv {
 
 namespace {
 constexpr int kConnectMs = 2000;
-constexpr int kMaxArgument = 255;
 
 // A folder whose every entry only this user can have made: ours, a real folder (not a
 // link to one) and closed to group and others.
@@ -61,12 +61,29 @@ QString SingleInstance::serverName(const QString& settingsDir)
 
 QString SingleInstance::privateFolder(QString* problem)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsOurPrivateFolder(runtime)) return QDir::cleanPath(runtime) + u'/';
-    // The name is predictable, so another user may have made it first: it is used only
-    // when it is ours and closed.
-    const QString own =
-        QDir::tempPath() + QStringLiteral("/velvane-") + QString::number(::getuid());
+    // The session's own folders first: only the user (and the system) can make entries there.
+    const QString uid = QString::number(::getuid());
+    for (const QString& runtime :
+         {qEnvironmentVariable("XDG_RUNTIME_DIR"), QString(u"/run/user/" + uid)}) {
+        if (!runtime.isEmpty() && IsOurPrivateFolder(runtime))
+            return QDir::cleanPath(runtime) + u'/';
+    }
+    // Without a session (cron, a login without logind), a folder below the user's cache
+    // folder, never a name in a folder all users share: another user could make it first
+    // and every start would be refused, or could keep it open and receive the hand-overs.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        const QString home = QDir::homePath();
+        cache = home.isEmpty() || home == u"/" ? QString() : home + u"/.cache";
+    }
+    if (cache.isEmpty()) {
+        if (problem)
+            *problem =
+                QStringLiteral("ﾕｰｻﾞｰのﾌｫﾙﾀﾞがないため、Velvaneの多重起動を確認できません。");
+        return {};
+    }
+    const QString own = QDir::cleanPath(cache) + u"/velvane";
+    QDir().mkpath(QDir::cleanPath(cache));
     ::mkdir(QFile::encodeName(own).constData(), 0700);
     if (IsOurPrivateFolder(own)) return own + u'/';
     if (problem)
@@ -171,9 +188,7 @@ SingleInstance::Outcome SingleInstance::handOver(QLocalSocket& socket, bool task
         InfoBox(QStringLiteral("Error:SB006"));
         return Outcome::HandOverFailed;
     }
-    const QString line =
-        QString::number(taskMode ? 1 : 0) + u'\n' + firstArgument.left(kMaxArgument) + u'\n';
-    socket.write(line.toUtf8());
+    socket.write(HandOverMessage(taskMode, firstArgument));
     const bool written = socket.waitForBytesWritten(kConnectMs);
     socket.disconnectFromServer();
     if (written) return Outcome::HandedOver;
@@ -185,13 +200,22 @@ void SingleInstance::readHandOver(QLocalSocket* socket)
 {
     // One message per connection: the flag line and the argument line.
     const QByteArray buffer = socket->property("velvBuffer").toByteArray() + socket->readAll();
-    if (buffer.count('\n') < 2) {
+    bool taskMode = false;
+    QString argument;
+    switch (ReadHandOver(buffer, taskMode, argument)) {
+    case HandOverRead::Incomplete:
         socket->setProperty("velvBuffer", buffer);
         return;
+    case HandOverRead::Refused:
+        // Nothing a second start sends: no more of it is kept.
+        socket->setProperty("velvBuffer", QByteArray());
+        socket->abort();
+        return;
+    case HandOverRead::Whole:
+        break;
     }
     socket->setProperty("velvBuffer", QByteArray());
-    const QList<QByteArray> parts = buffer.split('\n');
-    emit handOverReceived(parts[0].trimmed() == "1", QString::fromUtf8(parts[1]));
+    emit handOverReceived(taskMode, argument);
 }
 
 } // namespace velv

@@ -1,7 +1,8 @@
 #pragma once
 // One running instance per user and settings folder. The first start holds a lock file
 // and listens on a local socket, both in a folder only this user can enter ($XDG_RUNTIME_DIR,
-// else a 0700 folder of our own under the temporary folder); the server takes hand-overs
+// else /run/user/<uid>, else a 0700 folder of our own below the user's cache folder, never
+// a name in a folder that all users share); the server takes hand-overs
 // only from a peer of the same user id. A later start connects, hands over its "/t" flag
 // and first argument, and ends. A lock nobody answers for, or one held elsewhere, is
 // reported rather than obeyed in silence.
@@ -32,9 +33,10 @@ public:
 
     static QString serverName(const QString& settingsDir);
 
-    // The folder for the lock and the socket, with a trailing "/": $XDG_RUNTIME_DIR when it
-    // is a folder of ours closed to others, else the temporary folder's "velvane-<uid>",
-    // made 0700 and checked. Empty, with `problem` set, when neither can be trusted.
+    // The folder for the lock and the socket, with a trailing "/": $XDG_RUNTIME_DIR, else
+    // /run/user/<uid>, when it is a folder of ours closed to others, else "velvane" below
+    // the user's cache folder ($XDG_CACHE_HOME, ~/.cache), made 0700 and checked. Empty,
+    // with `problem` set, when none can be trusted.
     static QString privateFolder(QString* problem = nullptr);
     // Full path of the socket for `settingsDir`; empty when there is no private folder.
     static QString socketPath(const QString& settingsDir);

@@ -2,6 +2,7 @@
 
 #include "dialogs/RestoreQuestions.h"
 #include "gui/Help.h"
+#include "gui/PlainText.h"
 #include "platform/MessageBox.h"
 #include "settings/FileListModel.h"
 #include "ui_FileVersionsForm.h"
@@ -30,6 +31,7 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
       mVersions(ListFileVersions(file, rec))
 {
     ui->setupUi(this);
+    ShowPlainText(ui->FileLabel);
     ui->FileLabel->setText(file);
     for (const TFileVersion& v : std::as_const(mVersions)) {
         auto* row = new QTreeWidgetItem(ui->VersionList);
@@ -37,7 +39,7 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
         row->setText(1, FormatEntryTime(v.time));
         row->setText(2, FormatEntrySize(v.size));
         row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-        row->setToolTip(0, v.path);
+        row->setToolTip(0, PlainToolTip(v.path));
     }
     for (int column = 0; column < 2; ++column)
         ui->VersionList->resizeColumnToContents(column);

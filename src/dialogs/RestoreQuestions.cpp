@@ -33,9 +33,9 @@ QList<RestoreItem> PlanElsewhere(QWidget* parent, const QStringList& files, cons
     QStringList present;
     for (const RestoreItem& item : std::as_const(plan))
         if (ProbePath(item.destination) != Existence::Missing) present.append(item.destination);
-    if (!present.isEmpty() && AskYesNoSafe(RestoreNames(present) +
-                                           u" は復元先にすでにあります。上書きしてよろしいですか?" +
-                                           u"\r復元先: " + folder) != Answer::Yes)
+    if (!present.isEmpty() &&
+        AskYesNoSafe(RestoreNames(present) + u" は復元先にすでにあります。" + RestoreReplaceNote() +
+                     u"よろしいですか?\r復元先: " + folder) != Answer::Yes)
         plan.removeIf([&](const RestoreItem& item) { return present.contains(item.destination); });
     return plan;
 }

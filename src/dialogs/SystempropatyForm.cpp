@@ -4,6 +4,7 @@
 #include "engine/FileOps.h"
 #include "gui/Help.h"
 #include "gui/PathBox.h"
+#include "gui/PlainText.h"
 #include "platform/MessageBox.h"
 #include "platform/PowerOff.h"
 #include "ui_SystempropatyForm.h"
@@ -145,6 +146,7 @@ void TSystempropatyForm::setDesktopAbilities(const TDesktopAbilities& abilities)
     // session of the same user).
     ui->HotKeyUnavailableLabel->setVisible(!abilities.HotKey);
     // Lines of their own: a wrapped label on a tab page is cut off instead of growing.
+    ShowPlainText(ui->HotKeyUnavailableLabel);
     ui->HotKeyUnavailableLabel->setText(
         QStringLiteral("このﾃﾞｽｸﾄｯﾌﾟではﾎｯﾄｷｰを使えません。ﾃﾞｽｸﾄｯﾌﾟの設定のｷｰﾎﾞｰﾄﾞ\n"
                        "ｼｮｰﾄｶｯﾄで、次のｺﾏﾝﾄﾞにｷｰを割り当ててください。\n"

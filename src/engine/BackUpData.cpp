@@ -3,7 +3,9 @@
 #include "platform/DateTimeNumber.h"
 #include "platform/TextFile.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QSet>
 #include <cmath>
 
 namespace velv {
@@ -36,6 +38,25 @@ void IndexNames(const QStringList& lines, QHash<QString, qsizetype>& index, Key 
         index.insert(key(lines[k]), k + 1);
 }
 
+QByteArray DigestOf(const QStringList& lines)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& line : lines) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(line.constData()),
+                                    line.size() * qsizetype(sizeof(QChar))));
+        // A separator no line holds, so two lines never read as one.
+        constexpr char16_t kEnd = u'\n';
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&kEnd), sizeof kEnd));
+    }
+    return hash.result();
+}
+
+// Far more than the record of a folder's lost files ever needs, far less than would hurt.
+constexpr qint64 kRecordSlackBytes = qint64(256) << 10;
+// A name and a time line with their line ends: at most 3 bytes for each UTF-16 unit of the
+// name (UTF-8; a UTF-16 record takes 2) and a few dozen for the time and the line ends.
+constexpr qint64 kRecordEntryBytes = 128;
+
 } // namespace
 
 bool ParseRecordTime(const QString& line, qint64& msecs)
@@ -54,35 +75,71 @@ QString RecordTimeText(qint64 msecs)
     return FormatDateTimeNumber(MsecsToDateTimeNumber(msecs));
 }
 
-bool TBackUpData::Load(const QString& path)
+qint64 RecordByteBound(const QList<FolderEntry>& entries)
 {
-    mLines.clear();
-    mExact.clear();
-    mFolded.clear();
-    const ReadResult read = ReadTextLines(path, mLines);
-    if (read != ReadResult::Ok) mLines.clear();
+    qint64 bound = kRecordSlackBytes;
+    for (const FolderEntry& e : entries)
+        bound += 3 * qint64(e.name.size()) + kRecordEntryBytes;
+    return bound;
+}
+
+bool TBackUpData::Load(const QString& path, const QList<FolderEntry>& entries)
+{
+    mSaved.clear();
+    mDigest.clear();
+    mLineCount = 0;
+    mCut = false;
+    QStringList lines;
+    const ReadResult read = ReadTextLinesHead(path, lines, RecordByteBound(entries), mCut);
+    if (read != ReadResult::Ok) lines.clear();
     // A trailing empty line is the end of the last CR LF, not a name.
-    while (!mLines.isEmpty() && mLines.constLast().isEmpty())
-        mLines.removeLast();
-    IndexNames(mLines, mExact, [](const QString& name) { return name; });
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    mLineCount = lines.size();
+    mDigest = DigestOf(lines);
+    if (!lines.isEmpty()) {
+        QHash<QString, qsizetype> exact, folded;
+        IndexNames(lines, exact, [](const QString& name) { return name; });
+        QSet<QString> listed;
+        const auto at = [&](qsizetype k) {
+            Saved s;
+            s.state = k < lines.size() && ParseRecordTime(lines[k], s.msecs)
+                          ? RecordTime::Found
+                          : RecordTime::Malformed;
+            return s;
+        };
+        for (const FolderEntry& e : entries) {
+            if (e.isDir) continue;
+            const auto it = exact.constFind(e.name);
+            if (it != exact.constEnd()) {
+                mSaved.insert(e.name, at(it.value()));
+                continue;
+            }
+            // Names found only by case are rare: their tables are made on the first one.
+            if (folded.isEmpty()) {
+                IndexNames(lines, folded, [](const QString& name) { return name.toCaseFolded(); });
+                for (const FolderEntry& f : entries)
+                    listed.insert(f.name);
+            }
+            const auto twin = folded.constFind(e.name.toCaseFolded());
+            if (twin != folded.constEnd() && !listed.contains(lines[twin.value() - 1]))
+                mSaved.insert(e.name, at(twin.value()));
+        }
+    }
     return read != ReadResult::Failed;
 }
 
-RecordTime TBackUpData::Find(const QString& name, qint64& msecs,
-                             const std::function<bool(const QString&)>& listed) const
+RecordTime TBackUpData::Find(const QString& name, qint64& msecs) const
 {
-    auto it = mExact.constFind(name);
-    if (it == mExact.constEnd()) {
-        // Names found only by case are rare: their table is made on the first one asked.
-        if (mFolded.isEmpty())
-            IndexNames(mLines, mFolded, [](const QString& name) { return name.toCaseFolded(); });
-        it = mFolded.constFind(name.toCaseFolded());
-        if (it == mFolded.constEnd()) return RecordTime::Missing;
-        if (listed && listed(mLines[it.value() - 1])) return RecordTime::Missing;
-    }
-    if (it.value() >= mLines.size() || !ParseRecordTime(mLines[it.value()], msecs))
-        return RecordTime::Malformed;
-    return RecordTime::Found;
+    const auto it = mSaved.constFind(name);
+    if (it == mSaved.constEnd()) return RecordTime::Missing;
+    if (it->state == RecordTime::Found) msecs = it->msecs;
+    return it->state;
+}
+
+bool TBackUpData::Holds(const QStringList& lines) const
+{
+    return lines.size() == mLineCount && DigestOf(lines) == mDigest;
 }
 
 } // namespace velv

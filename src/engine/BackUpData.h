@@ -3,36 +3,55 @@
 // of lines, name then time, the time as a date-time number; an older form wrote the time as
 // the packed 16+16-bit date and time of the old file system.
 
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace velv {
 
 enum class RecordTime { Found, Missing, Malformed };
 
+// The most of a folder's record that is read: a sound record holds a name and a time for
+// each file of its folder, so a record far larger than that is no record of it (a planted
+// one, or one gone wrong). Room for the names of the files that went since the last walk.
+qint64 RecordByteBound(const QList<FolderEntry>& entries);
+
 class TBackUpData
 {
 public:
-    // Reads the record of a folder; a record that is missing or unreadable is empty, so
-    // every file counts as new. False when a record is there but was refused (a link, a
-    // FIFO, a device, an oversized file) or could not be read.
-    bool Load(const QString& path);
-    bool IsEmpty() const { return mLines.isEmpty(); }
-    const QStringList& Lines() const { return mLines; }
+    // Reads the record of the folder that `entries` list, within RecordByteBound of them,
+    // and keeps only what it says of their files: the walk goes on into the sub-folders
+    // without the rest. A record that is missing or unreadable is empty, so every file
+    // counts as new. False when a record is there but was refused (a link, a FIFO, a
+    // device) or could not be read.
+    bool Load(const QString& path, const QList<FolderEntry>& entries);
+    // The record held more than the bound; only its lines within the bound count.
+    bool WasCut() const { return mCut; }
+    bool IsEmpty() const { return mLineCount == 0; }
 
-    // The time saved for `name`, as milliseconds since 1970 UTC: the entry of exactly that
-    // name, else the first entry equal without regard to case (records written where names
-    // ignore case) — unless `listed` says a file of the folder bears that entry's own name:
+    // The time saved for the listed file `name`, as milliseconds since 1970 UTC: the entry
+    // of exactly that name, else the first entry equal without regard to case (records
+    // written where names ignore case) — unless a listed file bears that entry's own name:
     // then the entry is that file's, and `name` (its case twin) has none.
-    RecordTime Find(const QString& name, qint64& msecs,
-                    const std::function<bool(const QString&)>& listed = {}) const;
+    RecordTime Find(const QString& name, qint64& msecs) const;
+
+    // The record read holds exactly `lines` (so writing them again would change nothing).
+    bool Holds(const QStringList& lines) const;
 
 private:
-    QStringList mLines;
-    QHash<QString, qsizetype> mExact;          // name -> line of its time
-    mutable QHash<QString, qsizetype> mFolded; // case-folded name -> line of its time
+    struct Saved
+    {
+        RecordTime state = RecordTime::Missing;
+        qint64 msecs = 0;
+    };
+    QHash<QString, Saved> mSaved; // listed file name -> what the record says of it
+    QByteArray mDigest;           // of the lines read
+    qsizetype mLineCount = 0;
+    bool mCut = false;
 };
 
 // A time line in either form; false when it is neither.

@@ -66,7 +66,7 @@ int LastFileError()
 bool CopyFileOverwrite(const QString& source, const QString& destination, int* errorCode)
 {
     int err = CopyFileReplacing(source, destination);
-    if (err && ProbePath(destination) == Existence::Exists) {
+    if (err && !IsSourceError(err) && ProbePath(destination) == Existence::Exists) {
         AddOwnerWrite(destination);
         err = CopyFileReplacing(source, destination);
     }
@@ -85,7 +85,8 @@ bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QS
             ? ENAMETOOLONG
             : CopyFileInto(source, folder, name, watch);
     // A cancelled copy is not tried again: the stop that cancelled it still holds.
-    if (err && err != ENAMETOOLONG && err != ECANCELED) {
+    // A source that could not be read is not read better a second time.
+    if (err && err != ENAMETOOLONG && err != ECANCELED && !IsSourceError(err)) {
         FolderEntry e;
         if (StatIn(folder, name, e) == 0) {
             AddOwnerWriteIn(folder, name);
@@ -98,6 +99,8 @@ bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QS
 
 int ClassifyCopyError(int errorCode)
 {
+    // What the source refused is that one file's failure: the destination is fine.
+    if (IsSourceError(errorCode)) return 1;
     switch (errorCode) {
     case ENOSPC:
     case EDQUOT:
@@ -112,8 +115,8 @@ int ClassifyCopyError(int errorCode)
 
 QString CopyErrorLine(int errorCode)
 {
-    return u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません。(code:" + QString::number(errorCode) +
-           u')';
+    return u"Error:ｺﾋﾟｰ先の容量がいっぱいか、書込できません。(code:" +
+           QString::number(ErrnoOf(errorCode)) + u')';
 }
 
 int ClassifyCopyError(int errorCode, bool report, const StatusSink& post)

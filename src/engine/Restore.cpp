@@ -1,8 +1,10 @@
 #include "engine/Restore.h"
 
+#include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
+#include "platform/Trash.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -114,6 +116,52 @@ QList<RestoreItem> RestorePlanInto(const QStringList& files, const QString& fold
     return items;
 }
 
+namespace {
+
+// The file a restore replaces may hold work that was never backed up: it goes to the trash,
+// or where there is none, a copy stays beside it under a name that says what it is.
+struct KeptFile
+{
+    bool ok = true;  // kept, or nothing to keep
+    QString trashed; // where it lies in the trash
+    QString beside;  // the copy beside it
+    QString note;    // what the log line says of it
+};
+
+// "f.dwg" -> "f_復元前.dwg" (then "f_復元前_(001).dwg" …), a name no other file has.
+QString BesideName(const QString& path)
+{
+    const QString name = FileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    return FolderOf(path) + UniqueCopyName(FolderOf(path), stem + u"_復元前" + ext);
+}
+
+KeptFile KeepReplacedFile(const QString& path)
+{
+    KeptFile kept;
+    FolderEntry e;
+    // Only a file is kept: a link at the name is replaced as a link, its target untouched.
+    if (StatPath(path, e) != 0 || !e.isFile) return kept;
+    if (MoveToTrash(path, &kept.trashed) == 0) {
+        kept.note = QStringLiteral(" (元のﾌｧｲﾙはごみ箱に移しました)");
+        return kept;
+    }
+    kept.trashed.clear();
+    const QString beside = BesideName(path);
+    if (CopyFileOverwrite(path, beside)) {
+        kept.beside = beside;
+        kept.note = u" (元のﾌｧｲﾙは " + beside + u" に残しました)";
+        return kept;
+    }
+    kept.ok = false;
+    kept.note = QStringLiteral(" (元のﾌｧｲﾙを残せないため、復元しませんでした)");
+    return kept;
+}
+
+} // namespace
+
 RestoreOutcome RestoreItems(const QList<RestoreItem>& items,
                             const std::function<void(int)>& progress)
 {
@@ -122,11 +170,20 @@ RestoreOutcome RestoreItems(const QList<RestoreItem>& items,
         if (progress) progress(int(i + 1));
         const RestoreItem& item = items.at(i);
         // The user may have removed the folder since; the saved file still belongs there.
-        const bool copied = MakeFolderPath(FolderOf(item.destination)) == 0 &&
-                            CopyFileOverwrite(item.source, item.destination);
+        const bool folder = MakeFolderPath(FolderOf(item.destination)) == 0;
+        KeptFile kept = folder ? KeepReplacedFile(item.destination) : KeptFile{};
+        const bool copied = folder && kept.ok && CopyFileOverwrite(item.source, item.destination);
+        if (!copied && !kept.trashed.isEmpty()) {
+            // Nothing came in its place: the file goes back where it was.
+            if (PutBackFromTrash(kept.trashed, item.destination) == 0) kept.note.clear();
+        } else if (!copied && !kept.beside.isEmpty()) {
+            // The file stayed whole at its place (the copy goes through a temporary file).
+            RemoveFile(kept.beside);
+            kept.note.clear();
+        }
         (copied ? outcome.restored : outcome.failed)
             .append(copied ? item.destination : item.source);
-        outcome.log.append(u"   [復元] " + item.source + u" -> " + item.destination +
+        outcome.log.append(u"   [復元] " + item.source + u" -> " + item.destination + kept.note +
                            (copied ? u" <OK>" : u" <NG>"));
     }
     return outcome;
@@ -152,8 +209,14 @@ QString RestoreNames(const QStringList& paths)
 
 QString RestoreQuestion(const QString& what, const QString& folder)
 {
-    return what + u" を復元します。既存のﾌｧｲﾙは上書きされます。\r復元先: " + folder +
+    return what + u" を復元します。" + RestoreReplaceNote() + u"\r復元先: " + folder +
            u"\rよろしいですか?";
+}
+
+QString RestoreReplaceNote()
+{
+    return QStringLiteral("既存のﾌｧｲﾙはごみ箱に移してから置き換えます"
+                          "（ごみ箱が使えないときは名前に「_復元前」を付けて残します）。");
 }
 
 QString RestoreDoneText(const RestoreOutcome& outcome)

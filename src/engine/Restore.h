@@ -49,9 +49,12 @@ struct RestoreOutcome
 };
 
 // Copies each saved file over its destination, through a temporary file and a rename:
-// the file it replaces stays whole until the new one is complete. The copy keeps the
-// saved modification time; a missing destination folder is made. `progress` hears the
-// 1-based position of each file before it is copied.
+// the file it replaces stays whole until the new one is complete. That file is never lost:
+// it goes to the trash first, or where none can be had, a copy of it stays beside it as
+// "name_復元前.ext"; the file's log line says which. When neither can be had, or the copy
+// fails, the file stays as it was (back from the trash). The copy keeps the saved
+// modification time; a missing destination folder is made. `progress` hears the 1-based
+// position of each file before it is copied.
 RestoreOutcome RestoreItems(const QList<RestoreItem>& items,
                             const std::function<void(int)>& progress = {});
 // RestoreItems of RestorePlan.
@@ -63,6 +66,8 @@ RestoreOutcome RestoreFiles(const QStringList& files, const TDataRec& rec,
 QString RestoreNames(const QStringList& paths);
 // The question before `what` is written over whatever is at its place in `folder`.
 QString RestoreQuestion(const QString& what, const QString& folder);
+// What every question before a restore says of the files it replaces.
+QString RestoreReplaceNote();
 // What a finished restore tells: how many came back and where, and what did not.
 QString RestoreDoneText(const RestoreOutcome& outcome);
 // The job log of one restore: a header, the outcome's lines and a summary.

@@ -11,7 +11,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSet>
 #include <exception>
 
 namespace velv {
@@ -128,25 +127,25 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         const QString rel = RelativePath(P, r.TagetDir);
         PostStatusLine(u"   更新をﾁｪｯｸ... " + P, Vis::Status, false);
 
-        TBackUpData O;
-        // A record that is no regular file counts as none: every file is copied again. The
-        // warning is logged, so a run nobody watched leaves a trace of why it copied so much.
-        if (rev && !O.Load(P + kBackUpDataName))
-            PostStatusLine(u"   ** 記録を読めません ** " + P + kBackUpDataName, Vis::Warning, true);
-
         QList<FolderEntry> entries;
         if (!ListFolderReported(P, entries)) return;
 
+        // Read after the listing, whose size bounds it, and kept only as the times of the
+        // listed files while the sub-folders are walked.
+        TBackUpData O;
+        // A record that is no regular file counts as none: every file is copied again. The
+        // warning is logged, so a run nobody watched leaves a trace of why it copied so much.
+        if (rev && !O.Load(P + kBackUpDataName, entries))
+            PostStatusLine(u"   ** 記録を読めません ** " + P + kBackUpDataName, Vis::Warning, true);
+        if (rev && O.WasCut()) {
+            PostStatusLine(u"Error:" + P + kBackUpDataName +
+                               u" はﾌｫﾙﾀﾞのﾌｧｲﾙ数に対して大きすぎます。残りは読みませんでした。",
+                           Vis::Error, true);
+            AddError();
+        }
+
         const WarningSink warn = [this](const QString& line) {
             PostStatusLine(line, Vis::Warning, false);
-        };
-        // Built only when a record entry is found by case alone, which is rare.
-        QSet<QString> listedNames;
-        const std::function<bool(const QString&)> listed = [&](const QString& name) {
-            if (listedNames.isEmpty())
-                for (const FolderEntry& e : std::as_const(entries))
-                    listedNames.insert(e.name);
-            return listedNames.contains(name);
         };
         // Two folders that differ only in case would meet in one folder of such a mirror.
         CaseTwins mirrorFolders(mir && CaseFolding().Folds(r.MirrorPath));
@@ -177,7 +176,7 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                 const qint64 now = RoundedMsecs(e.mtimeNs);
                 qint64 saved = 0;
                 bool thisChanged = false;
-                switch (O.Find(n, saved, listed)) {
+                switch (O.Find(n, saved)) {
                 case RecordTime::Missing:
                     thisChanged = true;
                     break;
@@ -217,8 +216,7 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         // The record vouches for a complete copy: after a failed or stopped one it stays as
         // it was. An unchanged record is not rewritten: on a run that found nothing, writing
         // every folder's record would cost more than the whole check.
-        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && N != O.Lines())
-            WriteBackUpData(P, N);
+        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && !O.Holds(N)) WriteBackUpData(P, N);
 
         // After a stop, not even the mirror copy of the folder whose revision was cut off.
         if (mir && DiskErr2 < 2 && !StopRequested()) IncrementalCopyFolder(i, P, entries);

@@ -1,23 +1,35 @@
 #include "engine/SyncMarker.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SafeRead.h"
 #include "platform/TextFile.h"
 
 #include <QFileInfo>
 
 namespace velv {
 
+namespace {
+
+// The marker is one short number: a file of more than this is no marker of ours, and is not
+// read further (it may be a planted one of any size).
+constexpr qint64 kMarkerByteBound = 4096;
+
+} // namespace
+
 TSynchroMarker ReadSynchroData(const QString& folder, QStringList* remember)
 {
     const QString path = folder + kSynchroDataName;
     if (!QFileInfo::exists(path)) return {};
     QStringList lines;
-    bool ok = ReadTextLines(path, lines) == ReadResult::Ok && !lines.isEmpty();
+    bool cut = false;
+    bool ok = ReadTextLinesHead(path, lines, kMarkerByteBound, cut) == ReadResult::Ok && !cut &&
+              !lines.isEmpty();
     const int value = ok ? lines.first().trimmed().toInt(&ok) : 0;
     // A number with bits this program does not know comes from a later version, whose
     // run it could only guess at: read like a damaged marker, nothing is deleted on it.
     if (!ok || value < 0 || value > 3) {
-        InfoBox(QStringLiteral("Error:SubCopy2"));
+        InfoBox(cut ? u"Error:SubCopy2\r" + OwnFileProblemText(path, OwnFileRead::TooLarge)
+                    : QStringLiteral("Error:SubCopy2"));
         return {.unreadable = true};
     }
     if (remember) remember->append(path);

@@ -48,6 +48,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request)
     auto made = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QApplication::applicationName(),
                                               request.text);
     QMessageBox& box = *made;
+    // Texts name files and folders: a name is shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (request.buttons) {
     case Buttons::Ok:
         box.setIcon(request.failure ? QMessageBox::Warning : QMessageBox::Information);

@@ -5,6 +5,7 @@
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/ModalForm.h"
+#include "gui/PlainText.h"
 #include "gui/TrayAvailability.h"
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/BackUpTabBar.h"
@@ -136,6 +137,7 @@ void TVelvMainForm::CreateCentralWidgets()
     EndBackUpImage->setFixedSize(ScaleX(16), ScaleX(16));
     TagetDirLabel = new QLabel;
     TagetDirLabel->setObjectName(QStringLiteral("TagetDirLabel"));
+    ShowPlainText(TagetDirLabel);
     AddListChk = new QCheckBox(QStringLiteral("開いたｱｲﾃﾑを上位に移動(&A)"));
     AddListChk->setObjectName(QStringLiteral("AddListChk"));
     AddListChk->setChecked(true);
@@ -203,6 +205,7 @@ void TVelvMainForm::CreateCentralWidgets()
     ProgressBar1->setMaximumHeight(ScaleX(14));
     ProgressLabel = new QLabel;
     ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    ShowPlainText(ProgressLabel);
     statusLayout->addWidget(findErr);
     statusLayout->addStretch(1);
     statusLayout->addWidget(ProgressLabel);

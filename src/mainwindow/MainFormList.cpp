@@ -3,6 +3,7 @@
 
 #include "engine/FileOps.h"
 #include "gui/ImageList.h"
+#include "gui/PlainText.h"
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/BackUpTabBar.h"
 #include "mainwindow/CommandLayout.h"
@@ -174,7 +175,7 @@ void TVelvMainForm::ShowSubPanel(int recindex)
     const TDataRec rec = DataRecList.at(recindex);
     const TOutcomeSummary outcome = SummaryOf(rec, QDateTime::currentDateTime());
     TagetDirLabel->setText(OutcomeLabel(rec, outcome));
-    TagetDirLabel->setToolTip(outcome.Last.FirstError);
+    TagetDirLabel->setToolTip(PlainToolTip(outcome.Last.FirstError));
     const QString age = AgeIconName(rec, outcome, TodayNumber());
     EndBackUpImage->setPixmap(VelvIcon(age).pixmap(EndBackUpImage->size()));
     EndBackUpImage->setProperty("imageName", age);

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+class QDBusConnection;
+
 namespace velv {
 
 struct TDesktopNotice
@@ -25,7 +27,9 @@ public:
     explicit TDesktopNotifier(QObject* parent = nullptr);
 
     // Sends one notification. Answers the service's id for it, or 0 when no service answered
-    // within a second or there is no session bus; never fails the caller.
+    // within a second or there is no session bus; never fails the caller. The body is text:
+    // a service that reads markup in it (it offers "body-markup", asked once) gets it
+    // escaped, so a file name never becomes a link or a tag in the notice.
     uint Notify(const TDesktopNotice& notice);
 
 signals:
@@ -36,8 +40,14 @@ private slots:
     void OnActionInvoked(uint id, const QString& key);
 
 private:
+    enum class Markup { Read, NotRead, NoService };
+    // Whether the service reads markup in a body; asked until a service answers.
+    Markup BodyMarkup(QDBusConnection& bus);
+
     // Kept after the notice closes: some servers report the action after the close.
     QSet<uint> mSent;
+    bool mAskedCapabilities = false;
+    bool mBodyMarkup = false;
 };
 
 } // namespace velv

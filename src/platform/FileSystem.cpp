@@ -156,10 +156,24 @@ bool KernelCopyRefused(int error)
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// One read and the writes it takes: the bytes moved, 0 at the end of `in`, -1 with errno.
-ssize_t ReadWriteOnce(int in, int out, QByteArray& buffer)
+int FromSource(int err)
+{
+    return err ? err | kSourceSide : 0;
+}
+
+// Failures of an in-kernel copy that may be either side's: the copy goes on by reads and
+// writes, which tell the two apart. A full or read-only destination is the destination's.
+bool EitherSide(int error)
+{
+    return error != ENOSPC && error != EDQUOT && error != EFBIG && error != EROFS && error != EINTR;
+}
+
+// One read and the writes it takes: the bytes moved, 0 at the end of `in`, -1 with errno
+// (`readFailed` when the read gave it).
+ssize_t ReadWriteOnce(int in, int out, QByteArray& buffer, bool& readFailed)
 {
     const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+    readFailed = got < 0;
     if (got <= 0) return got;
     for (ssize_t done = 0; done < got;) {
         const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
@@ -180,21 +194,23 @@ int CopyChunks(int in, int out, qint64 size, CopyWatch* watch, qint64& copied)
     const qint64 chunk = gCopyChunk.load(std::memory_order_relaxed);
     const int pauseMs = gCopyPauseMs.load(std::memory_order_relaxed);
     bool inKernel = true;
+    bool readFailed = false;
     QByteArray buffer;
     for (;;) {
         ssize_t n = 0;
         if (inKernel) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(chunk), 0);
-            if (n < 0 && copied == 0 && KernelCopyRefused(errno)) {
+            if (n < 0 && ((copied == 0 && KernelCopyRefused(errno)) || EitherSide(errno))) {
                 inKernel = false;
                 buffer.resize(qsizetype(std::min<qint64>(chunk, 1 << 20)));
                 continue;
             }
         } else {
-            n = ReadWriteOnce(in, out, buffer);
+            n = ReadWriteOnce(in, out, buffer, readFailed);
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : 0;
+        if (n < 0) return readFailed ? FromSource(errno) : errno;
+        if (n == 0) return 0;
         copied += n;
         // The last chunk of a file asks nothing: a file of one chunk never does.
         if (!watch || copied >= size) continue;
@@ -282,9 +298,9 @@ int OpenCopySource(const QString& source, Fd& in, struct stat& st)
     // O_NONBLOCK keeps a named pipe from blocking the open; it is refused just below.
     in.reset(
         ::open(NativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!in.valid()) return errno;
-    if (::fstat(in.get(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (!in.valid()) return FromSource(errno);
+    if (::fstat(in.get(), &st) != 0) return FromSource(errno);
+    if (!S_ISREG(st.st_mode)) return FromSource(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return 0;
 }
 
@@ -300,9 +316,9 @@ bool SameVersion(const struct stat& a, const struct stat& b)
 int CheckWholeCopy(int in, const struct stat& atOpen, qint64 copied)
 {
     struct stat after;
-    if (::fstat(in, &after) != 0) return errno;
-    if (!SameVersion(atOpen, after)) return EAGAIN;
-    return copied == qint64(atOpen.st_size) ? 0 : EIO;
+    if (::fstat(in, &after) != 0) return FromSource(errno);
+    if (!SameVersion(atOpen, after)) return FromSource(EAGAIN);
+    return copied == qint64(atOpen.st_size) ? 0 : FromSource(EIO);
 }
 
 constexpr unsigned long kFuseMagic = 0x65735546;
@@ -362,7 +378,7 @@ int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name, boo
                    CopyWatch* watch)
 {
     const int err = CopyOnce(source, dirFd, name, onFuse, watch);
-    return err == EAGAIN ? CopyOnce(source, dirFd, name, onFuse, watch) : err;
+    return ErrnoOf(err) == EAGAIN ? CopyOnce(source, dirFd, name, onFuse, watch) : err;
 }
 
 // The folder of a path the user (or the settings) named: links are followed there.
@@ -858,9 +874,15 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes)
     // Created with 0666 so the user's umask decides, as for any new file.
     if (const int err = CreateTemp(dir.get(), 0666, out, tempName, name)) return err;
     int err = WriteAll(out.get(), bytes);
-    struct stat old;
-    if (!err && ::fstatat(dir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(old.st_mode) && ::fchmod(out.get(), old.st_mode & 07777) != 0)
+    // The file it replaces may have been left by someone else, open to all: its mode is
+    // kept only where it is closer than ours (a user who closed a settings file), and the
+    // owner may always read and write what the program writes again.
+    struct stat own, old;
+    if (!err && ::fstat(out.get(), &own) == 0 &&
+        ::fstatat(dir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode) &&
+        ::fchmod(out.get(), (own.st_mode & old.st_mode & 0777) | S_IRUSR | S_IWUSR) != 0 &&
+        !NoModeBits(errno))
         err = errno;
     return FinishTemp(err, out, dir.get(), tempName, name);
 }

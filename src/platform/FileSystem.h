@@ -93,6 +93,20 @@ protected:
     ~CopyWatch() = default;
 };
 
+// A copy answers an errno value; one that came from the source (it could not be opened or
+// read, or changed while it was read) carries kSourceSide as well, so that the file's own
+// fault is never taken for the destination's (a full or read-only disk stops a pass).
+inline constexpr int kSourceSide = 1 << 24;
+inline bool IsSourceError(int code)
+{
+    return (code & kSourceSide) != 0;
+}
+// The errno value of a copy's answer.
+inline int ErrnoOf(int code)
+{
+    return code & ~kSourceSide;
+}
+
 // Copies content (reflink or copy_file_range), permission bits and mtime from `source`
 // to a temporary file beside `destination`, then renames it over `destination`. On
 // failure the temporary file is removed and an existing destination is left as it was.

@@ -1,19 +1,25 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/TextFile.h"
-
-#include <QSaveFile>
 
 namespace velv {
 
-IniFile::IniFile(QString path) : mPath(std::move(path)) {}
+namespace {
+
+constexpr qsizetype kLinesLookedThrough = 16;
+
+} // namespace
+
+IniFile::IniFile(QString path, qint64 maxBytes) : mPath(std::move(path)), mMaxBytes(maxBytes) {}
 
 bool IniFile::load()
 {
     mSections.clear();
     mSections.append(Section{});
+    dropSectionIndex();
     QStringList lines;
-    switch (ReadSettingsLines(mPath, lines)) {
+    switch (ReadSettingsLines(mPath, lines, mMaxBytes)) {
     case ReadResult::Missing:
         return true;
     case ReadResult::Failed:
@@ -46,20 +52,24 @@ bool IniFile::save() const
                 out += (line.key.isEmpty() ? line.raw : line.key + u'=' + line.value) + u'\n';
         }
     }
-    QSaveFile file(mPath);
-    // Unbuffered, so that a write failing on a full disk is seen before the rename.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    const QByteArray bytes = out.toUtf8();
-    if (file.write(bytes) != bytes.size()) return false;
-    return file.commit();
+    // Through a temporary file renamed over the name: a link at the name is replaced, never
+    // written through, and a file left there by someone else does not give its mode.
+    return WriteFileReplacing(mPath, out.toUtf8()) == 0;
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    for (const Section& section : mSections)
-        if (!section.name.isEmpty() && section.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &section;
-    return nullptr;
+    if (!mSectionsIndexed) {
+        mSectionIndex.clear();
+        mSectionIndex.reserve(mSections.size());
+        // From the end, so the first of equal names is the one kept.
+        for (qsizetype k = mSections.size() - 1; k >= 0; --k)
+            if (!mSections[k].name.isEmpty())
+                mSectionIndex.insert(mSections[k].name.toCaseFolded(), k);
+        mSectionsIndexed = true;
+    }
+    const auto it = mSectionIndex.constFind(name.toCaseFolded());
+    return it == mSectionIndex.constEnd() ? nullptr : &mSections[it.value()];
 }
 
 IniFile::Section& IniFile::sectionFor(const QString& name)
@@ -67,6 +77,8 @@ IniFile::Section& IniFile::sectionFor(const QString& name)
     if (const Section* found = findSection(name)) return const_cast<Section&>(*found);
     if (mSections.isEmpty()) mSections.append(Section{});
     mSections.append(Section{name, {}});
+    if (mSectionsIndexed && !name.isEmpty())
+        mSectionIndex.insert(name.toCaseFolded(), mSections.size() - 1);
     return mSections.last();
 }
 
@@ -74,9 +86,22 @@ const IniFile::Line* IniFile::findLine(const QString& section, const QString& ke
 {
     const Section* s = findSection(section);
     if (!s) return nullptr;
-    for (const Line& line : s->lines)
-        if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) return &line;
-    return nullptr;
+    // A section of a few lines is looked through faster than hashed; only a long one (a
+    // list of keys of its own) gets an index.
+    if (s->lines.size() <= kLinesLookedThrough) {
+        for (const Line& line : s->lines)
+            if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0)
+                return &line;
+        return nullptr;
+    }
+    if (!s->keysIndexed) {
+        s->keyIndex.clear();
+        for (qsizetype k = s->lines.size() - 1; k >= 0; --k)
+            if (!s->lines[k].key.isEmpty()) s->keyIndex.insert(s->lines[k].key.toCaseFolded(), k);
+        s->keysIndexed = true;
+    }
+    const auto it = s->keyIndex.constFind(key.toCaseFolded());
+    return it == s->keyIndex.constEnd() ? nullptr : &s->lines[it.value()];
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const
@@ -114,6 +139,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     while (at > 0 && s.lines[at - 1].key.isEmpty() && s.lines[at - 1].raw.trimmed().isEmpty())
         --at;
     s.lines.insert(at, Line{key, value, {}});
+    s.keysIndexed = false;
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -137,9 +163,14 @@ QStringList IniFile::keys(const QString& section) const
 
 void IniFile::eraseSection(const QString& section)
 {
-    mSections.removeIf([&](const Section& s) {
-        return !s.name.isEmpty() && s.name.compare(section, Qt::CaseInsensitive) == 0;
-    });
+    eraseSections(
+        [&](const QString& name) { return name.compare(section, Qt::CaseInsensitive) == 0; });
+}
+
+void IniFile::eraseSections(const std::function<bool(const QString&)>& which)
+{
+    mSections.removeIf([&](const Section& s) { return !s.name.isEmpty() && which(s.name); });
+    dropSectionIndex();
 }
 
 bool ParseIntegerText(const QString& text, int& value)

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,9 +38,13 @@ OwnFileRead OpenFailure(int error)
 
 } // namespace
 
-OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap)
+namespace {
+
+// `keepHead`: a file larger than `cap` gives its first `cap` bytes and `cut`, not TooLarge.
+OwnFileRead ReadCapped(const QString& path, QByteArray& bytes, qint64 cap, bool keepHead, bool& cut)
 {
     bytes.clear();
+    cut = false;
     const Fd in{::open(NativePath(path).constData(),
                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
     if (in.fd < 0) return OpenFailure(errno);
@@ -48,11 +53,13 @@ OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap)
     };
     if (::fstat(in.fd, &st) != 0) return OwnFileRead::Failed;
     if (!S_ISREG(st.st_mode)) return OwnFileRead::NotRegular;
-    if (st.st_size > cap) return OwnFileRead::TooLarge;
-    bytes.reserve(qsizetype(st.st_size));
+    if (st.st_size > cap && !keepHead) return OwnFileRead::TooLarge;
+    bytes.reserve(qsizetype(std::min<qint64>(st.st_size, cap)));
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(in.fd, chunk, sizeof chunk);
+        // One byte past the cap tells a file that holds more from one that ends there.
+        const qint64 want = std::min<qint64>(qint64(sizeof chunk), cap - bytes.size() + 1);
+        const ssize_t got = ::read(in.fd, chunk, size_t(want));
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -62,12 +69,30 @@ OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap)
         // The file may grow while it is read: the cap holds for what is read, not only
         // for the size seen at the open.
         if (bytes.size() + got > cap) {
-            bytes.clear();
-            return OwnFileRead::TooLarge;
+            if (!keepHead) {
+                bytes.clear();
+                return OwnFileRead::TooLarge;
+            }
+            bytes.append(chunk, qsizetype(cap - bytes.size()));
+            cut = true;
+            break;
         }
         bytes.append(chunk, got);
     }
     return OwnFileRead::Ok;
+}
+
+} // namespace
+
+OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap)
+{
+    bool cut = false;
+    return ReadCapped(path, bytes, cap, false, cut);
+}
+
+OwnFileRead ReadOwnFileHead(const QString& path, QByteArray& bytes, qint64 cap, bool& cut)
+{
+    return ReadCapped(path, bytes, cap, true, cut);
 }
 
 QString OwnFileProblemText(const QString& path, OwnFileRead result)

@@ -19,6 +19,9 @@ inline constexpr qint64 kMaxOwnFileBytes = qint64(256) << 20;
 // The whole content of `path` when it is a regular file of at most `cap` bytes. The last
 // component is not followed; the open does not block, so a FIFO cannot stall the caller.
 OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap = kMaxOwnFileBytes);
+// The same for a file of which only the first `cap` bytes are of use: a larger one is read
+// that far (never further) and `cut` says so. Ok then holds what was read.
+OwnFileRead ReadOwnFileHead(const QString& path, QByteArray& bytes, qint64 cap, bool& cut);
 
 // The user's message for a refused or unreadable file; empty for Ok and Missing.
 QString OwnFileProblemText(const QString& path, OwnFileRead result);

@@ -1,6 +1,7 @@
 #include "platform/Scheduler.h"
 
 #include "platform/FileSystem.h"
+#include "platform/SafeRead.h"
 #include "platform/StandardFolders.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 namespace velv {
 
 namespace {
+
+constexpr qint64 kMaxUnitBytes = 64 << 10;
 
 QString ConfigHome()
 {
@@ -116,6 +119,19 @@ bool ApplyCron(const TaskSchedule& schedule, const QString& program, const Sched
     return RunTool(tools.crontab, {QStringLiteral("-")}, (lines.join(u'\n') + u'\n').toUtf8()).ok;
 }
 
+bool IsControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+} // namespace
+
+SchedulerTools& ActiveSchedulerTools()
+{
+    static SchedulerTools tools;
+    return tools;
+}
+
 TaskSchedule ScheduleFromTimer(const QString& text)
 {
     static const QRegularExpression daily(
@@ -135,14 +151,6 @@ TaskSchedule ScheduleFromCron(const QString& line)
     if (parts.size() < 2) return {};
     const QTime time(parts[1].toInt(), parts[0].toInt());
     return time.isValid() ? TaskSchedule{ScheduleKind::Daily, time} : TaskSchedule{};
-}
-
-} // namespace
-
-SchedulerTools& ActiveSchedulerTools()
-{
-    static SchedulerTools tools;
-    return tools;
 }
 
 QString SystemdUserDir()
@@ -193,9 +201,11 @@ QString CronLine(const TaskSchedule& schedule, const QString& program)
 
 ScheduleState ReadSchedule(const SchedulerTools& tools)
 {
-    QFile timer(TimerPath());
-    if (timer.open(QIODevice::ReadOnly))
-        return {ScheduleFromTimer(QString::fromUtf8(timer.readAll())), ScheduleBackend::Systemd};
+    // A unit is a few lines: a larger file, a link or a FIFO in its place is not the timer
+    // this program wrote, and is never followed, waited on or read whole.
+    QByteArray timer;
+    if (ReadOwnFile(TimerPath(), timer, kMaxUnitBytes) == OwnFileRead::Ok)
+        return {ScheduleFromTimer(QString::fromUtf8(timer)), ScheduleBackend::Systemd};
     for (const QString& line : CrontabLines(tools))
         if (line.endsWith(QString::fromUtf16(kCronMarker)))
             return {ScheduleFromCron(line), ScheduleBackend::Cron, CronDaemonRunning(tools.proc)};
@@ -228,9 +238,7 @@ QString ScheduleProgramProblem(const QString& program)
     // Quotes and backslashes in the program's name make systemd refuse the unit; "%" and "$"
     // would be read as specifiers, variables or cron's line ends. None can be escaped in
     // both places alike.
-    const auto unsafe = [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"\"'\\%$").contains(c);
-    };
+    const auto unsafe = [](QChar c) { return IsControl(c) || QStringView(u"\"'\\%$").contains(c); };
     if (std::any_of(program.begin(), program.end(), unsafe))
         return head + u"ﾌﾟﾛｸﾞﾗﾑのﾊﾟｽに使えない文字 (\" ' \\ % $ 改行など) があります。\r" +
                u"ﾌｫﾙﾀﾞ名を変えてから設定してください:\r" + program;
@@ -287,6 +295,9 @@ QString AutostartPath()
 bool SetAutostart(bool on, const QString& program)
 {
     if (!on) return !QFile::exists(AutostartPath()) || QFile::remove(AutostartPath());
+    // A line break in the path would end the Exec line and begin a line of its own in the
+    // entry (another Exec, a Hidden=true): no escape of the entry's format holds it.
+    if (std::any_of(program.begin(), program.end(), IsControl)) return false;
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Velvane\n"

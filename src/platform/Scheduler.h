@@ -59,6 +59,11 @@ QString ServiceUnitText(const QString& program);
 QString TimerUnitText(const TaskSchedule& schedule);
 QString CronLine(const TaskSchedule& schedule, const QString& program);
 
+// The schedule a timer unit's text or our crontab line sets; Off when it sets none this
+// program writes.
+TaskSchedule ScheduleFromTimer(const QString& text);
+TaskSchedule ScheduleFromCron(const QString& line);
+
 // Where the schedule stands now: the timer unit if there is one, else our crontab line.
 ScheduleState ReadSchedule(const SchedulerTools& tools = {});
 
@@ -69,7 +74,9 @@ ScheduleState ReadSchedule(const SchedulerTools& tools = {});
 bool ApplySchedule(const TaskSchedule& schedule, const QString& program, QString& error,
                    const SchedulerTools& tools = {});
 
-// $XDG_CONFIG_HOME/autostart/jp.brindle.Velvane.desktop: present exactly while `on`.
+// $XDG_CONFIG_HOME/autostart/jp.brindle.Velvane.desktop: present exactly while `on`. A
+// program path holding a control character (a line break, a tab) is refused: false, and
+// nothing is written.
 QString AutostartPath();
 bool SetAutostart(bool on, const QString& program);
 

@@ -23,13 +23,14 @@ QString StartDir;
 namespace {
 
 // An XDG base folder: the variable when it holds an absolute path, else the default
-// below the home folder; the drive root when neither can be had.
+// below the home folder; empty when neither can be had. Never the disk root: a folder
+// there is shared by every user of the machine (Qt answers "/" for a missing home).
 QString XdgFolder(const char* variable, const QString& underHome)
 {
     const QString value = qEnvironmentVariable(variable);
     if (!value.isEmpty() && QDir::isAbsolutePath(value)) return WithSlash(QDir::cleanPath(value));
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || !QDir::isAbsolutePath(home)) return CurrentDriveRoot();
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home.isEmpty() || !QDir::isAbsolutePath(home) || home == u"/") return {};
     return WithSlash(QDir::cleanPath(home + u'/' + underHome));
 }
 
@@ -86,12 +87,19 @@ QString FindHelpDir(const QString& programDir)
 
 QString MakeSettingsDir()
 {
-    QString path = RoamingAppDataDir + QString::fromUtf16(kSettingsSubDir);
+    // Without a settings folder of the user's own the program does not start: settings kept
+    // anywhere else (the disk root, as once) could be read and pre-set by another user.
+    if (RoamingAppDataDir.isEmpty()) {
+        InfoBox(QStringLiteral("Error:ｼｽﾃﾑﾌｧｲﾙの保存先を作成できません。\r"
+                               "ﾎｰﾑﾌｫﾙﾀﾞも XDG_CONFIG_HOME もありません。"));
+        return {};
+    }
+    const QString path = RoamingAppDataDir + QString::fromUtf16(kSettingsSubDir);
     const QFileInfo info(path);
     const bool occupiedByFile = info.exists() && !info.isDir();
     if (occupiedByFile || !QDir().mkpath(path)) {
-        InfoBox(QStringLiteral("Error:ｼｽﾃﾑﾌｧｲﾙの保存先を作成できません。"));
-        path = CurrentDriveRoot() + QString::fromUtf16(kSettingsSubDir);
+        InfoBox(u"Error:ｼｽﾃﾑﾌｧｲﾙの保存先を作成できません。\r" + path);
+        return {};
     }
     return WithSlash(path);
 }

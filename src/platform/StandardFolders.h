@@ -29,6 +29,7 @@ QString CurrentDriveRoot();
 
 void ResolveStandardFolders();
 QString ResolveProgramDir();
+// The settings folder, made when missing; empty after its error box when it cannot be had.
 QString MakeSettingsDir();
 
 // The help pages: beside the program in a build folder, or under ../share/velvane/help/ once

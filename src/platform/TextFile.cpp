@@ -5,8 +5,8 @@
 #include "text/CharCode.h"
 
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -166,6 +166,51 @@ ReadResult ReadTextLines(const QString& path, QStringList& lines, TextDecoding* 
     return ReadResult::Ok;
 }
 
+namespace {
+
+// `bytes` up to the end of its last whole line. In UTF-8 and CP932 a line end byte is never
+// part of a longer character; in UTF-16 a line end is a whole unit.
+void KeepWholeLines(QByteArray& bytes)
+{
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!utf16) {
+        qsizetype end = bytes.size();
+        while (end > 0 && bytes[end - 1] != '\n' && bytes[end - 1] != '\r')
+            --end;
+        bytes.truncate(end);
+        return;
+    }
+    const bool little = bytes[0] == '\xFF';
+    qsizetype end = bytes.size() & ~qsizetype(1);
+    for (; end > 2; end -= 2) {
+        const char low = little ? bytes[end - 2] : bytes[end - 1];
+        const char high = little ? bytes[end - 1] : bytes[end - 2];
+        if (high == 0 && (low == '\n' || low == '\r')) break;
+    }
+    bytes.truncate(std::max<qsizetype>(end, 2));
+}
+
+} // namespace
+
+ReadResult ReadTextLinesHead(const QString& path, QStringList& lines, qint64 cap, bool& cut)
+{
+    lines.clear();
+    QByteArray bytes;
+    switch (ReadOwnFileHead(path, bytes, cap, cut)) {
+    case OwnFileRead::Ok:
+        break;
+    case OwnFileRead::Missing:
+        return ReadResult::Missing;
+    case OwnFileRead::NotRegular:
+    case OwnFileRead::TooLarge:
+    case OwnFileRead::Failed:
+        return ReadResult::Failed;
+    }
+    if (cut) KeepWholeLines(bytes);
+    lines = SplitLines(DecodeText(bytes));
+    return ReadResult::Ok;
+}
+
 QString BrokenCopyPath(const QString& path)
 {
     return path + u".broken";
@@ -178,9 +223,7 @@ bool KeepBrokenOriginal(const QString& path, const QByteArray& bytes)
     const QString broken = BrokenCopyPath(path);
     QByteArray kept;
     if (ReadOwnFile(broken, kept) == OwnFileRead::Ok && kept == bytes) return true;
-    QSaveFile file(broken);
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-           file.write(bytes) == bytes.size() && file.commit();
+    return WriteFileReplacing(broken, bytes) == 0;
 }
 
 // A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
@@ -202,11 +245,11 @@ void NoteOnStandardError(const QString& text)
 
 } // namespace
 
-ReadResult ReadSettingsLines(const QString& path, QStringList& lines)
+ReadResult ReadSettingsLines(const QString& path, QStringList& lines, qint64 maxBytes)
 {
     lines.clear();
     QByteArray bytes;
-    const OwnFileRead read = ReadOwnFile(path, bytes);
+    const OwnFileRead read = ReadOwnFile(path, bytes, maxBytes);
     if (read == OwnFileRead::Missing) return ReadResult::Missing;
     if (read != OwnFileRead::Ok) {
         NoteOnStandardError(OwnFileProblemText(path, read));

@@ -6,6 +6,8 @@
 // is neither is damaged. Lines may end in CR, LF or CR LF. Only regular files of a sensible
 // size are read (platform/SafeRead.h).
 
+#include "platform/SafeRead.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,10 @@ enum class TextDecoding {
 QString DecodeText(const QByteArray& bytes, TextDecoding* decoding = nullptr);
 // A link, FIFO, device or oversized file answers Failed.
 ReadResult ReadTextLines(const QString& path, QStringList& lines, TextDecoding* decoding = nullptr);
+// The lines within the first `cap` bytes of a file that may be far larger than any sound
+// one of its kind: what lies beyond is not read, and `cut` says so; the line the cap went
+// through is left out whole, so no half name or half number is taken for a line.
+ReadResult ReadTextLinesHead(const QString& path, QStringList& lines, qint64 cap, bool& cut);
 QStringList SplitLines(const QString& text);
 
 // For the files the program re-saves from what it read (settings, backup list, file lists).
@@ -34,7 +40,8 @@ QStringList SplitLines(const QString& text);
 // path + ".broken" first, so the next save never destroys the only copy of what the user
 // had; when that copy cannot be made, the file answers Failed. A file that was neither
 // UTF-8 nor CP932 leaves a notice for the user (TakeSettingsNotices).
-ReadResult ReadSettingsLines(const QString& path, QStringList& lines);
+ReadResult ReadSettingsLines(const QString& path, QStringList& lines,
+                             qint64 maxBytes = kMaxOwnFileBytes);
 // The notices left since the last call, each once; the program shows them after loading.
 QStringList TakeSettingsNotices();
 QString BrokenCopyPath(const QString& path);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -126,7 +127,7 @@ QByteArray TrashBaseName(const QByteArray& name)
 // Writes info/<name>.trashinfo under a name not yet taken (O_EXCL), then moves the item
 // to files/<name> without replacing anything there.
 int MoveUnderFreeName(int fromDir, const QByteArray& from, const QByteArray& path,
-                      const TrashPlace& place)
+                      const TrashPlace& place, QByteArray& target)
 {
     const QByteArray base = TrashBaseName(path.mid(path.lastIndexOf('/') + 1));
     const QByteArray info = InfoText(place.infoPath);
@@ -140,7 +141,7 @@ int MoveUnderFreeName(int fromDir, const QByteArray& from, const QByteArray& pat
         }
         const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
         const bool closed = ::close(fd) == 0;
-        const QByteArray target = place.dir + "/files/" + name;
+        target = place.dir + "/files/" + name;
         int err = written && closed ? 0 : (errno ? errno : EIO);
         if (!err) err = RenameNoReplace(fromDir, from, target);
         if (err == 0) return 0;
@@ -162,8 +163,9 @@ QString HomeTrashDir()
 
 namespace {
 
-// The entry `from` of the folder `fromDir` (AT_FDCWD: a path), known to the user as `path`.
-int MoveEntryToTrash(int fromDir, const QByteArray& from, const QString& path)
+// The entry `from` of the folder `fromDir` (AT_FDCWD: a path), known to the user as `path`;
+// `trashed`, when given, receives where it went.
+int MoveEntryToTrash(int fromDir, const QByteArray& from, const QString& path, QString* trashed)
 {
     if (path.isEmpty() || from.isEmpty()) return ENOENT;
     const QByteArray item = NativePath(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
@@ -175,21 +177,37 @@ int MoveEntryToTrash(int fromDir, const QByteArray& from, const QString& path)
         const QByteArray folder = place.dir + sub;
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return errno;
     }
-    return MoveUnderFreeName(fromDir, from, item, place);
+    QByteArray target;
+    const int err = MoveUnderFreeName(fromDir, from, item, place, target);
+    if (!err && trashed) *trashed = QFile::decodeName(target);
+    return err;
 }
 
 } // namespace
 
-int MoveToTrash(const QString& path)
+int MoveToTrash(const QString& path, QString* trashed)
 {
-    return MoveEntryToTrash(
-        AT_FDCWD, NativePath(QDir::cleanPath(QDir::current().absoluteFilePath(path))), path);
+    return MoveEntryToTrash(AT_FDCWD,
+                            NativePath(QDir::cleanPath(QDir::current().absoluteFilePath(path))),
+                            path, trashed);
 }
 
 int MoveToTrashFrom(const DestFolder& folder, const QString& name, const QString& path)
 {
     if (name.isEmpty() || name.contains(u'/')) return EINVAL;
-    return MoveEntryToTrash(folder.fd(), NativePath(name), WithoutTrailingSlash(path));
+    return MoveEntryToTrash(folder.fd(), NativePath(name), WithoutTrailingSlash(path), nullptr);
+}
+
+int PutBackFromTrash(const QString& trashed, const QString& path)
+{
+    const QByteArray from = NativePath(trashed);
+    const qsizetype slash = from.lastIndexOf('/');
+    const qsizetype files = from.lastIndexOf("/files/");
+    if (slash < 0 || files < 0 || files + 6 != slash) return EINVAL;
+    if (const int err = RenameNoReplace(AT_FDCWD, from, NativePath(path))) return err;
+    const QByteArray info = from.left(files) + "/info/" + from.mid(slash + 1) + ".trashinfo";
+    ::unlink(info.constData());
+    return 0;
 }
 
 } // namespace velv

@@ -16,6 +16,14 @@ namespace {
 // A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
 std::mutex gOutcomeMutex;
 
+// A few lines for each backup and each kind of job: a file far larger than thousands of
+// backups need is not read at all.
+constexpr qint64 kOutcomeFileBytes = qint64(4) << 20;
+// A first error line names a file (a path of at most PATH_MAX bytes) and says what failed.
+constexpr qsizetype kLongestLine = 8192;
+// A backup is announced at most once a day for each of a few outcomes.
+constexpr qsizetype kMostNotices = 16;
+
 const QString kRunSection = QStringLiteral("Run");
 const QString kUnseenSection = QStringLiteral("Unseen");
 const QString kJobsSection = QStringLiteral("Jobs");
@@ -73,6 +81,15 @@ struct Entry
     TBackUpOutcome o;
 };
 
+bool IsEntrySection(const QString& name)
+{
+    const QString prefix = QStringLiteral("BackUp");
+    if (!name.startsWith(prefix, Qt::CaseInsensitive) || name.size() == prefix.size()) return false;
+    for (qsizetype k = prefix.size(); k < name.size(); ++k)
+        if (!name[k].isDigit()) return false;
+    return true;
+}
+
 QList<Entry> ReadEntries(const IniFile& ini)
 {
     QList<Entry> entries;
@@ -80,16 +97,24 @@ QList<Entry> ReadEntries(const IniFile& ini)
         const QString s = SectionName(n);
         const QString name = ini.readString(s, QStringLiteral("Name"), {});
         if (name.isEmpty()) break;
+        // No backup bears such a name: the entry is of no backup, and goes at the next save.
+        if (name.size() > kLongestLine) continue;
         TBackUpOutcome o;
         o.Outcome = OutcomeOf(ini.readString(s, QStringLiteral("Outcome"), {}));
-        o.Time = TimeOf(ini.readString(s, QStringLiteral("Time"), {}));
+        o.Time = TimeOf(ini.readString(s, QStringLiteral("Time"), {}).left(kLongestLine));
         o.Errors = ini.readInteger(s, QStringLiteral("Errors"), 0);
-        o.FirstError = ini.readString(s, QStringLiteral("FirstError"), {});
-        o.LastSuccess = TimeOf(ini.readString(s, QStringLiteral("LastSuccess"), {}));
+        o.FirstError = ini.readString(s, QStringLiteral("FirstError"), {}).left(kLongestLine);
+        o.LastSuccess =
+            TimeOf(ini.readString(s, QStringLiteral("LastSuccess"), {}).left(kLongestLine));
         o.Scheduled = ini.readBool(s, QStringLiteral("Scheduled"), false);
         o.OverdueDays = ini.readInteger(s, QStringLiteral("OverdueDays"), -1);
-        o.Notified =
-            ini.readString(s, QStringLiteral("Notified"), {}).split(u';', Qt::SkipEmptyParts);
+        // Only the day's few notices matter; what is beyond them is no list of ours.
+        for (const QString& notice : ini.readString(s, QStringLiteral("Notified"), {})
+                                         .left(kLongestLine)
+                                         .split(u';', Qt::SkipEmptyParts)) {
+            if (o.Notified.size() == kMostNotices) break;
+            o.Notified.append(notice);
+        }
         entries.append({name, o});
     }
     return entries;
@@ -98,8 +123,7 @@ QList<Entry> ReadEntries(const IniFile& ini)
 // Sections stay numbered without a gap, so a reader stops at the first missing one.
 void WriteEntries(IniFile& ini, const QList<Entry>& entries)
 {
-    for (int n = 1; ini.hasKey(SectionName(n), QStringLiteral("Name")); ++n)
-        ini.eraseSection(SectionName(n));
+    ini.eraseSections(IsEntrySection);
     for (int n = 0; n < entries.size(); ++n) {
         const QString s = SectionName(n + 1);
         const TBackUpOutcome& o = entries[n].o;
@@ -126,7 +150,7 @@ qsizetype IndexOf(const QList<Entry>& entries, const QString& name)
 // a key of the file: nothing is kept for it.
 template <class Change> bool UpdateFile(Change change)
 {
-    IniFile ini(BackUpOutcomePath());
+    IniFile ini(BackUpOutcomePath(), kOutcomeFileBytes);
     if (ini.path().isEmpty()) return true;
     if (!ini.load()) return false;
     if (!change(ini)) return true;
@@ -138,7 +162,7 @@ template <class Change> bool UpdateFile(Change change)
 template <class Change>
 bool UpdateEntry(const QString& name, Change change, bool* changedOut = nullptr)
 {
-    if (name.isEmpty() || OneLine(name) != name) return false;
+    if (name.isEmpty() || OneLine(name) != name || name.size() > kLongestLine) return false;
     QMutexLocker lock(&gOutcomeMutex);
     bool changed = true;
     const bool saved = UpdateFile([&](IniFile& ini) {
@@ -166,7 +190,7 @@ QString BackUpOutcomePath()
 TBackUpOutcome ReadBackUpOutcome(const QString& name)
 {
     QMutexLocker lock(&gOutcomeMutex);
-    IniFile ini(BackUpOutcomePath());
+    IniFile ini(BackUpOutcomePath(), kOutcomeFileBytes);
     if (ini.path().isEmpty() || !ini.load()) return {};
     const QList<Entry> entries = ReadEntries(ini);
     const qsizetype k = IndexOf(entries, name);
@@ -180,7 +204,7 @@ bool RecordRunOutcome(const QString& name, RunOutcome outcome, int errors,
         o.Outcome = outcome;
         o.Time = when;
         o.Errors = errors;
-        o.FirstError = OneLine(firstError);
+        o.FirstError = OneLine(firstError).left(kLongestLine);
         if (outcome == RunOutcome::Succeeded) o.LastSuccess = when;
         o.Scheduled = o.Scheduled || scheduled;
         return true;
@@ -283,7 +307,7 @@ std::optional<TRunMark> TakeDiedRun()
     std::optional<TRunMark> mark;
     {
         QMutexLocker lock(&gOutcomeMutex);
-        IniFile ini(BackUpOutcomePath());
+        IniFile ini(BackUpOutcomePath(), kOutcomeFileBytes);
         if (ini.path().isEmpty() || !ini.load() ||
             !ini.hasKey(kRunSection, QStringLiteral("Started")))
             return {};
@@ -333,7 +357,7 @@ qint64 LastJobMs(const QString& jobKey)
 {
     if (jobKey.isEmpty()) return 0;
     QMutexLocker lock(&gOutcomeMutex);
-    IniFile ini(BackUpOutcomePath());
+    IniFile ini(BackUpOutcomePath(), kOutcomeFileBytes);
     if (ini.path().isEmpty() || !ini.load()) return 0;
     bool ok = false;
     const qint64 ms = ini.readString(kJobsSection, JobKeyText(jobKey), {}).toLongLong(&ok);

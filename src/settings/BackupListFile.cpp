@@ -1,6 +1,7 @@
 #include "settings/BackupListFile.h"
 
 #include "platform/DateTimeNumber.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeRead.h"
@@ -13,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -325,10 +325,7 @@ bool WriteWithBackup(const QStringList& lines)
 {
     QByteArray previous;
     if (ReadOwnFile(BackupListPath(), previous) == OwnFileRead::Ok) {
-        QSaveFile bak(BackupListBakPath());
-        if (bak.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-            bak.write(previous) == previous.size())
-            bak.commit();
+        WriteFileReplacing(BackupListBakPath(), previous);
     }
     return WriteTextLinesUtf8Bom(BackupListPath(), lines);
 }

@@ -16,6 +16,28 @@ std::mutex gPlacesMutex;
 
 constexpr char16_t kPrefix[] = u"Folder";
 
+// Seven folders for each backup, four short values each: a file far larger than thousands
+// of backups need is not read at all.
+constexpr qint64 kPlacesFileBytes = qint64(4) << 20;
+// A path holds at most PATH_MAX bytes, so no value of a sound file is longer.
+constexpr qsizetype kLongestValue = 4096;
+
+bool IsPlaceSection(const QString& name)
+{
+    const QString prefix = QString::fromUtf16(kPrefix);
+    if (!name.startsWith(prefix, Qt::CaseInsensitive) || name.size() == prefix.size()) return false;
+    for (qsizetype k = prefix.size(); k < name.size(); ++k)
+        if (!name[k].isDigit()) return false;
+    return true;
+}
+
+bool Bounded(const QString& folder, const MountPlace& place)
+{
+    for (const QString* value : {&folder, &place.mountPoint, &place.source, &place.type})
+        if (value->size() > kLongestValue) return false;
+    return true;
+}
+
 QString SectionName(int n)
 {
     return QString::fromUtf16(kPrefix) + QString::number(n);
@@ -24,8 +46,7 @@ QString SectionName(int n)
 // Sections stay numbered without a gap, so a reader stops at the first missing one.
 void Renumber(IniFile& ini, QList<QPair<QString, MountPlace>> places)
 {
-    for (int n = 1; ini.hasKey(SectionName(n), QStringLiteral("Path")); ++n)
-        ini.eraseSection(SectionName(n));
+    ini.eraseSections(IsPlaceSection);
     for (int n = 0; n < places.size(); ++n) {
         const QString section = SectionName(n + 1);
         const MountPlace& p = places[n].second;
@@ -43,10 +64,13 @@ QList<QPair<QString, MountPlace>> ReadPlaces(const IniFile& ini)
         const QString section = SectionName(n);
         const QString path = ini.readString(section, QStringLiteral("Path"), {});
         if (path.isEmpty()) break;
-        places.append({path,
-                       {ini.readString(section, QStringLiteral("MountPoint"), {}),
-                        ini.readString(section, QStringLiteral("Source"), {}),
-                        ini.readString(section, QStringLiteral("Type"), {})}});
+        const QPair<QString, MountPlace> place{
+            path,
+            {ini.readString(section, QStringLiteral("MountPoint"), {}),
+             ini.readString(section, QStringLiteral("Source"), {}),
+             ini.readString(section, QStringLiteral("Type"), {})}};
+        // A value no folder can have is no place: nothing is known of that folder.
+        if (Bounded(place.first, place.second)) places.append(place);
     }
     return places;
 }
@@ -56,14 +80,14 @@ bool Storable(const QString& folder, const MountPlace& place)
 {
     const auto oneLine = [](const QString& s) { return !s.contains(u'\n') && !s.contains(u'\r'); };
     return !folder.isEmpty() && !place.isEmpty() && oneLine(folder) && oneLine(place.mountPoint) &&
-           oneLine(place.source) && oneLine(place.type);
+           oneLine(place.source) && oneLine(place.type) && Bounded(folder, place);
 }
 
 // Applies `change` to the stored places and saves them when anything changed.
 template <class Change> bool Update(Change change)
 {
     QMutexLocker lock(&gPlacesMutex);
-    IniFile ini(FolderPlacesPath());
+    IniFile ini(FolderPlacesPath(), kPlacesFileBytes);
     if (ini.path().isEmpty()) return true;
     if (!ini.load()) return false;
     QList<QPair<QString, MountPlace>> places = ReadPlaces(ini);
@@ -93,7 +117,7 @@ QString FolderPlacesPath()
 MountPlace RememberedPlace(const QString& folder)
 {
     QMutexLocker lock(&gPlacesMutex);
-    IniFile ini(FolderPlacesPath());
+    IniFile ini(FolderPlacesPath(), kPlacesFileBytes);
     if (folder.isEmpty() || ini.path().isEmpty() || !ini.load()) return {};
     const QList<QPair<QString, MountPlace>> places = ReadPlaces(ini);
     const qsizetype k = IndexOf(places, folder);

@@ -1,5 +1,6 @@
 #include "settings/StartUp.h"
 
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeRead.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velv {
 
@@ -66,10 +66,8 @@ bool MigrateOldInstallation()
         if (read != OwnFileRead::Ok) InfoBox(OwnFileProblemText(source, read));
         // Written whole beside the target and renamed, so the old settings are replaced
         // only by a whole copy.
-        QSaveFile target(SettingsDir + QString::fromUtf16(name));
         const bool copied = read == OwnFileRead::Ok &&
-                            target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                            target.write(bytes) == bytes.size() && target.commit();
+                            WriteFileReplacing(SettingsDir + QString::fromUtf16(name), bytes) == 0;
         if (!copied) allCopied = false;
     }
     // The old folder holds the only copy of a file that could not be moved: keep it,

@@ -65,31 +65,59 @@ mode_t ModeOf(const QString& path)
     return ::lstat(Native(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// Without $XDG_RUNTIME_DIR the lock and socket go into a folder of our own, closed to others.
+// /run/user/<uid> when the session made it for us (it then comes before the cache folder).
+QString SessionFolder()
+{
+    const QString folder = u"/run/user/"_qs + QString::number(::getuid());
+    struct stat st
+    {
+    };
+    const bool ours = ::lstat(Native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                      st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+    return ours ? folder + u'/' : QString();
+}
+
+// Without $XDG_RUNTIME_DIR (as under cron) the lock and socket go into a folder of our own
+// below the cache folder, closed to others. Before, they went to the shared temporary
+// folder's "velvane-<uid>", which another user could make first: every start was refused.
 TEST(SingleInstanceFolder, WithoutRuntimeFolderUsesAClosedFolderOfItsOwn)
 {
+    if (!SessionFolder().isEmpty()) GTEST_SKIP() << "this session has its /run/user folder";
     const QString temp = MakeTempDir(u"tmp"_qs);
+    const QString cache = MakeTempDir(u"cache"_qs);
     const QString open = MakeTempDir(u"openRuntime"_qs);
     ::chmod(Native(open).constData(), 0755);
+    // The name the shared folder used to hold, taken first by someone else.
+    const QString squatted = temp + u"velvane-" + QString::number(::getuid());
+    ASSERT_EQ(::mkdir(Native(squatted).constData(), 0777), 0);
+    ::chmod(Native(squatted).constData(), 0777);
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(Native(squatted).constData(), kNobody, kNobody), 0);
+    }
     for (const QByteArray& runtime : {QByteArray(), Native(open)}) {
         SCOPED_TRACE(runtime.isNull() ? "unset" : "open to others");
         ScopedEnv tmp("TMPDIR", Native(temp));
+        ScopedEnv cacheHome("XDG_CACHE_HOME", Native(cache));
         ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
-        const QString folder = temp + u"velvane-" + QString::number(::getuid()) + u'/';
+        const QString folder = cache + u"velvane/";
         EXPECT_EQ(SingleInstance::privateFolder(), folder);
+        ScopedResponder responder;
         SingleInstance first(u"/settings/a/"_qs);
-        ASSERT_EQ(first.acquire(false, {}), SingleInstance::Outcome::Primary);
+        ASSERT_EQ(first.acquire(false, {}), SingleInstance::Outcome::Primary)
+            << responder.texts().join(u'\n').toStdString();
         EXPECT_EQ(ModeOf(folder), 0700u);
         EXPECT_TRUE(QFileInfo::exists(SingleInstance::socketPath(u"/settings/a/"_qs)));
         EXPECT_TRUE(SingleInstance::socketPath(u"/settings/a/"_qs).startsWith(folder));
+        EXPECT_TRUE(QDir(squatted).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 }
 
-// Another user who made the predictable folder first, or opened it, would receive every
-// hand-over: such a folder is refused and reported.
+// Another user who made our folder first, or opened it, would receive every hand-over: such
+// a folder is refused and reported.
 TEST(SingleInstanceFolder, FolderOfAnotherUserOrOpenToOthersIsRefused)
 {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    if (!SessionFolder().isEmpty()) GTEST_SKIP() << "this session has its /run/user folder";
     struct Case
     {
         const char* name;
@@ -100,8 +128,8 @@ TEST(SingleInstanceFolder, FolderOfAnotherUserOrOpenToOthersIsRefused)
     for (const Case& c : {Case{"otherUser", kNobody, 0700, false},
                           Case{"openToOthers", 0, 0777, false}, Case{"link", 0, 0700, true}}) {
         SCOPED_TRACE(c.name);
-        const QString temp = MakeTempDir(QString::fromLatin1(c.name));
-        const QString folder = temp + u"velvane-0";
+        const QString cache = MakeTempDir(QString::fromLatin1(c.name));
+        const QString folder = cache + u"velvane";
         if (c.link) {
             const QString real = MakeTempDir(u"realFolder"_qs);
             ::chmod(Native(real).constData(), 0700);
@@ -111,7 +139,7 @@ TEST(SingleInstanceFolder, FolderOfAnotherUserOrOpenToOthersIsRefused)
             ::chmod(Native(folder).constData(), c.mode);
             ASSERT_EQ(::chown(Native(folder).constData(), c.owner, c.owner), 0);
         }
-        ScopedEnv tmp("TMPDIR", Native(temp));
+        ScopedEnv cacheHome("XDG_CACHE_HOME", Native(cache));
         ScopedEnv xdg("XDG_RUNTIME_DIR", QByteArray());
         ScopedResponder responder;
         SingleInstance instance(u"/settings/b/"_qs);

@@ -134,9 +134,10 @@ StandIn::StandIn(const PrivateBus& bus, int services, const LoginAnswers& login)
     }
     QStringList arguments{QStringLiteral("--address"), mAddress, QStringLiteral("--record"),
                           mRecord};
-    if (services & (Notifications | NotificationsKept))
+    if (services & (Notifications | NotificationsKept | NotificationsWithMarkup))
         arguments << QStringLiteral("--notifications");
     if (services & NotificationsKept) arguments << QStringLiteral("--keep-notices");
+    if (services & NotificationsWithMarkup) arguments << QStringLiteral("--body-markup");
     if (services & Login) arguments << QStringLiteral("--login1");
     if (login.refuseInhibit) arguments << QStringLiteral("--refuse-inhibit");
     arguments << QStringLiteral("--can-power-off") << login.canPowerOff;

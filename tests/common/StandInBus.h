@@ -61,8 +61,8 @@ private:
     std::string mError;
 };
 
-// One call the stand-in received: the method ("Notify", "Inhibit", and "Released" when a
-// lock's descriptor was closed) and its fields.
+// One call the stand-in received: the method ("Notify", "GetCapabilities", "Inhibit", and
+// "Released" when a lock's descriptor was closed) and its fields.
 //   Notify:   app, replaces, icon, summary, body, actions ("key|text|..."), urgency (the
 //             number when sent as a byte, else "<type>:<value>"), desktop-entry, timeout, id
 //   Inhibit:  what, who, why, mode, lock (1, 2, ... per stand-in)
@@ -94,13 +94,15 @@ public:
     // Portal: the desktop portal's global shortcuts; PortalRefusingBind: the same, but
     // BindShortcuts is answered with "failed" (response 2).
     // Notifications: the server's notices expire a moment after they are shown;
-    // NotificationsKept: they stay until EmitNotificationClosed (or an action) ends them.
+    // NotificationsKept: they stay until EmitNotificationClosed (or an action) ends them;
+    // NotificationsWithMarkup: the server offers "body-markup" among its capabilities.
     enum Service {
         Notifications = 1,
         Login = 2,
         Portal = 4,
         PortalRefusingBind = 8,
-        NotificationsKept = 16
+        NotificationsKept = 16,
+        NotificationsWithMarkup = 32
     };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);

@@ -162,8 +162,9 @@ TEST(CopyFileOverwrite, VanishedSourceIsAnOrdinaryFailure)
     WriteFile(dir + u"dst.txt", "old");
     int error = 0;
     EXPECT_FALSE(CopyFileOverwrite(dir + u"gone.txt", dir + u"dst.txt", &error));
-    EXPECT_EQ(error, ENOENT);
-    EXPECT_EQ(LastFileError(), ENOENT);
+    EXPECT_EQ(ErrnoOf(error), ENOENT);
+    EXPECT_TRUE(IsSourceError(error)) << "the source's failure, never the destination's";
+    EXPECT_EQ(LastFileError(), error);
     EXPECT_EQ(ClassifyCopyError(error), 1);
     EXPECT_EQ(ReadFile(dir + u"dst.txt"), "old");
     EXPECT_EQ(AllNames(dir), QStringList{u"dst.txt"_qs});

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace velv::test {
@@ -23,6 +26,58 @@ bool RemountReadOnly(const QString& folder)
 
 #define REQUIRE_TMPFS(fs)                                                                          \
     if (!(fs).mounted()) GTEST_SKIP() << "needs root to mount a tmpfs"
+
+// Root reads any file whatever its mode. For its lifetime this thread, and the job thread
+// it starts, read only what the mode bits allow: a source with mode 000 is then unreadable,
+// as it is for everyone else. Nothing to do for another user.
+class ScopedModeBitsHold
+{
+public:
+    ScopedModeBitsHold()
+    {
+        if (::geteuid() != 0 || ::syscall(SYS_capget, &mHeader, mSaved) != 0) return;
+        __user_cap_data_struct lowered[2] = {mSaved[0], mSaved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        mHeader.pid = 0;
+        mLowered = ::syscall(SYS_capset, &mHeader, lowered) == 0;
+    }
+    ~ScopedModeBitsHold()
+    {
+        if (mLowered) ::syscall(SYS_capset, &mHeader, mSaved);
+    }
+    ScopedModeBitsHold(const ScopedModeBitsHold&) = delete;
+    ScopedModeBitsHold& operator=(const ScopedModeBitsHold&) = delete;
+    bool holds() const { return ::geteuid() != 0 || mLowered; }
+
+private:
+    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct mSaved[2] = {};
+    bool mLowered = false;
+};
+
+// A source file nobody may read is that file's failure: before, its EACCES was taken for the
+// destination's, the whole mirror stopped with "(001)" and none of the others was copied.
+TEST(MirrorFaults, ASourceThatCannotBeReadIsThatFilesErrorAndTheRestIsCopied)
+{
+    const QString t = MakeTempDir(QStringLiteral("t")), m = MakeTempDir(QStringLiteral("m"));
+    for (int n = 0; n < 20; ++n)
+        WriteFile(t + u"f" + QString::number(n) + u".dwg", "drawing");
+    WriteFile(t + u"locked.dwg", "private");
+    ASSERT_EQ(::chmod(QFile::encodeName(t + u"locked.dwg").constData(), 0), 0);
+    SetRecords({MirrorRecord(t, m, false)});
+
+    ScopedModeBitsHold hold;
+    if (!hold.holds()) GTEST_SKIP() << "cannot give up reading every file";
+    const JobOutcome out = RunJob({.state = TbackUpState::stBackUP});
+
+    EXPECT_EQ(out.countContaining(QStringLiteral("(001)")), 0) << out.dump().toStdString();
+    EXPECT_EQ(out.countContaining(QStringLiteral("ｺﾋﾟｰ先の容量がいっぱい")), 0);
+    EXPECT_EQ(out.countContaining(QStringLiteral("(002)")), 1);
+    EXPECT_EQ(out.countContaining(u"Error:" + t + u"locked.dwg"), 1) << "its own error line";
+    EXPECT_EQ(out.errors, 1);
+    EXPECT_EQ(out.copied, 20);
+    EXPECT_FALSE(QFileInfo::exists(m + u"locked.dwg"));
+}
 
 TEST(MirrorFaults, FullDestinationStopsTheBackupWithOneAbortLine)
 {

@@ -2,9 +2,11 @@
 
 #include "common/TestSupport.h"
 #include "engine/FileOps.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace velv {
@@ -182,8 +184,66 @@ TEST(RestoreFiles, FromTheMirrorComesBackWholeWithItsTime)
     EXPECT_TRUE(outcome.failed.isEmpty());
     ExpectSameFile(rec.TagetDir + u"x/f.dwg", dir + u"m/x/f.dwg");
     ExpectSameFile(rec.TagetDir + u"x/new.dwg", dir + u"m/x/new.dwg");
-    EXPECT_EQ(outcome.log.value(0),
-              u"   [復元] " + dir + u"m/x/f.dwg -> " + rec.TagetDir + u"x/f.dwg <OK>");
+    EXPECT_EQ(outcome.log.value(0), u"   [復元] " + dir + u"m/x/f.dwg -> " + rec.TagetDir +
+                                        u"x/f.dwg (元のﾌｧｲﾙはごみ箱に移しました) <OK>");
+    EXPECT_EQ(outcome.log.value(1),
+              u"   [復元] " + dir + u"m/x/new.dwg -> " + rec.TagetDir + u"x/new.dwg <OK>")
+        << "nothing was there to keep";
+}
+
+// The file a restore replaces may hold work that was never backed up (a version edited
+// since the last run): it goes to the desktop's trash, where the trash can restore it.
+// Before, it was overwritten and kept nowhere.
+TEST(RestoreFiles, TheFileItReplacesGoesToTheTrashFirst)
+{
+    const QString dir = MakeTempDir(u"toTrash"_qs);
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/");
+    const QString saved = dir + u"r/BackUp 2024_05_01/edited.dwg";
+    WriteFile(saved, "saved", QDateTime::currentDateTime().addDays(-3));
+    WriteFile(rec.TagetDir + u"edited.dwg", "edited, never backed up");
+
+    const RestoreOutcome outcome = RestoreFiles({saved}, rec);
+    EXPECT_EQ(outcome.restored, QStringList{rec.TagetDir + u"edited.dwg"});
+    ExpectSameFile(rec.TagetDir + u"edited.dwg", saved);
+    const QString trash = HomeTrashDir();
+    EXPECT_EQ(ReadFile(trash + u"files/edited.dwg"), "edited, never backed up");
+    EXPECT_TRUE(
+        ReadFile(trash + u"info/edited.dwg.trashinfo")
+            .contains(QByteArray(QByteArray("\nPath=") +
+                                 QUrl::toPercentEncoding(rec.TagetDir + u"edited.dwg", "/"))))
+        << ReadFile(trash + u"info/edited.dwg.trashinfo").toStdString();
+    EXPECT_EQ(outcome.log, QStringList{u"   [復元] " + saved + u" -> " + rec.TagetDir +
+                                       u"edited.dwg (元のﾌｧｲﾙはごみ箱に移しました) <OK>"});
+}
+
+// Where no trash can be had, the replaced file stays beside it under a name that says what
+// it is, and a second restore keeps the first one's too.
+TEST(RestoreFiles, WithoutATrashTheFileItReplacesStaysBesideIt)
+{
+    const QString dir = MakeTempDir(u"noTrash"_qs);
+    const TDataRec rec = Backup(dir + u"t/", dir + u"r/");
+    const QString saved = dir + u"r/BackUp 2024_05_01/f.dwg";
+    WriteFile(saved, "saved", QDateTime::currentDateTime().addDays(-3));
+    // A file where the data folder should be: no trash folder can be made below it.
+    WriteFile(dir + u"data", "no folder");
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir + u"data"));
+
+    WriteFile(rec.TagetDir + u"f.dwg", "first edit");
+    const RestoreOutcome first = RestoreFiles({saved}, rec);
+    WriteFile(rec.TagetDir + u"f.dwg", "second edit");
+    const RestoreOutcome second = RestoreFiles({saved}, rec);
+    qputenv("XDG_DATA_HOME", data);
+
+    EXPECT_EQ(first.restored.size() + second.restored.size(), 2);
+    ExpectSameFile(rec.TagetDir + u"f.dwg", saved);
+    const QString kept1 = rec.TagetDir + u"f_復元前.dwg";
+    const QString kept2 = rec.TagetDir + u"f_復元前_(001).dwg";
+    EXPECT_EQ(ReadFile(kept1), "first edit");
+    EXPECT_EQ(ReadFile(kept2), "second edit");
+    EXPECT_EQ(first.log, QStringList{u"   [復元] " + saved + u" -> " + rec.TagetDir +
+                                     u"f.dwg (元のﾌｧｲﾙは " + kept1 + u" に残しました) <OK>"});
+    EXPECT_EQ(second.log.value(0).contains(kept2), true) << second.log.value(0).toStdString();
 }
 
 TEST(RestoreFiles, IntoAChosenFolderByName)

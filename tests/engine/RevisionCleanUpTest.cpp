@@ -244,5 +244,24 @@ TEST_F(CleanUp, UndeletableFolderIsReported)
     EXPECT_EQ(deletedFolders, 0);
 }
 
+// The first run of a backup with clean-up on comes before its revision folder exists: there
+// is nothing to clean yet, which is no error (it was "にアクセスできません", and exit 1).
+TEST(CleanUpFirstRun, ARevisionFolderNotYetMadeIsNoError)
+{
+    const QString root = MakeTempDir(u"firstRun"_s);
+    const QString target = root + u"target/";
+    WriteFile(target + u"a.dwg", "x", BaseTime());
+    TDataRec r = RevisionRecord(target, root + u"revs/");
+    r.AutodelF = true;
+    PutRecords({r});
+
+    RecordingHost host;
+    const JobResult result = RunThreadJob(host);
+    const QStringList lines = host.Transcript(root);
+    EXPECT_EQ(result.errors, 0) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(u"Error:"_s).isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root + u"revs/" + TodaysRevisionName() + u"/a.dwg"));
+}
+
 } // namespace
 } // namespace velv::test

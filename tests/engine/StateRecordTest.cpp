@@ -1,6 +1,7 @@
 // The record of file times a revision walk leaves in each folder is input like any other
-// file on a stranger's disk: a link under its name is not read through, and a FIFO does not
-// stop the walk. Either counts as no record, so every file is copied again, and is told.
+// file on a stranger's disk: a link under its name is not read through, a FIFO does not
+// stop the walk, and a record far larger than its folder can fill is read no further than
+// that. The first two count as no record, so every file is copied again, and are told.
 
 #include "EngineTrees.h"
 #include "RecordingHost.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +78,82 @@ TEST(StateRecord, SyncMarkerThatIsALinkIsNotRead)
     EXPECT_FALSE(marker.deleteF || marker.keepNewerF);
     EXPECT_TRUE(remembered.isEmpty());
     EXPECT_EQ(responder.texts(), QStringList{u"Error:SubCopy2"_s});
+}
+
+// The peak resident memory of this process in KiB, from /proc/self/status; 0 when unknown.
+long PeakResidentKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// A record planted in a folder of one file, 64 MiB of short lines, and another in its
+// sub-folder. Before, the walk decoded every line of both (over a gigabyte) and kept the
+// parent's while it walked the child. Now each is read as far as its folder's files can
+// fill a record, the rest is an error line naming it, and the walk goes on as for a record
+// of the lines read: the files are copied and the records written anew at their own size.
+TEST(StateRecord, RecordFarLargerThanItsFolderIsReadOnlyAsFarAsTheFolderCanFill)
+{
+    const QString root = MakeTempDir(u"planted"_s);
+    const QString target = root + u"target/";
+    const QString revs = root + u"revs/";
+    WriteFile(target + u"a.dwg", "drawing", BaseTime());
+    WriteFile(target + u"sub/b.dwg", "part", BaseTime());
+    QByteArray planted;
+    planted.reserve(64 << 20);
+    while (planted.size() < (64 << 20))
+        planted += "x\r\n";
+    for (const QString& folder : QStringList{target, target + u"sub/"})
+        WriteFile(folder + u"BackUpData.dat", planted);
+    planted = {};
+
+    const int outcome = RunInChild(
+        [&] {
+            TDataRec rec = RevisionRecord(target, revs);
+            rec.SubFoldercopyF = true;
+            PutRecords({rec});
+            RecordingHost host;
+            TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host);
+            job.ScanTargetFolder(0, target, rec.RejectPath, rec.AllRejectPath, true, false, 0);
+            std::printf("[record] peak resident memory of the walk: %ld MiB\n",
+                        PeakResidentKiB() / 1024);
+            std::fflush(stdout);
+            int failed = 0;
+            for (const QString& folder : QStringList{target, target + u"sub/"}) {
+                const QString name = folder + u"BackUpData.dat";
+                if (!job.JobLogList().contains(
+                        u"Error:" + name +
+                        u" はﾌｫﾙﾀﾞのﾌｧｲﾙ数に対して大きすぎます。残りは読みませんでした。"))
+                    failed |= 1;
+                if (QFileInfo(name).size() > 1024) failed |= 2;
+            }
+            if (!QFile::exists(revs + TodaysRevisionName() + u"/a.dwg") ||
+                !QFile::exists(revs + u"sub/" + TodaysRevisionName() + u"/b.dwg"))
+                failed |= 4;
+            return failed;
+        },
+        60, qint64(1) << 30);
+    EXPECT_EQ(outcome, 0);
+}
+
+// The baton marker is one short number: a larger file is refused at its bound, whatever
+// it starts with, and the box names it.
+TEST(StateRecord, SyncMarkerLargerThanAMarkerIsNotRead)
+{
+    const QString folder = MakeTempDir(u"bigmarker"_s);
+    WriteFile(folder + u"SynchroData.dat", "1" + QByteArray(1 << 20, ' ') + "\r\n");
+    ScopedResponder responder;
+    QStringList remembered;
+    const TSynchroMarker marker = ReadSynchroData(folder, &remembered);
+    EXPECT_TRUE(marker.unreadable);
+    EXPECT_FALSE(marker.present || marker.deleteF);
+    EXPECT_TRUE(remembered.isEmpty());
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(
+        responder.texts().first().startsWith(u"Error:SubCopy2\r" + folder + u"SynchroData.dat"));
 }
 
 } // namespace

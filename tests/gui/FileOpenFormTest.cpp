@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMap>
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -47,8 +49,10 @@ using test::WriteFile;
 
 QString RestoreQuestionFor(const QString& what, const QString& folder)
 {
-    return what + u" を復元します。既存のﾌｧｲﾙは上書きされます。\r復元先: " + folder +
-           u"\rよろしいですか?";
+    return what +
+           u" を復元します。既存のﾌｧｲﾙはごみ箱に移してから置き換えます"
+           u"（ごみ箱が使えないときは名前に「_復元前」を付けて残します）。\r復元先: " +
+           folder + u"\rよろしいですか?";
 }
 
 // Answers the folder chooser with `folder`, which exists.
@@ -211,7 +215,8 @@ TEST_F(FileOpenFormTest, RestoreWritesBackToTheTargetFromRevisionFoldersAndTheMi
         EXPECT_EQ(mHost.added, QStringList{target + u"x/f.dwg"});
         EXPECT_EQ(mHost.shown, 1);
         EXPECT_TRUE(mHost.logged.contains(u"   [復元] " + c.saved + u"f.dwg -> " + target +
-                                          u"x/f.dwg <OK>"));
+                                          u"x/f.dwg (元のﾌｧｲﾙはごみ箱に移しました) <OK>"))
+            << mHost.logged.join(u'\n').toStdString();
     }
 }
 
@@ -282,7 +287,10 @@ TEST_F(FileOpenFormTest, RestoreElsewhereAsksBeforeReplacingAFileThere)
     EXPECT_EQ(chooser.answered(), 1);
     ASSERT_EQ(responder.requests().size(), 2) << responder.texts().join(u'|').toStdString();
     EXPECT_EQ(responder.texts().first(),
-              u"g.dwg は復元先にすでにあります。上書きしてよろしいですか?\r復元先: " + picked);
+              u"g.dwg は復元先にすでにあります。既存のﾌｧｲﾙはごみ箱に移してから置き換えます"
+              u"（ごみ箱が使えないときは名前に「_復元前」を付けて残します）。"
+              u"よろしいですか?\r復元先: " +
+                  picked);
     EXPECT_TRUE(responder.requests().first().defaultNo);
     EXPECT_EQ(responder.texts().at(1), u"1個のﾌｧｲﾙを復元しました。\r復元先: " + picked);
     EXPECT_EQ(ReadFile(picked + u"g.dwg"), "already there");
@@ -456,6 +464,27 @@ TEST(FileVersionsForm, ListsTheMirrorThenNewestFirstAndRestoresThePickedCopy)
         ExpectSameFile(file, c.source);
         EXPECT_EQ(form.outcome().log.size(), 1);
     }
+}
+
+// A file's name is shown as it is in the versions view, however much it looks like markup.
+TEST(FileVersionsForm, NamesLikeMarkupAreShownAsTheyAre)
+{
+    const QString dir = MakeTempDir(u"markupNames"_qs);
+    TDataRec rec;
+    rec.TagetDir = dir + u"t/";
+    rec.RevisionPath = dir + u"r/";
+    // No "/" in a file name: an opening tag is markup enough.
+    const QString name = u"<b>x<a href=\"x.html\">y.dwg"_qs;
+    WriteFile(dir + u"r/BackUp 2024_05_01/" + name, "saved");
+    TFileVersionsForm form(rec, rec.TagetDir + name);
+    EXPECT_EQ(Child<QLabel>(&form, "FileLabel")->textFormat(), Qt::PlainText);
+    auto* list = Child<QTreeWidget>(&form, "VersionList");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QString tip = list->topLevelItem(0)->toolTip(0);
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(Qt::mightBeRichText(tip) ? shown.toPlainText() : tip,
+              dir + u"r/BackUp 2024_05_01/" + name);
 }
 
 // The versions view opened from the browser, restoring the mirror's copy beside the

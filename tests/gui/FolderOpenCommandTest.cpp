@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, RestoreFromTheBrowserIsLogged)
     EXPECT_EQ(ReadFile(rec.TagetDir + u"a.dwg"), "mirrored");
     const QString log = QString::fromUtf8(ReadFile(SettingsDir + u"log/VelvLog1.txt"));
     EXPECT_TRUE(log.contains(u"   [復元] " + rec.MirrorPath + u"a.dwg -> " + rec.TagetDir +
-                             u"a.dwg <OK>\r\n"))
+                             u"a.dwg (元のﾌｧｲﾙはごみ箱に移しました) <OK>\r\n"))
         << log.toStdString();
     EXPECT_TRUE(PaneLines(*form).contains(u"1個のﾌｧｲﾙを復元しました。"_qs));
 }

@@ -67,4 +67,14 @@ TEST(MakeMessageBox, AFailureShowsTheWarningIcon)
               QMessageBox::Information);
 }
 
+// A box names files and folders; Qt would read a text that looks like markup as rich text,
+// and a name "<a href=…>CLICK</a>" would show as a link in the restore question.
+TEST(MakeMessageBox, NamesInTheTextAreShownAsTheyAre)
+{
+    const QString text = u"<a href=\"https://example.com/\">CLICK</a>.dwg を復元します。"_qs;
+    const auto box = MakeMessageBox({.text = text, .buttons = Buttons::YesNo});
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), text);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace velv::test {
@@ -107,6 +108,28 @@ TEST_F(OutcomeMarksTest, ThePanelShowsTheLastSuccessWhereTheLastRunWasNotOne)
     form->CurrentRecIndex = 1;
     form->ShowOutcomes();
     EXPECT_TRUE(label->text().startsWith(u"＜成功したBackUpなし＞")) << label->text().toStdString();
+}
+
+// What a tool tip shows of `tip`: Qt reads it as rich text when it looks like markup.
+QString ShownTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
+}
+
+// A first error line names a file, and a file may be named like markup: the sub panel's
+// label under the tabs and its tip show the name as it is, never a link or a tag.
+TEST_F(OutcomeMarksTest, AnErrorThatNamesAFileLikeMarkupIsShownAsItIs)
+{
+    AddBackUp(u"図面"_s);
+    const QString error = u"Error:/nas/<a href=\"https://example.com/\">CLICK</a>.dwg (002)"_s;
+    RecordRunOutcome(u"図面"_s, RunOutcome::Errors, 1, error, true, QDateTime::currentDateTime());
+    auto form = Open(0);
+    const QLabel* label = Child<QLabel>(form.get(), u"TagetDirLabel"_s);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(ShownTip(label->toolTip()), error);
 }
 
 // A resident window learns of a backup that became overdue from its daily timer.

@@ -50,7 +50,8 @@ TEST(DesktopNotifier, NoticesReachTheServerWithTheirHints)
     TDesktopNotifier notifier;
     const TDesktopNotice failed{u"Velvane: 図面 のバックアップに失敗"_s,
                                 u"ｺﾋﾟｰ先がありません。\n2行目"_s, true, u"log"_s, u"ログを見る"_s};
-    const TDesktopNotice plain{u"まとめ"_s, u"本文"_s, false, {}, {}};
+    // A server that reads no markup shows the body as it is: nothing to escape.
+    const TDesktopNotice plain{u"まとめ"_s, u"本文 <b>a & b</b>"_s, false, {}, {}};
     EXPECT_EQ(notifier.Notify(failed), 1u);
     EXPECT_EQ(notifier.Notify(plain), 2u);
 
@@ -70,6 +71,30 @@ TEST(DesktopNotifier, NoticesReachTheServerWithTheirHints)
     EXPECT_EQ(calls[0].Field(u"actions"_s), u"log|ログを見る"_s);
     EXPECT_EQ(calls[1].Field(u"urgency"_s), u"1"_s);
     EXPECT_EQ(calls[1].Field(u"actions"_s), u""_s);
+    EXPECT_EQ(calls[1].Field(u"body"_s), plain.Body);
+}
+
+// A first error line names a file, and a file may be named "<a href=…>CLICK</a>": a server
+// that reads markup in the body got it as it was, a link in the notice. Its capabilities
+// are asked once; the body then goes escaped, every time.
+TEST(DesktopNotifier, BodyIsEscapedWhereTheServerReadsMarkup)
+{
+    START_BUS(session, Session);
+    StandIn server(session, StandIn::NotificationsWithMarkup);
+    ASSERT_TRUE(server.running()) << server.error();
+
+    TDesktopNotifier notifier;
+    const QString name = u"Error:/nas/<a href=\"https://example.com/\">CLICK</a> & <b>.dwg"_s;
+    EXPECT_EQ(notifier.Notify({u"失敗 <i>"_s, name, true, u"log"_s, u"ログを見る"_s}), 1u);
+    EXPECT_EQ(notifier.Notify({u"s"_s, u"a<b"_s, false, {}, {}}), 2u);
+    const QList<StandInCall> calls = server.Calls(u"Notify"_s);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].Field(u"body"_s),
+              u"Error:/nas/&lt;a href=\"https://example.com/\"&gt;CLICK&lt;/a&gt; &amp; "
+              u"&lt;b&gt;.dwg"_s);
+    EXPECT_EQ(calls[0].Field(u"summary"_s), u"失敗 <i>"_s) << "a summary is never markup";
+    EXPECT_EQ(calls[1].Field(u"body"_s), u"a&lt;b"_s);
+    EXPECT_EQ(server.Calls(u"GetCapabilities"_s).size(), 1);
 }
 
 TEST(DesktopNotifier, ActionOfItsOwnNoticeOnly)

@@ -207,9 +207,11 @@ TEST(CopyFileReplacing, FailureLeavesTheDestinationAndNoTemporaryFile)
     QFile::link(dir + u"dst.txt", dir + u"srclink");
     WriteFile(dir + u"sub/x", "x");
 
-    EXPECT_EQ(CopyFileReplacing(dir + u"vanished.txt", dir + u"dst.txt"), ENOENT);
-    EXPECT_EQ(CopyFileReplacing(dir + u"srclink", dir + u"dst.txt"), ELOOP); // never followed
-    EXPECT_EQ(CopyFileReplacing(dir + u"sub", dir + u"dst.txt"), EISDIR);
+    // The source's failures carry its mark: none of them is the destination's.
+    EXPECT_EQ(CopyFileReplacing(dir + u"vanished.txt", dir + u"dst.txt"), ENOENT | kSourceSide);
+    EXPECT_EQ(CopyFileReplacing(dir + u"srclink", dir + u"dst.txt"),
+              ELOOP | kSourceSide); // never followed
+    EXPECT_EQ(CopyFileReplacing(dir + u"sub", dir + u"dst.txt"), EISDIR | kSourceSide);
     WriteFile(dir + u"src.txt", "new");
     EXPECT_EQ(CopyFileReplacing(dir + u"src.txt", dir + u"sub"), EISDIR);
     EXPECT_EQ(CopyFileReplacing(dir + u"src.txt", dir + u"none/dst.txt"), ENOENT);
@@ -260,7 +262,7 @@ TEST(CopyFileReplacing, SourceChangedDuringTheCopyKeepsTheOldDestination)
         const int err = CopyFileReplacing(dir + u"src.dwg", dir + u"dst.dwg", &watch);
         ::close(fd);
 
-        EXPECT_EQ(err, EAGAIN);
+        EXPECT_EQ(err, EAGAIN | kSourceSide);
         EXPECT_EQ(ReadFile(dir + u"dst.dwg"), "old");
         EXPECT_EQ(AllNames(dir), (QStringList{u"dst.dwg"_qs, u"src.dwg"_qs}));
     }
@@ -277,7 +279,7 @@ TEST(CopyFileReplacing, SourceThatReadsLessThanItsSizeIsNoCopy)
     WriteFile(dir + u"dst", "old copy");
     SetMtimeNs(dir + u"dst", 1600000000000000000);
 
-    EXPECT_EQ(CopyFileReplacing(source, dir + u"dst"), EIO);
+    EXPECT_EQ(CopyFileReplacing(source, dir + u"dst"), EIO | kSourceSide);
     EXPECT_EQ(ReadFile(dir + u"dst"), "old copy");
     FolderEntry e;
     ASSERT_EQ(StatPath(dir + u"dst", e), 0);

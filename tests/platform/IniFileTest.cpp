@@ -4,10 +4,12 @@
 #include "platform/DateTimeNumber.h"
 #include "platform/TextFile.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace velv;
 using velv::test::MakeTempDir;
@@ -30,6 +32,44 @@ TEST(IniFile, KeepsUnknownContentAndFindsKeysWithoutCase)
     EXPECT_EQ(ReadFile(path),
               QStringLiteral("; note\n[Other]\nx=1\n[System]\nTop=7\nName=a=b\n[New]\nk=日本語\n")
                   .toUtf8());
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file the program writes again may have been put there by someone else, open to all:
+// the new one takes the program's own mode, as a new file would, and a
+// file the user closed further stays that closed.
+TEST(IniFile, AFileWrittenAgainTakesTheProgramsOwnModeNotAPlantedOne)
+{
+    const mode_t oldMask = ::umask(022);
+    const QString folder = MakeTempDir(QStringLiteral("modes"));
+    struct Case
+    {
+        mode_t before, after;
+    };
+    for (const Case c : {Case{0666, 0644}, Case{0777, 0644}, Case{04755, 0644}, Case{0600, 0600},
+                         Case{0640, 0640}}) {
+        SCOPED_TRACE(c.before);
+        const QString ini = folder + u"Velv.ini", list = folder + u"Velv_data.ini";
+        for (const QString& path : {ini, list}) {
+            WriteFile(path, "[System]\n");
+            ::chmod(QFile::encodeName(path).constData(), c.before);
+        }
+        IniFile file(ini);
+        ASSERT_TRUE(file.load());
+        file.writeInteger(QStringLiteral("System"), QStringLiteral("Config1"), 1);
+        ASSERT_TRUE(file.save());
+        EXPECT_EQ(ModeOf(ini), c.after);
+        ASSERT_TRUE(WriteTextLinesUtf8Bom(list, {QStringLiteral("[1]")}));
+        EXPECT_EQ(ModeOf(list), c.after);
+    }
+    ::umask(oldMask);
 }
 
 TEST(IniFile, MissingFileIsEmptyAndIntegersFallBack)

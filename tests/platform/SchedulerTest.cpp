@@ -161,4 +161,17 @@ TEST(Autostart, EntryExistsExactlyWhileResidentModeIsOn)
     EXPECT_TRUE(SetAutostart(false, QString())) << "already off is fine";
 }
 
+// A line break in the program's path ended the Exec line, and what followed was a line of
+// the entry: "Exec=" of another program ran at every login. Refused as the schedule does.
+TEST(Autostart, APathWithAControlCharacterIsRefusedAndNothingWritten)
+{
+    ResolveStandardFolders();
+    for (const QString& program :
+         {u"/opt/v\nExec=/tmp/evil\nX=/velvane"_qs, u"/opt/a\tb/velvane"_qs,
+          u"/opt/a\rb/velvane"_qs, u"/opt/a\x7f/velvane"_qs}) {
+        EXPECT_FALSE(SetAutostart(true, program));
+        EXPECT_FALSE(QFile::exists(AutostartPath()));
+    }
+}
+
 } // namespace

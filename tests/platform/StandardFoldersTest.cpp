@@ -32,15 +32,29 @@ TEST(StandardFolders, SettingsFolderIsCreatedBelowRoamingData)
     EXPECT_TRUE(responder.texts().isEmpty());
 }
 
-TEST(StandardFolders, FileInTheWayGivesMessageAndDriveRootFallback)
+// A settings folder that cannot be had is an error, never one at the disk root, where any
+// user of the machine could have made it first and pre-set the settings.
+TEST(StandardFolders, SettingsFolderThatCannotBeMadeIsAnErrorNotTheDiskRoot)
 {
     RoamingAppDataDir = MakeTempDir(QStringLiteral("roaming"));
     WriteFile(RoamingAppDataDir + u"Brindle SoftWare/Velv", "not a folder");
     ScopedResponder responder;
-    EXPECT_EQ(MakeSettingsDir(), u"/Brindle SoftWare/Velv/");
-    EXPECT_EQ(responder.texts(),
-              QStringList{QStringLiteral("Error:ｼｽﾃﾑﾌｧｲﾙの保存先を作成できません。")});
+    EXPECT_EQ(MakeSettingsDir(), QString());
+    EXPECT_EQ(responder.texts(), QStringList{u"Error:ｼｽﾃﾑﾌｧｲﾙの保存先を作成できません。\r" +
+                                             RoamingAppDataDir + u"Brindle SoftWare/Velv"});
     EXPECT_EQ(ReadFile(RoamingAppDataDir + u"Brindle SoftWare/Velv"), QByteArray("not a folder"));
+
+    // Without a home folder or XDG_CONFIG_HOME (Qt then answers "/" for the home).
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    ResolveStandardFolders();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(RoamingAppDataDir, QString());
+    EXPECT_EQ(MakeSettingsDir(), QString());
+    EXPECT_EQ(responder.texts().size(), 2);
+    ResolveStandardFolders();
 }
 
 TEST(StandardFolders, WithSlashAddsExactlyOne)

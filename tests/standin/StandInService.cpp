@@ -3,7 +3,8 @@
 // it receives becomes one line of the record file (see tests/common/StandInBus.h for the format);
 // it prints "ready" once it owns its names.
 //
-//   velv_standin_bus --address <bus> --record <file> [--notifications [--keep-notices]] [--login1]
+//   velv_standin_bus --address <bus> --record <file>
+//                    [--notifications [--keep-notices] [--body-markup]] [--login1]
 //                    [--refuse-inhibit] [--can-power-off <answer>] [--refuse-power-off]
 //                    [--portal] [--refuse-bind]
 
@@ -82,7 +83,7 @@ class Notifications : public QObject
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit Notifications(Recorder& recorder) : mRecorder(recorder) {}
+    Notifications(Recorder& recorder, bool bodyMarkup) : mRecorder(recorder), mMarkup(bodyMarkup) {}
     // Each notice expires (NotificationClosed, reason 1) a moment after it was shown, as a
     // server's default timeout ends it; kept notices stay until the test closes them.
     bool keep = false;
@@ -109,7 +110,13 @@ public slots:
         if (!keep) QTimer::singleShot(200, this, [this, id] { emit NotificationClosed(id, 1); });
         return id;
     }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities()
+    {
+        mRecorder.Record(QStringLiteral("GetCapabilities"), {});
+        QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+        if (mMarkup) capabilities << QStringLiteral("body-markup");
+        return capabilities;
+    }
     void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
 
 signals:
@@ -118,6 +125,7 @@ signals:
 
 private:
     Recorder& mRecorder;
+    bool mMarkup;
     uint mLastId = 0;
 };
 
@@ -314,6 +322,7 @@ int main(int argc, char** argv)
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
     const QCommandLineOption notifications(QStringLiteral("notifications"));
     const QCommandLineOption keepNotices(QStringLiteral("keep-notices"));
+    const QCommandLineOption bodyMarkup(QStringLiteral("body-markup"));
     const QCommandLineOption login(QStringLiteral("login1"));
     const QCommandLineOption refuse(QStringLiteral("refuse-inhibit"));
     const QCommandLineOption canPowerOff(QStringLiteral("can-power-off"), QString(),
@@ -321,8 +330,8 @@ int main(int argc, char** argv)
     const QCommandLineOption refusePowerOff(QStringLiteral("refuse-power-off"));
     const QCommandLineOption portal(QStringLiteral("portal"));
     const QCommandLineOption refuseBind(QStringLiteral("refuse-bind"));
-    parser.addOptions({address, record, notifications, keepNotices, login, refuse, canPowerOff,
-                       refusePowerOff, portal, refuseBind});
+    parser.addOptions({address, record, notifications, keepNotices, bodyMarkup, login, refuse,
+                       canPowerOff, refusePowerOff, portal, refuseBind});
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     parser.process(app);
@@ -337,7 +346,7 @@ int main(int argc, char** argv)
         std::fputs("cannot connect to the bus\n", stderr);
         return 2;
     }
-    Notifications notifier(recorder);
+    Notifications notifier(recorder, parser.isSet(bodyMarkup));
     notifier.keep = parser.isSet(keepNotices);
     LoginManager manager(recorder, parser.isSet(refuse), parser.value(canPowerOff),
                          parser.isSet(refusePowerOff));
