@@ -131,11 +131,15 @@ bool TBackUpJobThread::DeleteFolderTree(const DestFolder& parent, const QString&
     }
     if (err) return false;
     QList<FolderEntry> entries;
-    const ListStatus listed = ListFolder(folder, entries, nullptr, nullptr, ListDetail::KindsOnly);
+    QStringList badNames; // no valid text: they stay, and the folder with them
+    const ListStatus listed =
+        ListFolder(folder, entries, &badNames, nullptr, ListDetail::KindsOnly);
     if (listed == ListStatus::Missing || listed == ListStatus::Failed) {
         NoAccessError(f);
         return false;
     }
+    for (const QString& bad : std::as_const(badNames))
+        NoAccessError(f + bad);
     bool ok = true;
     for (const FolderEntry& e : std::as_const(entries)) {
         if (e.isDir && !e.isLink) {
