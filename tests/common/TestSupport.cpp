@@ -24,8 +24,8 @@ int RunInChild(const std::function<int()>& body, int seconds, qint64 addressSpac
     if (pid < 0) return -1;
     if (pid == 0) {
         ::alarm(unsigned(seconds));
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer reserves terabytes of address space up front: no limit can hold.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers reserve terabytes of address space up front: no limit can hold.
         Q_UNUSED(addressSpace);
 #else
         if (addressSpace > 0) {
