@@ -136,6 +136,9 @@ void HintWillRead(const QString& path);
 // temporary name carries the file's own name (see WrittenNameOfTemp).
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
+// A fresh temporary name (see IsCopyTempName), carrying `tag` where the name stays short
+// enough.
+QByteArray NewTempName(const QByteArray& tag);
 // True for the names CopyFileReplacing gives its temporary files: ".~velv-" + process id +
 // "-t" + the time the name was made (hexadecimal seconds) + "h" + this computer's mark + "r"
 // + random part + ".tmp" (older versions wrote no process id, no time and no computer).
