@@ -224,13 +224,25 @@ bool NoModeBits(int error)
     return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
 }
 
+// A share refuses to replace a file that another computer has open (SMB answers EBUSY).
+// Such a reader holds it for moments; copying the whole file once more would cost far more
+// than waiting, and would take the temporary file away under the other computer's eyes.
+int RenameReplacing(int dirFd, const char* from, const char* to)
+{
+    for (int waitMs = 25;; waitMs *= 2) {
+        if (::renameat(dirFd, from, dirFd, to) == 0) return 0;
+        if (errno != EBUSY || waitMs > 3200) return errno;
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    }
+}
+
 // Closes the temporary file, renames it to `target`; removes it when any step failed.
 int FinishTemp(int err, Fd& fd, int dirFd, const QByteArray& tempName, const QByteArray& target)
 {
     const int closeErr = fd.close();
     if (!err) err = closeErr;
-    if (!err && ::renameat(dirFd, tempName.constData(), dirFd, target.constData()) != 0) {
-        err = errno;
+    if (!err) {
+        err = RenameReplacing(dirFd, tempName.constData(), target.constData());
         // The folder took the temporary file, so it is writable and has room: what it
         // refuses is the name (a character a FAT or exFAT drive cannot hold). That costs
         // this one file, not the rest of the copy.
