@@ -1,5 +1,6 @@
 #include "engine/BackUpData.h"
 
+#include "engine/SelectionRules.h"
 #include "platform/DateTimeNumber.h"
 #include "platform/TextFile.h"
 
@@ -83,14 +84,15 @@ qint64 RecordByteBound(const QList<FolderEntry>& entries)
     return bound;
 }
 
-bool TBackUpData::Load(const QString& path, const QList<FolderEntry>& entries)
+bool TBackUpData::Load(const DestFolder& folder, const QList<FolderEntry>& entries)
 {
     mSaved.clear();
     mDigest.clear();
     mLineCount = 0;
     mCut = false;
     QStringList lines;
-    const ReadResult read = ReadTextLinesHead(path, lines, RecordByteBound(entries), mCut);
+    const ReadResult read = ReadTextLinesHeadIn(folder.fd(), QString::fromUtf16(kBackUpDataName), lines,
+                                                RecordByteBound(entries), mCut);
     if (read != ReadResult::Ok) lines.clear();
     // A trailing empty line is the end of the last CR LF, not a name.
     while (!lines.isEmpty() && lines.constLast().isEmpty())

@@ -23,12 +23,12 @@ qint64 RecordByteBound(const QList<FolderEntry>& entries);
 class TBackUpData
 {
 public:
-    // Reads the record of the folder that `entries` list, within RecordByteBound of them,
+    // Reads the record of the opened folder that `entries` list, within RecordByteBound of them,
     // and keeps only what it says of their files: the walk goes on into the sub-folders
     // without the rest. A record that is missing or unreadable is empty, so every file
     // counts as new. False when a record is there but was refused (a link, a FIFO, a
     // device) or could not be read.
-    bool Load(const QString& path, const QList<FolderEntry>& entries);
+    bool Load(const DestFolder& folder, const QList<FolderEntry>& entries);
     // The record held more than the bound; only its lines within the bound count.
     bool WasCut() const { return mCut; }
     bool IsEmpty() const { return mLineCount == 0; }

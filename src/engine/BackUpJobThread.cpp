@@ -72,10 +72,10 @@ void TBackUpJobThread::Execute()
     TRunSequence(*this).Execute();
 }
 
-void TBackUpJobThread::IncrementalCopyFolder(int i, const QString& P,
+void TBackUpJobThread::IncrementalCopyFolder(int i, const QString& P, const DestFolder& folder,
                                              const QList<FolderEntry>& listed)
 {
-    TMirrorCopy(*this).CopyFolder(i, P, listed);
+    TMirrorCopy(*this).CopyFolder(i, P, folder, listed);
 }
 
 void TBackUpJobThread::PostStatusLine(const QString& text, Vis level, bool log)
@@ -125,6 +125,16 @@ bool TBackUpJobThread::CopyFileWatched(const QString& source, const DestFolder& 
 {
     mCopyMeter.Begin();
     const bool copied = CopyFileOverwrite(source, folder, destination, &error, &mCopyMeter);
+    mCopyMeter.End();
+    return copied;
+}
+
+bool TBackUpJobThread::CopyFileWatched(const DestFolder& from, const QString& name,
+                                       const DestFolder& folder, const QString& destination,
+                                       int& error)
+{
+    mCopyMeter.Begin();
+    const bool copied = CopyFileOverwrite(from, name, folder, destination, &error, &mCopyMeter);
     mCopyMeter.End();
     return copied;
 }
@@ -191,12 +201,13 @@ bool TBackUpJobThread::EnsureFolderBelow(const QString& root, const QString& d, 
     return FolderEnsured(err, created, d);
 }
 
-const DestFolder* TBackUpJobThread::HeldRoot(const QString& root)
+const DestFolder* TBackUpJobThread::HeldRoot(const QString& root, bool make)
 {
     if (const auto it = mHeldRoots.constFind(root); it != mHeldRoots.constEnd()) return it->get();
     if (mMovedFolders.contains(root)) return nullptr;
     auto held = std::make_shared<DestFolder>();
     int err = OpenFolderBelow(root, {}, *held, false);
+    if (err != 0 && !make) return nullptr;
     // Only the root itself can be missing: it is made as the user named it, right after the
     // check that found its drive there.
     bool created = false;
@@ -212,6 +223,16 @@ const DestFolder* TBackUpJobThread::HeldRoot(const QString& root)
     if (created)
         PostStatusLine(u"   " + root + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
     return mHeldRoots.insert(root, std::move(held))->get();
+}
+
+bool TBackUpJobThread::OpenSourceFolder(const QString& root, const QString& S, DestFolder& out)
+{
+    // A folder outside the root (never given by the walks) is opened as a root of its own.
+    const QString& base = !root.isEmpty() && S.startsWith(root) ? root : S;
+    const DestFolder* held = S.isEmpty() ? nullptr : HeldRoot(base, false);
+    if (held && OpenFolderBelow(*held, S.mid(base.size()), out, false) == 0) return true;
+    NoAccessError(S);
+    return false;
 }
 
 bool TBackUpJobThread::EnsureSubFolder(const DestFolder& parent, const QString& name,

@@ -176,6 +176,9 @@ public:
     // its chunks, and the host hears how far the copy of a large file got.
     bool CopyFileWatched(const QString& source, const DestFolder& folder,
                          const QString& destination, int& error);
+    // The same from the file `name` of the opened source folder `from`.
+    bool CopyFileWatched(const DestFolder& from, const QString& name, const DestFolder& folder,
+                         const QString& destination, int& error);
     // The last CopyFileWatched made a copy that shares its blocks with the source.
     bool LastCopyShared() const { return mCopyMeter.Shared(); }
     // The copy ended because the user stopped the job: nothing failed, nothing was copied,
@@ -203,7 +206,12 @@ public:
     // connected, opened once (made first where missing), so that everything made below it
     // later is made in the folder that was checked, never in the bare mount folder a share
     // leaves behind. Null when it cannot be opened or has moved (the not-connected line said).
-    const DestFolder* HeldRoot(const QString& root);
+    // A source root (`make` false) is never made: null, and nothing said, where it is missing.
+    const DestFolder* HeldRoot(const QString& root, bool make = true);
+    // The source folder S, inside `root` (a target or sync folder the user chose), opened
+    // without following a link below the root: a folder another user swapped for a link is
+    // never read through. False, with the error line of a folder that cannot be read.
+    bool OpenSourceFolder(const QString& root, const QString& S, DestFolder& out);
     // The folders of `folders` this job found connected, all still on the device they were
     // found on: what may be remembered as their places. None when any of them moved during
     // the run (or cannot be looked at now): its place would be the bare mount folder's.
@@ -224,20 +232,17 @@ public:
     // An unexpected failure inside a step: its box, and an error line in the log, since a
     // box raised on the worker thread reaches no one in a window.
     void ReportFault(const QString& code);
-    // Lists P, or takes the listing a previous pass of this step kept; a folder that cannot
-    // be listed, and each name that is no valid text, is reported as an error. False when
-    // nothing could be listed.
-    bool ListFolderReported(const QString& P, QList<FolderEntry>& entries,
+    // Lists the opened folder `folder`, known as P, or takes the listing a previous pass of
+    // this step kept of that same folder; a folder that cannot be listed, and each name that
+    // is no valid text, is reported as an error. False when nothing could be listed.
+    bool ListFolderReported(const DestFolder& folder, const QString& P, QList<FolderEntry>& entries,
                             ListDetail detail = ListDetail::Full);
-    // The same for the opened folder `folder`, known as P, without a kept listing.
-    bool ListFolderReported(const DestFolder& folder, const QString& P,
-                            QList<FolderEntry>& entries);
     Answer AskOverwriteConfirm(const QString& text);
 
     // Revision copy.
     void ScanTargetFolder(int i, const QString& P, const QString& R, const QString& A, bool rev,
                           bool mir, unsigned v);
-    std::uint8_t CopyRevision(int i, const QString& P);
+    std::uint8_t CopyRevision(int i, const QString& P, const DestFolder& folder);
 
     // Clean-up of revision folders.
     void CleanRevisionFolders(const TDeleteFolderParam& p);
@@ -253,16 +258,22 @@ protected:
 
     // The incremental copy or mirror of folder P of the target tree, run by ScanTargetFolder
     // after the folder's revision copy when the walk includes it and DiskErr2 < 2. `listed`
-    // is the walk's own listing of P, so the folder is not read a second time.
-    virtual void IncrementalCopyFolder(int i, const QString& P, const QList<FolderEntry>& listed);
+    // is the walk's own listing of P, so the folder is not read a second time; `folder` is
+    // P as the walk opened it.
+    virtual void IncrementalCopyFolder(int i, const QString& P, const DestFolder& folder,
+                                       const QList<FolderEntry>& listed);
 
 private:
     bool RunEnded();
-    std::uint8_t CopyRevisionFiles(int i, const QString& P, const QStringList& files);
+    std::uint8_t CopyRevisionFiles(int i, const QString& P, const DestFolder& folder,
+                                   const QStringList& files);
+    // ScanTargetFolder of P, opened from `parent` (else from the target's root).
+    void ScanFolder(int i, const QString& P, const DestFolder* parent, const QString& R,
+                    const QString& A, bool rev, bool mir, unsigned v);
     // Today's revision folder of P, made (or an incomplete one reopened) below RevisionPath
     // without following a link there; `D` receives its path.
     bool OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D);
-    void WriteBackUpData(const QString& P, const QStringList& lines);
+    void WriteBackUpData(const DestFolder& folder, const QString& P, const QStringList& lines);
     void LogUnattendedAnswer(const QString& text, Answer answer);
     void KeepFirstError(const QString& text, Vis level);
     void NotConnectedError(const QString& folder);

@@ -74,8 +74,11 @@ bool CopyFileOverwrite(const QString& source, const QString& destination, int* e
     return Remember(err);
 }
 
-bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
-                       int* errorCode, CopyWatch* watch)
+namespace {
+
+// `copy(name)` writes the copy as `name` of `folder` (0 or errno).
+template <class Copy>
+bool CopyInto(const DestFolder& folder, const QString& destination, int* errorCode, Copy copy)
 {
     const QString name = destination.mid(destination.lastIndexOf(u'/') + 1);
     // Written relative to its folder, a copy could take a path that nothing else can open
@@ -83,18 +86,36 @@ bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QS
     int err =
         destination.size() * 3 >= PathLimitBytes() && EncodedLength(destination) >= PathLimitBytes()
             ? ENAMETOOLONG
-            : CopyFileInto(source, folder, name, watch);
+            : copy(name);
     // A cancelled copy is not tried again: the stop that cancelled it still holds.
     // A source that could not be read is not read better a second time.
     if (err && err != ENAMETOOLONG && err != ECANCELED && !IsSourceError(err)) {
         FolderEntry e;
         if (StatIn(folder, name, e) == 0) {
             AddOwnerWriteIn(folder, name);
-            err = CopyFileInto(source, folder, name, watch);
+            err = copy(name);
         }
     }
     if (errorCode) *errorCode = err;
     return Remember(err);
+}
+
+} // namespace
+
+bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
+                       int* errorCode, CopyWatch* watch)
+{
+    return CopyInto(folder, destination, errorCode, [&](const QString& name) {
+        return CopyFileInto(source, folder, name, watch);
+    });
+}
+
+bool CopyFileOverwrite(const DestFolder& from, const QString& sourceName, const DestFolder& folder,
+                       const QString& destination, int* errorCode, CopyWatch* watch)
+{
+    return CopyInto(folder, destination, errorCode, [&](const QString& name) {
+        return CopyFileInto(from, sourceName, folder, name, watch);
+    });
 }
 
 int ClassifyCopyError(int errorCode)
@@ -160,9 +181,10 @@ bool SendToRecycleBin(const QString& path)
     return Remember(MoveToTrash(WithoutTrailingSlash(path)));
 }
 
-bool SaveListUtf8(const QStringList& list, const QString& path, const JobErrorReport* job)
+namespace {
+
+bool SavedOrSaid(int err, const QString& path, const JobErrorReport* job)
 {
-    const int err = WriteFileReplacing(path, Utf8BomLines(list));
     if (Remember(err)) return true;
     if (job) {
         if (job->countError) job->countError();
@@ -171,6 +193,19 @@ bool SaveListUtf8(const QStringList& list, const QString& path, const JobErrorRe
         InfoBox(path + u"の書き込みに失敗しました。");
     }
     return false;
+}
+
+} // namespace
+
+bool SaveListUtf8(const QStringList& list, const QString& path, const JobErrorReport* job)
+{
+    return SavedOrSaid(WriteFileReplacing(path, Utf8BomLines(list)), path, job);
+}
+
+bool SaveListUtf8In(const QStringList& list, const DestFolder& folder, const QString& name,
+                    const QString& path, const JobErrorReport& job)
+{
+    return SavedOrSaid(WriteFileReplacingIn(folder, name, Utf8BomLines(list)), path, &job);
 }
 
 bool SaveFilterListUtf8(const QStringList& list, const QString& path)

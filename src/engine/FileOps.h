@@ -35,6 +35,10 @@ bool CopyFileOverwrite(const QString& source, const QString& destination, int* e
 // `watch` may end the copy between its chunks (ECANCELED) and hears how far it got.
 bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
                        int* errorCode = nullptr, CopyWatch* watch = nullptr);
+// The same from the file `sourceName` of the opened source folder `from`.
+bool CopyFileOverwrite(const DestFolder& from, const QString& sourceName, const DestFolder& folder,
+                       const QString& destination, int* errorCode = nullptr,
+                       CopyWatch* watch = nullptr);
 
 // 2 when the destination is full or refuses writing (ENOSPC, EDQUOT, EACCES, EPERM,
 // EROFS), else 1.
@@ -58,6 +62,9 @@ bool SendToRecycleBin(const QString& path);
 // counts an error and posts the copy-error line.
 bool SaveListUtf8(const QStringList& list, const QString& path,
                   const JobErrorReport* job = nullptr);
+// The same as the file `name` of an opened folder, known as `path`.
+bool SaveListUtf8In(const QStringList& list, const DestFolder& folder, const QString& name,
+                    const QString& path, const JobErrorReport& job);
 // The filter history's variant: its failure box breaks the line after the path.
 bool SaveFilterListUtf8(const QStringList& list, const QString& path);
 

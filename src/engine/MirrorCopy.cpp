@@ -99,24 +99,39 @@ qint64 CountTreeFiles(const DestFolder& parent, const QString& name)
     return files;
 }
 
-// The source folder F as the planning pass kept it, or listed now; kept again for the
-// passes after this one.
-SideIndex ListSource(ListingCache& kept, const QString& F)
+// The source folder F inside `root`, opened without following a link below the root: 0 or
+// errno (ELOOP where a link stands in the way).
+int OpenSource(TBackUpJobThread& job, const QString& root, const QString& F, DestFolder& out)
 {
+    const DestFolder* held = job.HeldRoot(root, false);
+    return held ? OpenFolderBelow(*held, F.mid(root.size()), out, false) : ENOENT;
+}
+
+// The source folder F (inside `root`) as the planning pass kept it, or listed now; kept
+// again for the passes after this one. A folder that became a link is no listing at all.
+SideIndex ListSource(TBackUpJobThread& job, const QString& root, const QString& F)
+{
+    ListingCache& kept = job.Listings();
+    DestFolder folder;
+    SideIndex source;
+    if (const int err = OpenSource(job, root, F, folder)) {
+        source.status = err == ENOENT || err == ENOTDIR ? ListStatus::Missing : ListStatus::Failed;
+        source.error = err;
+        return source;
+    }
     QList<FolderEntry> list;
     FolderStamp stamp;
-    SideIndex source;
-    if (kept.Take(F, list, &stamp)) {
+    if (kept.Take(F, list, &stamp) && SameFolder(folder, stamp)) {
         source = IndexOf(std::move(list), ListStatus::Ok);
     } else {
-        stamp = StampFolder(F);
-        source = IndexFolder(F);
+        stamp = StampOf(folder);
+        source = IndexFolder(folder);
     }
     if (source.complete) kept.Keep(F, stamp, source.list);
     // Where the full listing left an entry out (one that cannot be looked at), deciding
     // what to delete goes back to names and kinds, which is all it needs.
     if (source.status == ListStatus::Ok && !source.complete)
-        source = IndexFolder(F, ListDetail::KindsOnly);
+        source = IndexFolder(folder, ListDetail::KindsOnly);
     source.stamp = stamp;
     return source;
 }
@@ -155,7 +170,9 @@ bool SourceConfirmed(TBackUpJobThread& job, const QString& root, const FolderSta
 {
     bool same = RootUnchanged(root, checked);
     if (same && source.status != ListStatus::Missing) {
-        const FolderStamp now = StampFolder(F);
+        DestFolder folder;
+        const FolderStamp now =
+            OpenSource(job, root, F, folder) == 0 ? StampOf(folder) : FolderStamp();
         same =
             now.device != 0 && now.device == source.stamp.device && now.inode == source.stamp.inode;
     }
@@ -165,12 +182,13 @@ bool SourceConfirmed(TBackUpJobThread& job, const QString& root, const FolderSta
 
 // The source folder was missing when it was listed, or has gone since (the walk took a
 // while). Anything but "no such folder" keeps the copy.
-bool SourceGone(ListStatus listed, const QString& F)
+bool SourceGone(TBackUpJobThread& job, ListStatus listed, const QString& root, const QString& F)
 {
     if (listed == ListStatus::Missing) return true;
     if (listed == ListStatus::Failed) return false;
-    QList<FolderEntry> ignored;
-    return ListFolder(F, ignored, nullptr, nullptr, ListDetail::KindsOnly) == ListStatus::Missing;
+    DestFolder folder;
+    const int err = OpenSource(job, root, F, folder);
+    return err == ENOENT || err == ENOTDIR;
 }
 
 // Whether `src` is copied over `dst` (none: nothing of that name at the destination).
@@ -191,7 +209,7 @@ bool NeedsCopy(const TCopyChangedOptions& o, TimeGrain grain, const FolderEntry&
 template <class Copied> class ContentAhead
 {
 public:
-    ContentAhead(const QString& S, const QList<FolderEntry>& sources, Copied copied)
+    ContentAhead(const DestFolder& S, const QList<FolderEntry>& sources, Copied copied)
         : mS(S), mSources(sources), mCopied(std::move(copied))
     {}
     // Before the copy of entry `i`.
@@ -200,14 +218,14 @@ public:
         mNext = std::max(mNext, i + 1);
         for (; mNext < mSources.size() && mNext <= i + kFiles; ++mNext) {
             const FolderEntry& e = mSources[mNext];
-            if (e.isFile && e.size <= kLargest && mCopied(e)) HintWillRead(mS + e.name);
+            if (e.isFile && e.size <= kLargest && mCopied(e)) HintWillRead(mS, e.name);
         }
     }
 
 private:
     static constexpr qsizetype kFiles = 8;
     static constexpr qint64 kLargest = 1 << 20;
-    const QString& mS;
+    const DestFolder& mS;
     const QList<FolderEntry>& mSources;
     Copied mCopied;
     qsizetype mNext = 0;
@@ -254,8 +272,14 @@ struct TMirrorCopy::DeleteRun
 };
 
 void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
-                                   const TCopyChangedOptions& options, const QString& D,
-                                   const QList<FolderEntry>* listed)
+                                   const TCopyChangedOptions& options, const QString& D)
+{
+    CopyChanged(i, S, err, v, options, D, nullptr);
+}
+
+void TMirrorCopy::CopyChanged(int i, const QString& S, uint8_t& err, unsigned v,
+                              const TCopyChangedOptions& options, const QString& D,
+                              const Listed* listed)
 {
     const QString userRoot = options.destRoot.isEmpty() ? D : options.destRoot;
     TimeGrainCache& grains = mJob.TimeGrains();
@@ -274,7 +298,7 @@ void TMirrorCopy::CopyChangedFiles(int i, const QString& S, uint8_t& err, unsign
 
 // Answers false when the run must stop at once (destination full or denied).
 bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v,
-                                  const QString& D, const QList<FolderEntry>* listed,
+                                  const QString& D, const Listed* listed, const SubFolder* from,
                                   const SubFolder* in)
 {
     DestFolder dest;
@@ -284,21 +308,26 @@ bool TMirrorCopy::CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, 
         return true;
     }
     mJob.PostStatusLine(u"   更新をﾁｪｯｸ... " + S, Vis::Status, false);
-    QList<FolderEntry> sources;
-    FolderStamp stamp; // taken only where the listing may be kept
-    if (!listed) {
-        if (run.o.keepListings) stamp = StampFolder(S);
-        if (!mJob.ListFolderReported(S, sources)) return true;
-        listed = &sources;
+    if (listed) return CopyEntries(run, *listed, err, v, D, dest);
+    DestFolder source;
+    if (from ? OpenSubFolder(from->parent, from->name, source, false) != 0
+             : !mJob.OpenSourceFolder(run.o.sourceRoot, S, source)) {
+        // Gone since its parent was listed, or swapped for a link: never read through.
+        if (from) mJob.NoAccessError(S);
+        return true;
     }
-    return CopyEntries(run, {S, stamp, *listed}, err, v, D, dest);
+    QList<FolderEntry> sources;
+    // Taken only where the listing may be kept.
+    const FolderStamp stamp = run.o.keepListings ? StampOf(source) : FolderStamp();
+    if (!mJob.ListFolderReported(source, S, sources)) return true;
+    return CopyEntries(run, {S, source, stamp, sources}, err, v, D, dest);
 }
 
 bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, unsigned v,
                               const QString& D, const DestFolder& folder)
 {
     const TCopyChangedOptions& o = run.o;
-    const QString& S = source.folder;
+    const QString& S = source.path;
     const QList<FolderEntry>& sources = source.entries;
     // Asked before D is stamped and listed: in an empty folder the probe writes a file.
     CaseTwins twins(mJob.CaseFolding().Folds(run.userRoot));
@@ -335,7 +364,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
                MatchesFileFilter(e.name, o.extensions, o.extMode) &&
                NeedsCopy(o, run.grain, e, dest.find(e.name, &e - sources.data()));
     };
-    ContentAhead ahead(S, sources, copied);
+    ContentAhead ahead(source.folder, sources, copied);
     for (qsizetype k = 0; k < sources.size(); ++k) {
         const FolderEntry& e = sources[k];
         if (ownTemps && e.isFile && IsCopyTempName(e.name)) {
@@ -350,8 +379,8 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
                 !CaseTwinLeftOut(mJob, twins, S, e.name, D)) {
                 const FolderEntry* d = dest.find(e.name, k);
                 touched |= !d || !d->isDir; // made there, or found not to be a folder
-                const SubFolder in{folder, e.name};
-                if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/', nullptr, &in))
+                const SubFolder from{source.folder, e.name}, in{folder, e.name};
+                if (!CopyFolderFiles(run, sub, err, v | 2, D + e.name + u'/', nullptr, &from, &in))
                     return false;
             }
         } else if (e.isFile && MatchesFileFilter(e.name, o.extensions, o.extMode) &&
@@ -361,8 +390,9 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
                 // Only a copy waits for the disk: a folder with nothing to copy asks for nothing.
                 ahead.Before(k);
                 touched = true;
-                if (!CopyIfStillNeeded(run, S, e, err, D, folder)) return false;
-            } else if (o.twoWay && o.forward && d && TwoVersionsInOneGrain(run, S, e, D, *d)) {
+                if (!CopyIfStillNeeded(run, source, e, err, D, folder)) return false;
+            } else if (o.twoWay && o.forward && d &&
+                       TwoVersionsInOneGrain(run, source, e, folder, *d)) {
                 mJob.PostStatusLine(u"Error:" + S + e.name + u" と " + D + e.name +
                                         u" は同じ時刻に両方で変更されました",
                                     Vis::Error, true);
@@ -386,8 +416,8 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
 // seconds, two edits made within one grain of each other carry the same time, and neither
 // would ever be copied. Only pairs that changed since the backup's last good run are read:
 // a pair that was already the same then has been compared before.
-bool TMirrorCopy::TwoVersionsInOneGrain(const CopyRun& run, const QString& S,
-                                        const FolderEntry& src, const QString& D,
+bool TMirrorCopy::TwoVersionsInOneGrain(const CopyRun& run, const Listed& source,
+                                        const FolderEntry& src, const DestFolder& dest,
                                         const FolderEntry& dst)
 {
     if (run.grain == TimeGrain::Exact || !dst.isFile || dst.size != src.size ||
@@ -398,46 +428,47 @@ bool TMirrorCopy::TwoVersionsInOneGrain(const CopyRun& run, const QString& S,
     // computer's copy would show its new bytes under the time listed for the old ones.
     const auto unchanged = [&] {
         FolderEntry a, b;
-        return StatPath(S + src.name, a) == 0 && StatPath(D + dst.name, b) == 0 &&
+        return StatIn(source.folder, src.name, a) == 0 && StatIn(dest, dst.name, b) == 0 &&
                a.mtimeNs == src.mtimeNs && a.size == src.size && b.mtimeNs == dst.mtimeNs &&
                b.size == dst.size;
     };
     // A copy in flight into either folder (another computer's, on a share) may be replacing
     // one of the two right now: in doubt, no conflict, and the next run decides.
-    const auto copyInFlight = [](const QString& folder) {
+    const auto copyInFlight = [](const DestFolder& folder) {
         QList<FolderEntry> list;
         ListFolder(folder, list, nullptr, nullptr, ListDetail::KindsOnly);
         return std::any_of(list.cbegin(), list.cend(),
                            [](const FolderEntry& e) { return IsCopyTempName(e.name); });
     };
     bool same = true;
-    return unchanged() && CompareContent(S + src.name, D + dst.name, same) == 0 && !same &&
-           unchanged() && !copyInFlight(D) && !copyInFlight(S);
+    return unchanged() && CompareContentIn(source.folder, dest, src.name, same) == 0 && !same &&
+           unchanged() && !copyInFlight(dest) && !copyInFlight(source.folder);
 }
 
 // The listings may be older than this moment (kept from an earlier pass, or made before a
 // long walk below): whether to replace is decided again on both files as they are now, so
 // a change made since is never overwritten.
-bool TMirrorCopy::CopyIfStillNeeded(CopyRun& run, const QString& S, const FolderEntry& listed,
+bool TMirrorCopy::CopyIfStillNeeded(CopyRun& run, const Listed& source, const FolderEntry& listed,
                                     uint8_t& err, const QString& D, const DestFolder& dest)
 {
     FolderEntry src = listed, now;
-    if (StatPath(S + listed.name, src) != 0 || !src.isFile) src = listed;
+    if (StatIn(source.folder, listed.name, src) != 0 || !src.isFile) src = listed;
     const FolderEntry* dst = StatIn(dest, listed.name, now) == 0 ? &now : nullptr;
-    return !NeedsCopy(run.o, run.grain, src, dst) || CopyOneFile(run, S, src, err, D, dest);
+    return !NeedsCopy(run.o, run.grain, src, dst) || CopyOneFile(run, source, src, err, D, dest);
 }
 
-bool TMirrorCopy::CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
-                              const QString& D, const DestFolder& dest)
+bool TMirrorCopy::CopyOneFile(CopyRun& run, const Listed& source, const FolderEntry& src,
+                              uint8_t& err, const QString& D, const DestFolder& dest)
 {
     const TCopyChangedOptions& o = run.o;
+    const QString& S = source.path;
 
     const QString& n = src.name;
     mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " +
                             (o.forward ? n + u" -> " + D : n + u" <- " + S),
                         Vis::File, false);
     int error = 0;
-    if (mJob.CopyFileWatched(S + n, dest, D + n, error)) {
+    if (mJob.CopyFileWatched(source.folder, n, dest, D + n, error)) {
         mJob.AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
         ++mJob.counters().CopiedCount;
         const bool mirror = o.label == u"ﾐﾗｰ" || o.label == u"増分";
@@ -543,7 +574,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
     const TDeleteOrphansOptions& o = run.o;
     ListingCache& kept = mJob.Listings();
     int keptEntries = 0;
-    const SideIndex source = ListSource(kept, F);
+    const SideIndex source = ListSource(mJob, run.sourceRoot, F);
     if (!SourceTrusted(mJob, run.sourceRoot, run.rootStamp, F, source)) return false;
     if (run.dry)
         run.sourceFiles += std::count_if(source.list.begin(), source.list.end(),
@@ -584,9 +615,10 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         sourceOf[size_t(k)] = source.find(entries.at(k).name, k);
     // Only a copy without a source of its name can have been renamed; most folders have none.
     const bool hasOrphan = std::find(sourceOf.begin(), sourceOf.end(), nullptr) != sourceOf.end();
-    const QHash<QString, QString> renames = complete && source.complete && hasOrphan
-                                                ? RenamesIn(run, C, F, entries, source.list, v)
-                                                : QHash<QString, QString>();
+    const QHash<QString, QString> renames =
+        complete && source.complete && hasOrphan
+            ? RenamesIn(run, {folder, C}, F, entries, source.list, v)
+            : QHash<QString, QString>();
     // The new name of `e` where it was renamed in the source and still is; else empty.
     const auto renamedTo = [&](const FolderEntry& e) {
         const auto it = renames.constFind(e.name);
@@ -668,7 +700,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         run.acts = true;
         run.doomedSources.insert(F);
     }
-    if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(source.status, F) &&
+    if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(mJob, source.status, run.sourceRoot, F) &&
         run.doomedSources.contains(F) && in && sourceHolds()) {
         RemoveFolder(*in, C);
         return true;
@@ -703,19 +735,22 @@ int TMirrorCopy::OpenDeletionFolder(const DeleteRun& run, const QString& C, cons
     return root ? OpenFolderBelow(*root, RelativePath(C, run.destRoot), out, false) : ENOENT;
 }
 
-QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const QString& C, const QString& F,
+QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const Opened& C, const QString& F,
                                                const QList<FolderEntry>& dest,
                                                const QList<FolderEntry>& source, unsigned v)
 {
     if (!run.o.followRenames) return {};
     if (!run.dry) return run.renames.take(F);
+    DestFolder sourceFolder;
+    if (OpenSource(mJob, run.sourceRoot, F, sourceFolder) != 0) return {};
     const TDataRec r = GetDataRec(run.i);
     MirrorRenameRules rules{run.o, v, run.sourceRoot, {run.destRoot}};
     if (r.RevisionPath != r.TagetDir) rules.ownFolders << r.RevisionPath;
     TimeGrainCache& grains = mJob.TimeGrains();
     rules.grain = Coarser(grains.Of(run.sourceRoot), grains.Of(run.destRoot));
     QHash<QString, QString> found;
-    for (const RenamePair& p : FindMirrorRenames({C, dest, F, source}, rules))
+    for (const RenamePair& p :
+         FindMirrorRenames({C.path, C.folder, dest, F, sourceFolder, source}, rules))
         found.insert(p.from, p.to);
     if (!found.isEmpty()) run.renames.insert(F, found);
     return found;
@@ -772,7 +807,8 @@ void TMirrorCopy::RemoveFolder(const SubFolder& C, const QString& path)
     mJob.AddError();
 }
 
-void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& listed)
+void TMirrorCopy::CopyFolder(int i, const QString& P, const DestFolder& folder,
+                             const QList<FolderEntry>& listed)
 {
     const TDataRec r = GetDataRec(i);
     // An empty mirror path would make every destination relative to the current folder.
@@ -796,8 +832,8 @@ void TMirrorCopy::CopyFolder(int i, const QString& P, const QList<FolderEntry>& 
     o.extensions = r.CopyExt;
     o.destRoot = r.MirrorPath;
     o.sourceRoot = r.TagetDir;
-    CopyChangedFiles(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir),
-                     &listed);
+    const Listed source{P, folder, {}, listed};
+    CopyChanged(i, P, mJob.DiskErr2, 3, o, r.MirrorPath + RelativePath(P, r.TagetDir), &source);
     if (mJob.DiskErr2 == 2)
         mJob.PostStatusLine(P + u" の" + label + u"ｺﾋﾟｰを中止しました。", Vis::Error, true);
     else if (!mJob.CopyDoneF && !mJob.StopRequested())

@@ -62,10 +62,10 @@ public:
 
     // Copies the files of S (and, with recurse, its sub-folders) that are missing in D or
     // older there. `err` collects write failures by OR: 1 a file failed, 2 the destination
-    // is full or denied. `listed`, when given, is the caller's listing of S.
+    // is full or denied. Every source folder is read as opened without following a link
+    // below options.sourceRoot.
     void CopyChangedFiles(int i, const QString& S, uint8_t& err, unsigned v,
-                          const TCopyChangedOptions& options, const QString& D,
-                          const QList<FolderEntry>* listed = nullptr);
+                          const TCopyChangedOptions& options, const QString& D);
 
     // Deletes from C (inside the destination root R) what has no counterpart below the
     // source root.
@@ -73,8 +73,9 @@ public:
                        const TDeleteOrphansOptions& options, unsigned v);
 
     // The incremental copy or mirror of one folder P of the target tree, run by the walk
-    // with its listing of P.
-    void CopyFolder(int i, const QString& P, const QList<FolderEntry>& listed);
+    // with P as it opened it and its listing.
+    void CopyFolder(int i, const QString& P, const DestFolder& folder,
+                    const QList<FolderEntry>& listed);
 
     // The mirror deletion of a backup, before the walk.
     void DeleteMirrorOrphans(int i);
@@ -88,24 +89,29 @@ private:
         const DestFolder& parent;
         const QString& name;
     };
-    // `listed`, when given, is S's listing already made by the caller; `in`, when given, where
-    // D is opened from (else from the destination's root).
-    bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v, const QString& D,
-                         const QList<FolderEntry>* listed = nullptr, const SubFolder* in = nullptr);
-    // A source folder as listed, with the stamp it had before (all zero: not taken).
+    // A source folder as opened and listed, with the stamp it had before (all zero: not taken).
     struct Listed
     {
-        const QString& folder;
+        const QString& path;
+        const DestFolder& folder;
         FolderStamp stamp;
         const QList<FolderEntry>& entries;
     };
+    // CopyChangedFiles; `listed`, when given, is S as the caller opened and listed it.
+    void CopyChanged(int i, const QString& S, uint8_t& err, unsigned v,
+                     const TCopyChangedOptions& options, const QString& D, const Listed* listed);
+    // `listed`, when given, is S as the caller opened and listed it; `from`, when given, the
+    // folder S is opened from (else from the source's root); `in` the same for D.
+    bool CopyFolderFiles(CopyRun& run, const QString& S, uint8_t& err, unsigned v, const QString& D,
+                         const Listed* listed, const SubFolder* from = nullptr,
+                         const SubFolder* in = nullptr);
     bool CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, unsigned v, const QString& D,
                      const DestFolder& dest);
-    bool TwoVersionsInOneGrain(const CopyRun& run, const QString& S, const FolderEntry& src,
-                               const QString& D, const FolderEntry& dst);
-    bool CopyIfStillNeeded(CopyRun& run, const QString& S, const FolderEntry& listed, uint8_t& err,
-                           const QString& D, const DestFolder& dest);
-    bool CopyOneFile(CopyRun& run, const QString& S, const FolderEntry& src, uint8_t& err,
+    bool TwoVersionsInOneGrain(const CopyRun& run, const Listed& source, const FolderEntry& src,
+                               const DestFolder& dest, const FolderEntry& dst);
+    bool CopyIfStillNeeded(CopyRun& run, const Listed& source, const FolderEntry& listed,
+                           uint8_t& err, const QString& D, const DestFolder& dest);
+    bool CopyOneFile(CopyRun& run, const Listed& source, const FolderEntry& src, uint8_t& err,
                      const QString& D, const DestFolder& dest);
     // `held`, when given, is set where a warning would be said, and nothing is said.
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
@@ -123,7 +129,7 @@ private:
                            DestFolder& out);
     bool DeleteFolder(DeleteRun& run, const SubFolder& sub, const QString& path);
     // The renames found for C by the planning pass, which finds them, or for the real one.
-    QHash<QString, QString> RenamesIn(DeleteRun& run, const QString& C, const QString& F,
+    QHash<QString, QString> RenamesIn(DeleteRun& run, const Opened& C, const QString& F,
                                       const QList<FolderEntry>& dest,
                                       const QList<FolderEntry>& source, unsigned v);
     // The folder `from` of C, renamed to `to` in the source: moved there and then treated

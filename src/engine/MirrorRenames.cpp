@@ -13,12 +13,13 @@ namespace {
 // source skips what the copy pass skips. A copy in the destination (`dest`) fails instead on
 // anything the deletion pass would keep without a source (a file outside the extension rule,
 // a refused or revision folder, a link, a copy being written): deleted whole it would lose
-// those, moved it would keep them. Either fails where a folder cannot be listed.
-bool TreeFiles(const QString& root, const QString& rel, const MirrorRenameRules& r, bool dest,
-               QHash<QString, FolderEntry>& out)
+// those, moved it would keep them. Either fails where a folder cannot be listed. `folder` is
+// `root` + `rel` opened from its parent: a folder swapped for a link is never looked into.
+bool TreeFiles(const DestFolder& folder, const QString& root, const QString& rel,
+               const MirrorRenameRules& r, bool dest, QHash<QString, FolderEntry>& out)
 {
     QList<FolderEntry> list;
-    if (ListFolder(root + rel, list) != ListStatus::Ok) return false;
+    if (ListFolder(folder, list) != ListStatus::Ok) return false;
     for (const FolderEntry& e : std::as_const(list)) {
         bool taken = false;
         if (e.isDir && !e.isLink) {
@@ -26,7 +27,10 @@ bool TreeFiles(const QString& root, const QString& rel, const MirrorRenameRules&
             taken = !IsRevisionFolderName(e.name) &&
                     MatchesFolderFilter(r.o.firstLevel, r.o.deeperLevel, {}, r.v | 2, e.name) &&
                     !(dest && Encloses(root + sub, r.sourceRoot));
-            if (taken && !TreeFiles(root, sub, r, dest, out)) return false;
+            DestFolder inner;
+            if (taken && (OpenSubFolder(folder, e.name, inner, false) != 0 ||
+                          !TreeFiles(inner, root, sub, r, dest, out)))
+                return false;
         } else {
             taken = e.isFile && !(dest && IsCopyTempName(e.name)) &&
                     MatchesFileFilter(e.name, r.o.extensions, r.o.extMode);
@@ -92,8 +96,9 @@ QList<RenameSide> AddedSides(const MirrorFolderPair& p, const MirrorRenameRules&
 }
 
 // Lists the folder sides when the other list has a folder too; drops those that fail.
-void FillFolders(QList<RenameSide>& sides, const QList<RenameSide>& others, const QString& parent,
-                 const MirrorRenameRules& r, bool dest)
+void FillFolders(QList<RenameSide>& sides, const QList<RenameSide>& others,
+                 const DestFolder& parentFolder, const QString& parent, const MirrorRenameRules& r,
+                 bool dest)
 {
     const auto folder = [](const RenameSide& s) { return s.isFolder; };
     if (std::none_of(others.cbegin(), others.cend(), folder)) {
@@ -102,8 +107,10 @@ void FillFolders(QList<RenameSide>& sides, const QList<RenameSide>& others, cons
     }
     QList<RenameSide> kept;
     for (RenameSide& s : sides) {
-        const QString root = parent + s.name + u'/';
-        if (!s.isFolder || TreeFiles(root, {}, r, dest, s.files)) kept.append(std::move(s));
+        DestFolder folder;
+        if (!s.isFolder || (OpenSubFolder(parentFolder, s.name, folder, false) == 0 &&
+                            TreeFiles(folder, parent + s.name + u'/', {}, r, dest, s.files)))
+            kept.append(std::move(s));
     }
     sides = std::move(kept);
 }
@@ -116,8 +123,8 @@ QList<RenamePair> FindMirrorRenames(const MirrorFolderPair& p, const MirrorRenam
     if (gone.isEmpty()) return {};
     QList<RenameSide> added = AddedSides(p, r);
     if (added.isEmpty()) return {};
-    FillFolders(gone, added, p.C, r, true);
-    FillFolders(added, gone, p.F, r, false);
+    FillFolders(gone, added, p.destFolder, p.C, r, true);
+    FillFolders(added, gone, p.sourceFolder, p.F, r, false);
     return MatchRenames(gone, added, r.grain);
 }
 

@@ -17,8 +17,10 @@ namespace velv {
 struct MirrorFolderPair
 {
     const QString& C;
+    const DestFolder& destFolder; // C, opened
     const QList<FolderEntry>& dest;
     const QString& F;
+    const DestFolder& sourceFolder; // F, opened
     const QList<FolderEntry>& source;
 };
 

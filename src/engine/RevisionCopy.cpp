@@ -122,20 +122,38 @@ bool IsOwnDestination(const TDataRec& r, const QString& folder)
 void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& R, const QString& A,
                                         bool rev, bool mir, unsigned v)
 {
+    ScanFolder(i, P, nullptr, R, A, rev, mir, v);
+}
+
+// Every folder of the walk is opened from its parent without following a link, and its
+// files are read from it: a folder of a shared target swapped for a link to someone's
+// private folder is an error line, never a way into that folder.
+void TBackUpJobThread::ScanFolder(int i, const QString& P, const DestFolder* parent,
+                                  const QString& R, const QString& A, bool rev, bool mir,
+                                  unsigned v)
+{
     try {
         const TDataRec r = GetDataRec(i);
         const QString rel = RelativePath(P, r.TagetDir);
         PostStatusLine(u"   更新をﾁｪｯｸ... " + P, Vis::Status, false);
 
+        DestFolder folder;
+        if (!parent) {
+            if (!OpenSourceFolder(r.TagetDir, P, folder)) return;
+        } else if (OpenSubFolder(*parent, P.section(u'/', -2, -2), folder, false) != 0) {
+            // Gone since its parent was listed, or swapped for a link: never read through.
+            NoAccessError(P);
+            return;
+        }
         QList<FolderEntry> entries;
-        if (!ListFolderReported(P, entries)) return;
+        if (!ListFolderReported(folder, P, entries)) return;
 
         // Read after the listing, whose size bounds it, and kept only as the times of the
         // listed files while the sub-folders are walked.
         TBackUpData O;
         // A record that is no regular file counts as none: every file is copied again. The
         // warning is logged, so a run nobody watched leaves a trace of why it copied so much.
-        if (rev && !O.Load(P + kBackUpDataName, entries))
+        if (rev && !O.Load(folder, entries))
             PostStatusLine(u"   ** 記録を読めません ** " + P + kBackUpDataName, Vis::Warning, true);
         if (rev && O.WasCut()) {
             PostStatusLine(u"Error:" + P + kBackUpDataName +
@@ -163,12 +181,12 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
                     const bool copies =
                         mir && !CaseTwinLeftOut(*this, mirrorFolders, P, n, r.MirrorPath + rel);
                     if ((rev || copies) && (!n.startsWith(kWideTilde) || copies))
-                        ScanTargetFolder(i, P + n + u'/', R, A, rev, copies, (v + 2) % 256);
+                        ScanFolder(i, P + n + u'/', &folder, R, A, rev, copies, (v + 2) % 256);
                 }
             } else if (e.isFile && IsStateTempName(n)) {
                 // Another run's record being written, here or on another computer: never
                 // recorded or copied; once nothing writes it any more, it goes.
-                if (IsStaleTemp(e, nowNs)) RemoveFile(P + n);
+                if (IsStaleTemp(e, nowNs)) RemoveFileIn(folder, n);
             } else if (!rev || !IsCopyable(e) || !MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
             } else if (!FitsTheRecord(n)) {
                 NoAccessError(P + ShownName(n));
@@ -205,7 +223,7 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
             if (changed && !rel.startsWith(kWideTilde)) {
                 PostStatusLine(P + u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰを実行しています... ", Vis::Always, true);
                 // Listed again: the sub-folders were walked since, which may have taken long.
-                DiskErr1 = CopyRevision(i, P);
+                DiskErr1 = CopyRevision(i, P, folder);
                 if (DiskErr1 == 2)
                     PostStatusLine(P + u" のﾘﾋﾞｼﾞｮﾝｺﾋﾟｰを中止しました。", Vis::Warning, true);
             } else {
@@ -216,16 +234,18 @@ void TBackUpJobThread::ScanTargetFolder(int i, const QString& P, const QString& 
         // The record vouches for a complete copy: after a failed or stopped one it stays as
         // it was. An unchanged record is not rewritten: on a run that found nothing, writing
         // every folder's record would cost more than the whole check.
-        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && !O.Holds(N)) WriteBackUpData(P, N);
+        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && !O.Holds(N))
+            WriteBackUpData(folder, P, N);
 
         // After a stop, not even the mirror copy of the folder whose revision was cut off.
-        if (mir && DiskErr2 < 2 && !StopRequested()) IncrementalCopyFolder(i, P, entries);
+        if (mir && DiskErr2 < 2 && !StopRequested()) IncrementalCopyFolder(i, P, folder, entries);
     } catch (const std::exception&) {
         ReportFault(QStringLiteral("Error:MA013 "));
     }
 }
 
-void TBackUpJobThread::WriteBackUpData(const QString& P, const QStringList& lines)
+void TBackUpJobThread::WriteBackUpData(const DestFolder& folder, const QString& P,
+                                       const QStringList& lines)
 {
     // Written through a temporary file and a rename, so a failed write leaves the old
     // record whole. Hidden files are those with a leading dot here: the record, whose
@@ -233,55 +253,42 @@ void TBackUpJobThread::WriteBackUpData(const QString& P, const QStringList& line
     const JobErrorReport report{
         [this] { AddError(); },
         [this](const QString& line) { DirectStatusLine(line, Vis::Error); }};
-    SaveListUtf8(lines, P + kBackUpDataName, &report);
+    const QString name = QString::fromUtf16(kBackUpDataName);
+    SaveListUtf8In(lines, folder, name, P + name, report);
 }
 
-bool TBackUpJobThread::ListFolderReported(const QString& P, QList<FolderEntry>& entries,
-                                          ListDetail detail)
+bool TBackUpJobThread::ListFolderReported(const DestFolder& folder, const QString& P,
+                                          QList<FolderEntry>& entries, ListDetail detail)
 {
-    // Only a listing without a fault is kept, so taking one reports nothing.
-    if (mListings.Take(P, entries)) return true;
+    // Only a listing without a fault is kept, so taking one reports nothing; it holds for
+    // the folder opened only while that is the folder it was made of.
+    FolderStamp kept;
+    if (mListings.Take(P, entries, &kept) && SameFolder(folder, kept)) return true;
     QStringList badNames;
-    const ListStatus status = ListFolder(P, entries, &badNames, nullptr, detail);
+    const ListStatus status = ListFolder(folder, entries, &badNames, nullptr, detail);
     if (status == ListStatus::Missing || status == ListStatus::Failed) {
         NoAccessError(P);
         entries.clear();
         return false;
     }
     // Names that are no valid text cannot be copied or recorded: each one is an error.
-    for (const QString& bad : std::as_const(badNames)) {
-        NoAccessError(P + bad);
-    }
-    return true;
-}
-
-bool TBackUpJobThread::ListFolderReported(const DestFolder& folder, const QString& P,
-                                          QList<FolderEntry>& entries)
-{
-    QStringList badNames;
-    const ListStatus status = ListFolder(folder, entries, &badNames);
-    if (status == ListStatus::Missing || status == ListStatus::Failed) {
-        NoAccessError(P);
-        entries.clear();
-        return false;
-    }
     for (const QString& bad : std::as_const(badNames))
         NoAccessError(P + bad);
     return true;
 }
 
-std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P)
+std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P, const DestFolder& folder)
 {
     // Names and kinds are all the copy needs: the folder says them without a look at each file.
     QList<FolderEntry> entries;
-    if (!ListFolderReported(P, entries, ListDetail::KindsOnly)) return 0;
+    if (!ListFolderReported(folder, P, entries, ListDetail::KindsOnly)) return 0;
     const TDataRec r = GetDataRec(i);
     QStringList files;
     for (const FolderEntry& e : std::as_const(entries))
         if (IsCopyable(e) && FitsTheRecord(e.name) &&
             MatchesFileFilter(e.name, r.CopyExt, r.ExttaisyoF))
             files << e.name;
-    return CopyRevisionFiles(i, P, files);
+    return CopyRevisionFiles(i, P, folder, files);
 }
 
 bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D)
@@ -318,7 +325,8 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
     return false;
 }
 
-std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const QStringList& files)
+std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const DestFolder& source,
+                                                 const QStringList& files)
 {
     const TDataRec r = GetDataRec(i);
     // On a mount folder with nothing mounted the copies would land on the disk beneath and
@@ -338,7 +346,7 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
         if (CaseTwinLeftOut(*this, twins, P, n, path + u'/')) continue;
         PostStatusLine(u"   [ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ] " + n, Vis::File, false);
         int error = 0;
-        if (CopyFileWatched(P + n, D, path + u'/' + n, error)) {
+        if (CopyFileWatched(source, n, D, path + u'/' + n, error)) {
             AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);
             mCounters.CopiedCount.fetch_add(1, std::memory_order_relaxed);
             mCounters.RevisionCopiedCount.fetch_add(1, std::memory_order_relaxed);

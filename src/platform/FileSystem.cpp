@@ -270,11 +270,19 @@ int FinishUnnamed(int err, Fd& fd, int dirFd, const QByteArray& target)
 }
 
 // The source of a copy: a regular file, not followed when it is a link.
-int OpenCopySource(const QString& source, Fd& in, struct stat& st)
+// The file `name` of the folder open at `dirFd` (AT_FDCWD with a path for a file the user
+// named): a link at the name is not followed.
+struct CopySource
+{
+    int dirFd;
+    QByteArray name;
+};
+
+int OpenCopySource(const CopySource& source, Fd& in, struct stat& st)
 {
     // O_NONBLOCK keeps a named pipe from blocking the open; it is refused just below.
-    in.reset(
-        ::open(NativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    in.reset(::openat(source.dirFd, source.name.constData(),
+                      O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid()) return FromSource(errno);
     if (::fstat(in.get(), &st) != 0) return FromSource(errno);
     if (!S_ISREG(st.st_mode)) return FromSource(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
@@ -314,6 +322,34 @@ ssize_t ReadFull(int fd, char* data, qsizetype size)
     return ssize_t(done);
 }
 
+int CompareFiles(const CopySource& a, const CopySource& b, bool& same)
+{
+    same = false;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    const Fd fa(::openat(a.dirFd, a.name.constData(), flags));
+    if (!fa.valid()) return errno;
+    const Fd fb(::openat(b.dirFd, b.name.constData(), flags));
+    if (!fb.valid()) return errno;
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    QByteArray bufA(kChunk, Qt::Uninitialized), bufB(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t na = ReadFull(fa.get(), bufA.data(), kChunk);
+        const ssize_t nb = ReadFull(fb.get(), bufB.data(), kChunk);
+        if (na < 0 || nb < 0) return errno;
+        if (na != nb || std::memcmp(bufA.constData(), bufB.constData(), size_t(na)) != 0) return 0;
+        if (na < kChunk) break;
+    }
+    same = true;
+    return 0;
+}
+
+// O_NONBLOCK: a FIFO put in place of the file is never waited on.
+void HintWillReadIn(int dirFd, const QByteArray& name)
+{
+    Fd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.valid()) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+}
+
 bool OnFuse(int fd)
 {
     struct statfs fs;
@@ -323,7 +359,7 @@ bool OnFuse(int fd)
 // `restamp`: the folder is on FUSE, where a driver may give a renamed file the current time
 // (fusefat does); the time is set once more under the final name, or every copy there would
 // look changed to the next run. A failure there costs at most that one more copy.
-int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool restamp,
+int CopyOnce(const CopySource& source, int dirFd, const QByteArray& name, bool restamp,
              CopyWatch* watch)
 {
     Fd in;
@@ -351,7 +387,7 @@ int CopyOnce(const QString& source, int dirFd, const QByteArray& name, bool rest
 
 // A file written to while it is copied gives a copy that never existed as a whole: it is
 // tried once more, then the old copy stays and the caller reports the file (EAGAIN).
-int CopyIntoFolder(const QString& source, int dirFd, const QByteArray& name, bool onFuse,
+int CopyIntoFolder(const CopySource& source, int dirFd, const QByteArray& name, bool onFuse,
                    CopyWatch* watch)
 {
     const int err = CopyOnce(source, dirFd, name, onFuse, watch);
@@ -584,7 +620,15 @@ int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out
 int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name,
                  CopyWatch* watch)
 {
-    return CopyIntoFolder(source, folder.fd(), NativePath(name), folder.onFuse(), watch);
+    return CopyIntoFolder({AT_FDCWD, NativePath(source)}, folder.fd(), NativePath(name),
+                          folder.onFuse(), watch);
+}
+
+int CopyFileInto(const DestFolder& from, const QString& sourceName, const DestFolder& folder,
+                 const QString& name, CopyWatch* watch)
+{
+    return CopyIntoFolder({from.fd(), NativePath(sourceName)}, folder.fd(), NativePath(name),
+                          folder.onFuse(), watch);
 }
 
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes)
@@ -753,7 +797,8 @@ int CopyFileReplacing(const QString& source, const QString& destination, CopyWat
     Fd dir;
     QByteArray name;
     if (const int err = OpenFolderOfPath(NativePath(destination), dir, name)) return err;
-    return CopyIntoFolder(source, dir.get(), name, OnFuse(dir.get()), watch);
+    return CopyIntoFolder({AT_FDCWD, NativePath(source)}, dir.get(), name, OnFuse(dir.get()),
+                          watch);
 }
 
 void SetCopyChunkForTests(qint64 bytes, int pauseMs)
@@ -767,55 +812,62 @@ void PretendSharedCopiesForTests(bool on)
     gPretendShared.store(on, std::memory_order_relaxed);
 }
 
-int WriteFileReplacing(const QString& path, const QByteArray& bytes)
+namespace {
+
+int WriteReplacingAt(int dirFd, const QByteArray& name, const QByteArray& bytes)
 {
-    Fd dir;
-    QByteArray name;
-    if (const int err = OpenFolderOfPath(NativePath(path), dir, name)) return err;
     Fd out;
     QByteArray tempName;
     // Created with 0666 so the user's umask decides, as for any new file.
-    if (const int err = CreateTemp(dir.get(), 0666, out, tempName, name)) return err;
+    if (const int err = CreateTemp(dirFd, 0666, out, tempName, name)) return err;
     int err = WriteAll(out.get(), bytes);
     // The file it replaces may have been left by someone else, open to all: its mode is
     // kept only where it is closer than ours (a user who closed a settings file), and the
     // owner may always read and write what the program writes again.
     struct stat own, old;
     if (!err && ::fstat(out.get(), &own) == 0 &&
-        ::fstatat(dir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(dirFd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(old.st_mode) &&
         ::fchmod(out.get(), (own.st_mode & old.st_mode & 0777) | S_IRUSR | S_IWUSR) != 0 &&
         !NoModeBits(errno))
         err = errno;
-    return FinishTemp(err, out, dir.get(), tempName, name);
+    return FinishTemp(err, out, dirFd, tempName, name);
 }
+
+} // namespace
+
+int WriteFileReplacing(const QString& path, const QByteArray& bytes)
+{
+    Fd dir;
+    QByteArray name;
+    if (const int err = OpenFolderOfPath(NativePath(path), dir, name)) return err;
+    return WriteReplacingAt(dir.get(), name, bytes);
+}
+
+int WriteFileReplacingIn(const DestFolder& folder, const QString& name, const QByteArray& bytes)
+{
+    return WriteReplacingAt(folder.fd(), NativePath(name), bytes);
+}
+
 
 int CompareContent(const QString& a, const QString& b, bool& same)
 {
-    same = false;
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-    const Fd fa(::open(NativePath(a).constData(), flags));
-    if (!fa.valid()) return errno;
-    const Fd fb(::open(NativePath(b).constData(), flags));
-    if (!fb.valid()) return errno;
-    constexpr qsizetype kChunk = qsizetype(1) << 20;
-    QByteArray bufA(kChunk, Qt::Uninitialized), bufB(kChunk, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t na = ReadFull(fa.get(), bufA.data(), kChunk);
-        const ssize_t nb = ReadFull(fb.get(), bufB.data(), kChunk);
-        if (na < 0 || nb < 0) return errno;
-        if (na != nb || std::memcmp(bufA.constData(), bufB.constData(), size_t(na)) != 0) return 0;
-        if (na < kChunk) break;
-    }
-    same = true;
-    return 0;
+    return CompareFiles({AT_FDCWD, NativePath(a)}, {AT_FDCWD, NativePath(b)}, same);
+}
+
+int CompareContentIn(const DestFolder& a, const DestFolder& b, const QString& name, bool& same)
+{
+    return CompareFiles({a.fd(), NativePath(name)}, {b.fd(), NativePath(name)}, same);
 }
 
 void HintWillRead(const QString& path)
 {
-    // O_NONBLOCK: a FIFO put in place of the file is never waited on.
-    Fd fd(::open(NativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.valid()) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+    HintWillReadIn(AT_FDCWD, NativePath(path));
+}
+
+void HintWillRead(const DestFolder& folder, const QString& name)
+{
+    HintWillReadIn(folder.fd(), NativePath(name));
 }
 
 int RemoveFile(const QString& path)

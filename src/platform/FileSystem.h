@@ -166,9 +166,10 @@ bool IsDeadTemp(const FolderEntry& e, bool shared, qint64 nowNs);
 bool MayBeShared(int fd);
 bool MayBeShared(const QString& folder);
 
-// A folder opened for writing into. Below the folder the user chose (a target, a mirror,
-// revision or sync folder, which may itself be a link) nothing is followed: a link there
-// is never entered, so a copy cannot land outside the backup's own folders.
+// A folder opened for writing into or reading from. Below the folder the user chose (a
+// target, a mirror, revision or sync folder, which may itself be a link) nothing is
+// followed: a link there is never entered, so a copy can neither land outside the backup's
+// own folders nor carry in what lies outside them.
 class DestFolder
 {
 public:
@@ -216,6 +217,14 @@ ListStatus ListFolder(const DestFolder& folder, QList<FolderEntry>& out,
 // the copy, its target left alone.
 int CopyFileInto(const QString& source, const DestFolder& folder, const QString& name,
                  CopyWatch* watch = nullptr);
+// The same from the file `sourceName` of the source folder `from`, a link there not followed.
+int CopyFileInto(const DestFolder& from, const QString& sourceName, const DestFolder& folder,
+                 const QString& name, CopyWatch* watch = nullptr);
+// CompareContent of the files `name` of two opened folders.
+int CompareContentIn(const DestFolder& a, const DestFolder& b, const QString& name, bool& same);
+void HintWillRead(const DestFolder& folder, const QString& name);
+// WriteFileReplacing of the file `name` in an opened folder.
+int WriteFileReplacingIn(const DestFolder& folder, const QString& name, const QByteArray& bytes);
 // Writes `bytes` as the new file `name`; EEXIST when something stands there.
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes);
 // An empty file under a new temporary name (IsCopyTempName) carrying `tag`; `name`

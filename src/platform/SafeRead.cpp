@@ -41,12 +41,14 @@ OwnFileRead OpenFailure(int error)
 namespace {
 
 // `keepHead`: a file larger than `cap` gives its first `cap` bytes and `cut`, not TooLarge.
-OwnFileRead ReadCapped(const QString& path, QByteArray& bytes, qint64 cap, bool keepHead, bool& cut)
+// `name` is a path when `dirFd` is AT_FDCWD, else a name in the folder open there.
+OwnFileRead ReadCapped(int dirFd, const QString& name, QByteArray& bytes, qint64 cap, bool keepHead,
+                       bool& cut)
 {
     bytes.clear();
     cut = false;
-    const Fd in{::open(NativePath(path).constData(),
-                       O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
+    const Fd in{::openat(dirFd, NativePath(name).constData(),
+                         O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
     if (in.fd < 0) return OpenFailure(errno);
     struct stat st
     {
@@ -87,12 +89,18 @@ OwnFileRead ReadCapped(const QString& path, QByteArray& bytes, qint64 cap, bool 
 OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap)
 {
     bool cut = false;
-    return ReadCapped(path, bytes, cap, false, cut);
+    return ReadCapped(AT_FDCWD, path, bytes, cap, false, cut);
 }
 
 OwnFileRead ReadOwnFileHead(const QString& path, QByteArray& bytes, qint64 cap, bool& cut)
 {
-    return ReadCapped(path, bytes, cap, true, cut);
+    return ReadCapped(AT_FDCWD, path, bytes, cap, true, cut);
+}
+
+OwnFileRead ReadOwnFileHeadIn(int dirFd, const QString& name, QByteArray& bytes, qint64 cap,
+                              bool& cut)
+{
+    return ReadCapped(dirFd, name, bytes, cap, true, cut);
 }
 
 QString OwnFileProblemText(const QString& path, OwnFileRead result)

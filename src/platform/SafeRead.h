@@ -22,6 +22,9 @@ OwnFileRead ReadOwnFile(const QString& path, QByteArray& bytes, qint64 cap = kMa
 // The same for a file of which only the first `cap` bytes are of use: a larger one is read
 // that far (never further) and `cut` says so. Ok then holds what was read.
 OwnFileRead ReadOwnFileHead(const QString& path, QByteArray& bytes, qint64 cap, bool& cut);
+// The same for the file `name` of the folder open at `dirFd`.
+OwnFileRead ReadOwnFileHeadIn(int dirFd, const QString& name, QByteArray& bytes, qint64 cap,
+                              bool& cut);
 
 // The user's message for a refused or unreadable file; empty for Ok and Missing.
 QString OwnFileProblemText(const QString& path, OwnFileRead result);

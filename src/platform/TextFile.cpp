@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QStringDecoder>
 #include <algorithm>
+#include <fcntl.h>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -194,9 +195,15 @@ void KeepWholeLines(QByteArray& bytes)
 
 ReadResult ReadTextLinesHead(const QString& path, QStringList& lines, qint64 cap, bool& cut)
 {
+    return ReadTextLinesHeadIn(AT_FDCWD, path, lines, cap, cut);
+}
+
+ReadResult ReadTextLinesHeadIn(int dirFd, const QString& name, QStringList& lines, qint64 cap,
+                               bool& cut)
+{
     lines.clear();
     QByteArray bytes;
-    switch (ReadOwnFileHead(path, bytes, cap, cut)) {
+    switch (ReadOwnFileHeadIn(dirFd, name, bytes, cap, cut)) {
     case OwnFileRead::Ok:
         break;
     case OwnFileRead::Missing:

@@ -32,6 +32,9 @@ ReadResult ReadTextLines(const QString& path, QStringList& lines, TextDecoding* 
 // one of its kind: what lies beyond is not read, and `cut` says so; the line the cap went
 // through is left out whole, so no half name or half number is taken for a line.
 ReadResult ReadTextLinesHead(const QString& path, QStringList& lines, qint64 cap, bool& cut);
+// The same for the file `name` of the folder open at `dirFd`.
+ReadResult ReadTextLinesHeadIn(int dirFd, const QString& name, QStringList& lines, qint64 cap,
+                               bool& cut);
 QStringList SplitLines(const QString& text);
 
 // For the files the program re-saves from what it read (settings, backup list, file lists).
