@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -84,6 +85,70 @@ TEST(PlantedLinks, RevisionCleanUpRemovesALinkAsALink)
     EXPECT_TRUE(QFileInfo::exists(victim + u"sub/b.dwg"));
     EXPECT_FALSE(QFileInfo(WithoutTrailingSlash(expired)).isSymLink());
 }
+
+// Reads: a folder the walk is about to enter is swapped for a link to the user's private
+// folder. Nothing of that folder may be read into any copy; the swapped folder is an error.
+struct ReadCase
+{
+    const char* name;
+    bool sync;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedLinkReads : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(PlantedLinkReads, NoCopyReadsThroughALink)
+{
+    const QString shared = MakeTempDir(u"shared"_s), local = MakeTempDir(u"local"_s);
+    const QString victim = MakeTempDir(u"private"_s);
+    const QString swapped = shared + u"plans/"_s;
+    QDir(WithoutTrailingSlash(swapped) + u".moved").removeRecursively();
+    WriteFile(shared + u"top.dwg", "shared");
+    WriteFile(swapped + u"plan.dwg", "shared");
+    WriteFile(victim + u"secret.dwg", "the user's own");
+    WriteFile(victim + u"BackUpData.dat", "planted");
+    if (GetParam().sync) {
+        TDataRec rec = SyncRecord(local, shared);
+        rec.SubFoldercopyop1 = true;
+        SetRecords({rec});
+    } else {
+        TDataRec rec = MirrorRecord(shared, local, true);
+        rec.RevisionPath = local + u"revs/"_s;
+        rec.RevisionCopyF = true;
+        SetRecords({rec});
+    }
+
+    bool done = false;
+    const JobOutcome out =
+        RunJob({.state = TbackUpState::stBackUP, .onLine = [&](const QString& line) {
+                    if (done || line != u"   更新をﾁｪｯｸ... " + swapped) return;
+                    done = true;
+                    SwapForLink(swapped, victim);
+                }});
+
+    ASSERT_TRUE(done) << out.dump().toStdString();
+    QDirIterator it(local, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_NE(ReadFile(path), "the user's own") << path.toStdString();
+    }
+    EXPECT_TRUE(out.has(u"Error:" + swapped + u" にアクセスできません"))
+        << out.dump().toStdString();
+    EXPECT_EQ(Names(victim), QStringList({u"BackUpData.dat"_s, u"secret.dwg"_s}));
+    EXPECT_EQ(ReadFile(victim + u"BackUpData.dat"), "planted");
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, PlantedLinkReads,
+                         ::testing::Values(ReadCase{"TargetWalk", false},
+                                           ReadCase{"TwoWaySync", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velv::test
