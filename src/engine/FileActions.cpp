@@ -82,13 +82,36 @@ TCopiedFileList& CopiedFileList()
     return list;
 }
 
-QString UniqueCopyName(const QString& folder, const QString& name)
+namespace {
+
+// `taken(name)`: anything may stand at `name`. Empty when every number up to 999 is taken
+// (or the folder cannot be looked at, which answers taken every time).
+template <class Taken> QString FirstFreeName(const QString& name, Taken taken)
 {
     QString result = name;
-    // An unreadable folder answers Unknown: take the next number rather than risk a file.
-    while (ProbePath(folder + result) != Existence::Missing)
+    for (int tried = 0; tried < 1000; ++tried) {
+        if (!taken(result)) return result;
         result = NextCopyName(result);
-    return result;
+    }
+    return {};
+}
+
+} // namespace
+
+QString UniqueCopyName(const QString& folder, const QString& name)
+{
+    // An unreadable folder answers Unknown: take the next number rather than risk a file.
+    const QString free = FirstFreeName(
+        name, [&](const QString& n) { return ProbePath(folder + n) != Existence::Missing; });
+    return free.isEmpty() ? NextCopyName(name) : free;
+}
+
+QString UniqueCopyNameIn(const DestFolder& folder, const QString& name)
+{
+    return FirstFreeName(name, [&](const QString& n) {
+        FolderEntry e;
+        return StatIn(folder, n, e) != ENOENT;
+    });
 }
 
 QString InvalidFileNameMessage(const QString& name)

@@ -14,6 +14,8 @@ class QMimeData;
 
 namespace velv {
 
+class DestFolder;
+
 // The program's own copy buffer ("ｺﾋﾟｰ(&C)" and the browser fill it, "貼り付け(&P)" reads
 // it when the system clipboard offers no files). The same copy puts the files on the system
 // clipboard, which another program may take over; this buffer keeps its paths for the whole
@@ -39,6 +41,8 @@ TCopiedFileList& CopiedFileList();
 // `name`, or the first of name_(001).ext, name_(002).ext, ... that does not exist in
 // `folder` (with its trailing "/"). A name that already carries "_(n)" counts on from n.
 QString UniqueCopyName(const QString& folder, const QString& name);
+// The same in an opened folder; empty when no number up to 999 is free.
+QString UniqueCopyNameIn(const DestFolder& folder, const QString& name);
 
 // Why a new file name cannot be used; empty when it can.
 QString InvalidFileNameMessage(const QString& name);

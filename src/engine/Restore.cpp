@@ -103,7 +103,10 @@ QList<RestoreItem> RestorePlan(const QStringList& files, const TDataRec& rec)
     QList<RestoreItem> items;
     for (const QString& file : files) {
         const QString destination = RestoreDestination(file, rec);
-        if (!destination.isEmpty()) items.append({file, destination});
+        const QString from = IsInMirror(file, rec) ? rec.MirrorPath : rec.RevisionPath;
+        if (!destination.isEmpty())
+            items.append({file, destination, WithTrailingBackslash(from),
+                          WithTrailingBackslash(rec.TagetDir)});
     }
     return items;
 }
@@ -112,7 +115,10 @@ QList<RestoreItem> RestorePlanInto(const QStringList& files, const QString& fold
 {
     QList<RestoreItem> items;
     for (const QString& file : files)
-        items.append({file, WithTrailingBackslash(folder) + FileNameOf(file)});
+        items.append({file,
+                      WithTrailingBackslash(folder) + FileNameOf(file),
+                      {},
+                      WithTrailingBackslash(folder)});
     return items;
 }
 
@@ -128,36 +134,74 @@ struct KeptFile
     QString note;    // what the log line says of it
 };
 
-// "f.dwg" -> "f_復元前.dwg" (then "f_復元前_(001).dwg" …), a name no other file has.
-QString BesideName(const QString& path)
+// "f.dwg" -> "f_復元前.dwg" (then "f_復元前_(001).dwg" …), a name no other file has in
+// `folder`; empty when none is free.
+QString BesideName(const DestFolder& folder, const QString& name)
 {
-    const QString name = FileNameOf(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
-    return FolderOf(path) + UniqueCopyName(FolderOf(path), stem + u"_復元前" + ext);
+    return UniqueCopyNameIn(folder, stem + u"_復元前" + ext);
 }
 
-KeptFile KeepReplacedFile(const QString& path)
+// The file `name` of `folder` (known as `path`) that a restore is about to replace.
+KeptFile KeepReplacedFile(const DestFolder& folder, const QString& name, const QString& path)
 {
     KeptFile kept;
     FolderEntry e;
     // Only a file is kept: a link at the name is replaced as a link, its target untouched.
-    if (StatPath(path, e) != 0 || !e.isFile) return kept;
-    if (MoveToTrash(path, &kept.trashed) == 0) {
+    if (StatIn(folder, name, e) != 0 || !e.isFile) return kept;
+    if (MoveToTrashFrom(folder, name, path, &kept.trashed) == 0) {
         kept.note = QStringLiteral(" (元のﾌｧｲﾙはごみ箱に移しました)");
         return kept;
     }
     kept.trashed.clear();
-    const QString beside = BesideName(path);
-    if (CopyFileOverwrite(path, beside)) {
+    const QString beside = BesideName(folder, name);
+    if (!beside.isEmpty() && CopyFileOverwrite(folder, name, folder, FolderOf(path) + beside)) {
         kept.beside = beside;
-        kept.note = u" (元のﾌｧｲﾙは " + beside + u" に残しました)";
+        kept.note = u" (元のﾌｧｲﾙは " + FolderOf(path) + beside + u" に残しました)";
         return kept;
     }
     kept.ok = false;
     kept.note = QStringLiteral(" (元のﾌｧｲﾙを残せないため、復元しませんでした)");
     return kept;
+}
+
+// The folder of `path` opened from `root` (empty: the folder itself) without following a
+// link below the root; made where missing with `make`.
+bool OpenFolderOf(const QString& root, const QString& path, DestFolder& out, bool make)
+{
+    const QString folder = FolderOf(path);
+    const QString base = !root.isEmpty() && folder.startsWith(root) ? root : folder;
+    if (folder.isEmpty()) return false;
+    // The root is the user's own choice (a link there is followed): made as named.
+    if (make) MakeFolderPath(base);
+    return OpenFolderBelow(base, folder.mid(base.size()), out, make) == 0;
+}
+
+// Copies the item's file back: the file it replaces kept first, and put back where the copy
+// could not be made.
+bool RestoreOne(const RestoreItem& item, QString& note)
+{
+    DestFolder from, into;
+    // The user may have removed the folder since; the saved file still belongs there.
+    if (!OpenFolderOf(item.sourceRoot, item.source, from, false) ||
+        !OpenFolderOf(item.destinationRoot, item.destination, into, true))
+        return false;
+    const QString name = FileNameOf(item.destination);
+    KeptFile kept = KeepReplacedFile(into, name, item.destination);
+    note = kept.note;
+    const bool copied =
+        kept.ok && CopyFileOverwrite(from, FileNameOf(item.source), into, item.destination);
+    if (!copied && !kept.trashed.isEmpty()) {
+        // Nothing came in its place: the file goes back where it was.
+        if (PutBackFromTrashInto(kept.trashed, into, name) == 0) note.clear();
+    } else if (!copied && !kept.beside.isEmpty()) {
+        // The file stayed whole at its place (the copy goes through a temporary file).
+        RemoveFileIn(into, kept.beside);
+        note.clear();
+    }
+    return copied;
 }
 
 } // namespace
@@ -169,21 +213,11 @@ RestoreOutcome RestoreItems(const QList<RestoreItem>& items,
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (progress) progress(int(i + 1));
         const RestoreItem& item = items.at(i);
-        // The user may have removed the folder since; the saved file still belongs there.
-        const bool folder = MakeFolderPath(FolderOf(item.destination)) == 0;
-        KeptFile kept = folder ? KeepReplacedFile(item.destination) : KeptFile{};
-        const bool copied = folder && kept.ok && CopyFileOverwrite(item.source, item.destination);
-        if (!copied && !kept.trashed.isEmpty()) {
-            // Nothing came in its place: the file goes back where it was.
-            if (PutBackFromTrash(kept.trashed, item.destination) == 0) kept.note.clear();
-        } else if (!copied && !kept.beside.isEmpty()) {
-            // The file stayed whole at its place (the copy goes through a temporary file).
-            RemoveFile(kept.beside);
-            kept.note.clear();
-        }
+        QString note;
+        const bool copied = RestoreOne(item, note);
         (copied ? outcome.restored : outcome.failed)
             .append(copied ? item.destination : item.source);
-        outcome.log.append(u"   [復元] " + item.source + u" -> " + item.destination + kept.note +
+        outcome.log.append(u"   [復元] " + item.source + u" -> " + item.destination + note +
                            (copied ? u" <OK>" : u" <NG>"));
     }
     return outcome;

@@ -30,10 +30,14 @@ bool IsRestoreFolder(const QString& folder, const TDataRec& rec);
 // from RevisionPath to TagetDir when they differ. Empty when `file` lies in neither.
 QString RestoreDestination(const QString& file, const TDataRec& rec);
 
+// Each side is read or written through folders opened from its root (the folder the user
+// chose) without following a link below it; an empty root is the file's own folder.
 struct RestoreItem
 {
     QString source;
     QString destination;
+    QString sourceRoot = {};
+    QString destinationRoot = {};
 };
 
 // Each saved file with its place in the target; files without one are left out.

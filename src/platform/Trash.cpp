@@ -97,16 +97,16 @@ QByteArray InfoText(const QByteArray& infoPath)
            "\nDeletionDate=" + now.toUtf8() + '\n';
 }
 
-// `from` is a path relative to the folder `fromDir` (or AT_FDCWD).
-int RenameNoReplace(int fromDir, const QByteArray& from, const QByteArray& to)
+// `from` and `to` are paths relative to the folders `fromDir` and `toDir` (or AT_FDCWD).
+int RenameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to)
 {
-    if (::renameat2(fromDir, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL) return errno;
     // A file system without RENAME_NOREPLACE: look first, then rename.
     struct stat st;
-    if (::lstat(to.constData(), &st) == 0) return EEXIST;
-    return ::renameat(fromDir, from.constData(), AT_FDCWD, to.constData()) == 0 ? 0 : errno;
+    if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
 }
 
 // The info file adds ".trashinfo" to the name, a taken name a number: a long name is
@@ -143,12 +143,24 @@ int MoveUnderFreeName(int fromDir, const QByteArray& from, const QByteArray& pat
         const bool closed = ::close(fd) == 0;
         target = place.dir + "/files/" + name;
         int err = written && closed ? 0 : (errno ? errno : EIO);
-        if (!err) err = RenameNoReplace(fromDir, from, target);
+        if (!err) err = RenameNoReplace(fromDir, from, AT_FDCWD, target);
         if (err == 0) return 0;
         ::unlink(infoFile.constData());
         if (err != EEXIST) return err;
     }
     return EEXIST;
+}
+
+int PutBack(const QString& trashed, int toDir, const QByteArray& to)
+{
+    const QByteArray from = NativePath(trashed);
+    const qsizetype slash = from.lastIndexOf('/');
+    const qsizetype files = from.lastIndexOf("/files/");
+    if (slash < 0 || files < 0 || files + 6 != slash) return EINVAL;
+    if (const int err = RenameNoReplace(AT_FDCWD, from, toDir, to)) return err;
+    const QByteArray info = from.left(files) + "/info/" + from.mid(slash + 1) + ".trashinfo";
+    ::unlink(info.constData());
+    return 0;
 }
 
 } // namespace
@@ -192,22 +204,22 @@ int MoveToTrash(const QString& path, QString* trashed)
                             path, trashed);
 }
 
-int MoveToTrashFrom(const DestFolder& folder, const QString& name, const QString& path)
+int MoveToTrashFrom(const DestFolder& folder, const QString& name, const QString& path,
+                    QString* trashed)
 {
     if (name.isEmpty() || name.contains(u'/')) return EINVAL;
-    return MoveEntryToTrash(folder.fd(), NativePath(name), WithoutTrailingSlash(path), nullptr);
+    return MoveEntryToTrash(folder.fd(), NativePath(name), WithoutTrailingSlash(path), trashed);
 }
 
 int PutBackFromTrash(const QString& trashed, const QString& path)
 {
-    const QByteArray from = NativePath(trashed);
-    const qsizetype slash = from.lastIndexOf('/');
-    const qsizetype files = from.lastIndexOf("/files/");
-    if (slash < 0 || files < 0 || files + 6 != slash) return EINVAL;
-    if (const int err = RenameNoReplace(AT_FDCWD, from, NativePath(path))) return err;
-    const QByteArray info = from.left(files) + "/info/" + from.mid(slash + 1) + ".trashinfo";
-    ::unlink(info.constData());
-    return 0;
+    return PutBack(trashed, AT_FDCWD, NativePath(path));
+}
+
+int PutBackFromTrashInto(const QString& trashed, const DestFolder& folder, const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/')) return EINVAL;
+    return PutBack(trashed, folder.fd(), NativePath(name));
 }
 
 } // namespace velv

@@ -17,11 +17,14 @@ class DestFolder;
 // The same for the entry `name` of an opened folder, moved from there (a folder put in its
 // place by a link is never followed); `path` is where the user knows it from, for the trash's
 // own record and the choice of trash.
-int MoveToTrashFrom(const DestFolder& folder, const QString& name, const QString& path);
+int MoveToTrashFrom(const DestFolder& folder, const QString& name, const QString& path,
+                    QString* trashed = nullptr);
 
 // Puts an item MoveToTrash moved to `trashed` back at `path`, where nothing may stand, and
 // drops its info file; 0 or errno.
 int PutBackFromTrash(const QString& trashed, const QString& path);
+// The same at the name `name` of an opened folder.
+int PutBackFromTrashInto(const QString& trashed, const DestFolder& folder, const QString& name);
 
 // The home trash folder ($XDG_DATA_HOME/Trash/, default ~/.local/share/Trash/).
 QString HomeTrashDir();

@@ -4,6 +4,7 @@
 
 #include "JobRun.h"
 #include "common/TestSupport.h"
+#include "engine/Restore.h"
 #include "platform/FileSystem.h"
 
 #include <QDir>
@@ -84,6 +85,38 @@ TEST(PlantedLinks, RevisionCleanUpRemovesALinkAsALink)
     EXPECT_EQ(Names(victim), QStringList({u"a.dwg"_s, u"sub"_s})) << out.dump().toStdString();
     EXPECT_TRUE(QFileInfo::exists(victim + u"sub/b.dwg"));
     EXPECT_FALSE(QFileInfo(WithoutTrailingSlash(expired)).isSymLink());
+}
+
+// A restore reads the saved copy and writes the target only through folders opened from
+// their roots: a revision folder or a target folder swapped for a link to the user's private
+// folder fails the restore, and the private folder is neither read nor changed.
+TEST(PlantedLinks, ARestoreNeitherReadsNorWritesThroughALink)
+{
+    for (const bool swapTarget : {false, true}) {
+        const QString target = MakeTempDir(u"target"_s), revs = MakeTempDir(u"revs"_s);
+        const QString victim = MakeTempDir(u"private"_s);
+        const QString saved = revs + u"x/BackUp 2024_05_01/f.dwg"_s;
+        WriteFile(saved, "saved");
+        WriteFile(target + u"x/f.dwg", "current");
+        WriteFile(victim + u"f.dwg", "the user's own");
+        TDataRec rec;
+        rec.TagetDir = target;
+        rec.RevisionPath = revs;
+        const QList<RestoreItem> plan = RestorePlan({saved}, rec);
+        ASSERT_EQ(plan.size(), 1);
+        const QString swapped = swapTarget ? target + u"x/"_s : revs + u"x/BackUp 2024_05_01/"_s;
+        QDir(WithoutTrailingSlash(swapped) + u".moved").removeRecursively();
+        SwapForLink(swapped, victim);
+
+        const RestoreOutcome outcome = RestoreItems(plan);
+
+        EXPECT_TRUE(outcome.restored.isEmpty()) << swapTarget;
+        EXPECT_EQ(Names(victim), QStringList({u"f.dwg"_s})) << swapTarget;
+        EXPECT_EQ(ReadFile(victim + u"f.dwg"), "the user's own") << swapTarget;
+        if (!swapTarget) {
+            EXPECT_EQ(ReadFile(target + u"x/f.dwg"), "current");
+        }
+    }
 }
 
 // Reads: a folder the walk is about to enter is swapped for a link to the user's private
