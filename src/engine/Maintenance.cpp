@@ -15,15 +15,27 @@ namespace {
 
 constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
 
-// Sizes of every file below `folder`; links are counted as nothing and never entered.
-qint64 TreeSize(const QString& folder, TCleanUpPlan& plan)
+// The folder `name` of `parent` (none: the folder the user chose at `path`) as opened
+// without following a link, and listed; an unreadable one is counted.
+QList<FolderEntry> ListBelow(const DestFolder* parent, const QString& name, const QString& path,
+                             DestFolder& folder, TCleanUpPlan& plan)
 {
     QList<FolderEntry> entries;
-    if (ListFolder(folder, entries) != ListStatus::Ok) ++plan.unreadable;
+    const int err = parent ? OpenSubFolder(*parent, name, folder, false)
+                           : OpenFolderBelow(path, {}, folder, false);
+    if (err != 0 || ListFolder(folder, entries) != ListStatus::Ok) ++plan.unreadable;
+    return entries;
+}
+
+// Sizes of every file below the folder `name` of `parent`; links are counted as nothing
+// and never entered.
+qint64 TreeSize(const DestFolder& parent, const QString& name, TCleanUpPlan& plan)
+{
+    DestFolder folder;
     qint64 bytes = 0;
-    for (const FolderEntry& e : std::as_const(entries)) {
+    for (const FolderEntry& e : ListBelow(&parent, name, {}, folder, plan)) {
         if (e.isDir)
-            bytes += TreeSize(folder + e.name + u'/', plan);
+            bytes += TreeSize(folder, e.name, plan);
         else if (e.isFile)
             bytes += e.size;
     }
@@ -31,10 +43,10 @@ qint64 TreeSize(const QString& folder, TCleanUpPlan& plan)
 }
 
 // The same walk as the clean-up's: revision folders are judged, other folders entered.
-void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
+void PlanFolder(const DestFolder* parent, const QString& P, int days, TCleanUpPlan& plan)
 {
-    QList<FolderEntry> entries;
-    if (ListFolder(P, entries) != ListStatus::Ok) ++plan.unreadable;
+    DestFolder folder;
+    const QList<FolderEntry> entries = ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan);
     qint64 newest = std::numeric_limits<qint64>::min();
     QString newestName;
     QList<std::pair<QString, qint64>> revisions;
@@ -42,7 +54,7 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
         if (!e.isDir) continue;
         // A kept one is the user's: not judged, but looked into like any folder.
         if (!IsRevisionFolderName(e.name) || IsKeptRevisionFolderName(e.name)) {
-            PlanFolder(P + e.name + u'/', days, plan);
+            PlanFolder(&folder, P + e.name + u'/', days, plan);
             continue;
         }
         const qint64 t = RevisionFolderMsecs(e.name, e.mtimeNs);
@@ -55,7 +67,7 @@ void PlanFolder(const QString& P, int days, TCleanUpPlan& plan)
     for (const auto& [name, t] : std::as_const(revisions)) {
         if (!RevisionFolderExpired(t, name, newest, newestName, days)) continue;
         const QString path = P + name + u'/';
-        const qint64 bytes = TreeSize(path, plan);
+        const qint64 bytes = TreeSize(folder, name, plan);
         ++plan.folders;
         plan.bytes += bytes;
         plan.list.append({path, t, bytes});
@@ -100,11 +112,11 @@ TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p)
 {
     TCleanUpPlan plan;
     if (!p.dAlldelF) {
-        if (!p.dCurrentpath.isEmpty()) PlanFolder(p.dCurrentpath, p.dDelTime, plan);
+        if (!p.dCurrentpath.isEmpty()) PlanFolder(nullptr, p.dCurrentpath, p.dDelTime, plan);
     } else {
         for (int i = 0; i < DataRecList.count(); ++i) {
             const QString folder = GetDataRec(i).RevisionPath;
-            if (!folder.isEmpty()) PlanFolder(folder, p.dDelTime, plan);
+            if (!folder.isEmpty()) PlanFolder(nullptr, folder, p.dDelTime, plan);
         }
     }
     // Read by the user: a folder's revisions stand together, in the order of their paths.

@@ -295,21 +295,30 @@ QList<TFileVersion> ListFileVersions(const QString& file, const TDataRec& rec)
         holder = WithTrailingBackslash(rec.RevisionPath) + FolderOf(home).mid(target.size());
     }
     const QString name = FileNameOf(file);
+    // Only what a restore can read counts: folders opened from the revision path (or the
+    // mirror) without following a link below it.
+    DestFolder folder;
     QList<FolderEntry> revisions;
-    ListFolder(holder, revisions, nullptr, nullptr, ListDetail::KindsOnly);
+    if (OpenFolderOf(WithTrailingBackslash(rec.RevisionPath), holder + name, folder, false))
+        ListFolder(folder, revisions, nullptr, nullptr, ListDetail::KindsOnly);
     QList<TFileVersion> versions;
     for (const FolderEntry& r : std::as_const(revisions)) {
         if (!r.isDir || !IsRevisionFolderName(r.name)) continue;
+        DestFolder revision;
         FolderEntry copy;
-        const QString path = holder + r.name + u'/' + name;
-        if (StatPath(path, copy) != 0 || !copy.isFile) continue;
-        versions.append({path, r.name.mid(kRevisionMark.size()), copy.mtime(), copy.size});
+        if (OpenSubFolder(folder, r.name, revision, false) != 0 ||
+            StatIn(revision, name, copy) != 0 || !copy.isFile)
+            continue;
+        versions.append({holder + r.name + u'/' + name, r.name.mid(kRevisionMark.size()),
+                         copy.mtime(), copy.size});
     }
     std::sort(versions.begin(), versions.end(), NewerRevision);
     if (!home.isEmpty() && !rec.MirrorPath.isEmpty() && !SamePath(rec.MirrorPath, rec.TagetDir)) {
         const QString mirrored = WithTrailingBackslash(rec.MirrorPath) + home.mid(target.size());
+        DestFolder mirror;
         FolderEntry copy;
-        if (StatPath(mirrored, copy) == 0 && copy.isFile)
+        if (OpenFolderOf(WithTrailingBackslash(rec.MirrorPath), mirrored, mirror, false) &&
+            StatIn(mirror, name, copy) == 0 && copy.isFile)
             versions.prepend({mirrored, {}, copy.mtime(), copy.size, true});
     }
     return versions;
