@@ -91,8 +91,8 @@ bool TBackUpData::Load(const DestFolder& folder, const QList<FolderEntry>& entri
     mLineCount = 0;
     mCut = false;
     QStringList lines;
-    const ReadResult read = ReadTextLinesHeadIn(folder.fd(), QString::fromUtf16(kBackUpDataName), lines,
-                                                RecordByteBound(entries), mCut);
+    const ReadResult read = ReadTextLinesHeadIn(folder.fd(), QString::fromUtf16(kBackUpDataName),
+                                                lines, RecordByteBound(entries), mCut);
     if (read != ReadResult::Ok) lines.clear();
     // A trailing empty line is the end of the last CR LF, not a name.
     while (!lines.isEmpty() && lines.constLast().isEmpty())

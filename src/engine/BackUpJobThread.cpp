@@ -120,15 +120,6 @@ int TBackUpJobThread::ReportCopyError(int error)
     return ClassifyCopyError(error);
 }
 
-bool TBackUpJobThread::CopyFileWatched(const QString& source, const DestFolder& folder,
-                                       const QString& destination, int& error)
-{
-    mCopyMeter.Begin();
-    const bool copied = CopyFileOverwrite(source, folder, destination, &error, &mCopyMeter);
-    mCopyMeter.End();
-    return copied;
-}
-
 bool TBackUpJobThread::CopyFileWatched(const DestFolder& from, const QString& name,
                                        const DestFolder& folder, const QString& destination,
                                        int& error)

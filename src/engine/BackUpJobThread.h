@@ -172,11 +172,9 @@ public:
     // A failed write reported as the "(code:" line through the direct output; answers the
     // error class (2 full or denied, else 1).
     int ReportCopyError(int error);
-    // CopyFileOverwrite into `folder` for this job: the stop request ends the copy between
-    // its chunks, and the host hears how far the copy of a large file got.
-    bool CopyFileWatched(const QString& source, const DestFolder& folder,
-                         const QString& destination, int& error);
-    // The same from the file `name` of the opened source folder `from`.
+    // CopyFileOverwrite of the file `name` of `from` into `folder` for this job: the stop
+    // request ends the copy between its chunks, and the host hears how far the copy of a
+    // large file got.
     bool CopyFileWatched(const DestFolder& from, const QString& name, const DestFolder& folder,
                          const QString& destination, int& error);
     // The last CopyFileWatched made a copy that shares its blocks with the source.

@@ -74,12 +74,12 @@ bool CopyFileOverwrite(const QString& source, const QString& destination, int* e
     return Remember(err);
 }
 
-namespace {
-
-// `copy(name)` writes the copy as `name` of `folder` (0 or errno).
-template <class Copy>
-bool CopyInto(const DestFolder& folder, const QString& destination, int* errorCode, Copy copy)
+bool CopyFileOverwrite(const DestFolder& from, const QString& sourceName, const DestFolder& folder,
+                       const QString& destination, int* errorCode, CopyWatch* watch)
 {
+    const auto copy = [&](const QString& name) {
+        return CopyFileInto(from, sourceName, folder, name, watch);
+    };
     const QString name = destination.mid(destination.lastIndexOf(u'/') + 1);
     // Written relative to its folder, a copy could take a path that nothing else can open
     // again (a restore, a deletion by path): it is refused as it was by path.
@@ -98,24 +98,6 @@ bool CopyInto(const DestFolder& folder, const QString& destination, int* errorCo
     }
     if (errorCode) *errorCode = err;
     return Remember(err);
-}
-
-} // namespace
-
-bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
-                       int* errorCode, CopyWatch* watch)
-{
-    return CopyInto(folder, destination, errorCode, [&](const QString& name) {
-        return CopyFileInto(source, folder, name, watch);
-    });
-}
-
-bool CopyFileOverwrite(const DestFolder& from, const QString& sourceName, const DestFolder& folder,
-                       const QString& destination, int* errorCode, CopyWatch* watch)
-{
-    return CopyInto(folder, destination, errorCode, [&](const QString& name) {
-        return CopyFileInto(from, sourceName, folder, name, watch);
-    });
 }
 
 int ClassifyCopyError(int errorCode)

@@ -30,12 +30,10 @@ int LastFileError();
 // destination's name. `errorCode` receives the errno of a failure.
 bool CopyFileOverwrite(const QString& source, const QString& destination, int* errorCode = nullptr);
 
-// The same into a destination folder opened without following links: `destination` is the
-// full path of the copy (for the path limit), its last part the name written in `folder`.
-// `watch` may end the copy between its chunks (ECANCELED) and hears how far it got.
-bool CopyFileOverwrite(const QString& source, const DestFolder& folder, const QString& destination,
-                       int* errorCode = nullptr, CopyWatch* watch = nullptr);
-// The same from the file `sourceName` of the opened source folder `from`.
+// The same from the file `sourceName` of the opened folder `from` into the folder `folder`,
+// both opened without following links: `destination` is the full path of the copy (for the
+// path limit), its last part the name written in `folder`. `watch` may end the copy between
+// its chunks (ECANCELED) and hears how far it got.
 bool CopyFileOverwrite(const DestFolder& from, const QString& sourceName, const DestFolder& folder,
                        const QString& destination, int* errorCode = nullptr,
                        CopyWatch* watch = nullptr);

@@ -334,7 +334,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
     QList<FolderEntry> keptList;
     FolderStamp stamp;
     const bool kept = mJob.Listings().Take(D, keptList);
-    if (!kept && o.keepListings) stamp = StampFolder(D);
+    if (!kept && o.keepListings) stamp = StampOf(folder);
     const SideIndex dest =
         kept ? IndexOf(std::move(keptList), ListStatus::Ok) : IndexFolder(folder);
     if (dest.status != ListStatus::Ok) {
@@ -700,8 +700,9 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         run.acts = true;
         run.doomedSources.insert(F);
     }
-    if (!run.dry && keptEntries == 0 && C != run.destRoot && SourceGone(mJob, source.status, run.sourceRoot, F) &&
-        run.doomedSources.contains(F) && in && sourceHolds()) {
+    if (!run.dry && keptEntries == 0 && C != run.destRoot &&
+        SourceGone(mJob, source.status, run.sourceRoot, F) && run.doomedSources.contains(F) && in &&
+        sourceHolds()) {
         RemoveFolder(*in, C);
         return true;
     }
