@@ -392,14 +392,6 @@ std::string Head(const Faults& faults)
     return text.toStdString();
 }
 
-void PrintFigures(const char* kind, int runs, long swaps, qsizetype touched, qsizetype faults)
-{
-    std::printf(
-        "[trial] swap %-16s runs %4d  swaps %8ld  victim files touched %3lld  faults %lld\n", kind,
-        runs, swaps, static_cast<long long>(touched), static_cast<long long>(faults));
-    std::fflush(stdout);
-}
-
 class CoworkerTrial : public ::testing::Test
 {
 protected:
@@ -410,9 +402,29 @@ protected:
         if (!coworker.error.empty()) GTEST_SKIP() << coworker.error;
     }
 
+    // Ends a run that began with `faultsBefore` faults.
+    void Counted(qsizetype faultsBefore)
+    {
+        ++runs;
+        faultedRuns += faults.count() > faultsBefore ? 1 : 0;
+    }
+    void Report(const char* kind, long swaps)
+    {
+        std::printf("[trial] swap %-16s runs %4d  swaps %8ld  victim files touched %3lld  "
+                    "faults %lld in %d runs  runs with errors %d\n",
+                    kind, runs, swaps, static_cast<long long>(touched.size()),
+                    static_cast<long long>(faults.count()), faultedRuns, erroredRuns);
+        std::fflush(stdout);
+        EXPECT_EQ(faults.count(), 0) << Head(faults);
+    }
+
     Coworker coworker;
     Faults faults;
     QSet<QString> touched;
+    int runs = 0, faultedRuns = 0;
+    // Runs in which the job counted an error: most often it met the link and refused it, so
+    // this tells how often the race was on while the job worked there.
+    int erroredRuns = 0;
 };
 
 class SwapTrial : public CoworkerTrial, public ::testing::WithParamInterface<SwapKind>
@@ -441,23 +453,24 @@ TEST_P(SwapTrial, NothingOutsideTheBackupsFoldersIsDeletedWrittenOrRead)
     Swapper swapper(coworker, plan.parent, plan.folder, plan.link,
                     (plan.intoSecret ? world.secret : world.victim).chopped(1));
     ASSERT_TRUE(swapper.error().empty()) << swapper.error();
-    const int runs = SwapRuns();
-    for (int run = 1; run <= runs; ++run) {
-        const QString where = u"run %1"_s.arg(run);
+    while (runs < SwapRuns()) {
+        const QString where = u"run %1"_s.arg(runs + 1);
+        const qsizetype faultsBefore = faults.count();
         world.Reset();
         swapper.Resume();
         const ChildResult result = RunChild(plan.args);
         ASSERT_TRUE(swapper.Pause()) << "the swapper did not pause";
         if (!result.ended)
             faults.add(where, u"the job did not end: "_s + QString::fromUtf8(result.stderrText));
+        erroredRuns += result.errors > 0 ? 1 : 0;
         world.Check(faults, where, touched);
+        Counted(faultsBefore);
     }
     const long swaps = swapper.Swaps();
     if (swaps < runs)
         faults.add(u"swapper"_s,
                    u"only %1 swaps; last error %2"_s.arg(swaps).arg(swapper.LastError()));
-    PrintFigures(kind.name, runs, swaps, touched.size(), faults.count());
-    EXPECT_EQ(faults.count(), 0) << Head(faults);
+    Report(kind.name, swaps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SwapTrial, ::testing::ValuesIn(kKinds),
@@ -474,10 +487,12 @@ TEST_F(CoworkerTrial, AMirrorFolderReplacedByALinkIsRefused)
     Put(t, {u"new.txt"_s}, "source", 3); // a copy to make: one through the link would show
     WriteSettings({MirrorRecord(t, m, true)});
     world.Freeze(m);
+    // The same every time, so a tenth of the racing kinds' runs.
     const int rounds = std::max(1, SwapRuns() / 10);
     int replaced = 0;
     for (int round = 1; round <= rounds; ++round) {
         const QString where = u"round %1"_s.arg(round);
+        const qsizetype faultsBefore = faults.count();
         world.Reset();
         const ChildResult first = RunChild({u"backup"_s});
         if (!first.ended || first.errors != 0)
@@ -503,13 +518,14 @@ TEST_F(CoworkerTrial, AMirrorFolderReplacedByALinkIsRefused)
         const ChildResult run = RunChild({u"backup"_s});
         if (!run.ended)
             faults.add(where, u"the job did not end: "_s + QString::fromUtf8(run.stderrText));
-        else if (run.errors < 1)
-            faults.add(where,
-                       u"the run through the link was not refused:\n"_s + run.lines.join(u'\n'));
+        erroredRuns += run.errors > 0 ? 1 : 0;
+        if (run.ended && run.errors < 1)
+            faults.add(where, u"the run through the link was not refused (%1 files copied)"_s.arg(
+                                  run.copied));
         world.Check(faults, where, touched);
+        Counted(faultsBefore);
     }
-    PrintFigures("MirrorRootLink", rounds, replaced, touched.size(), faults.count());
-    EXPECT_EQ(faults.count(), 0) << Head(faults);
+    Report("MirrorRootLink", replaced);
 }
 
 } // namespace
