@@ -392,7 +392,7 @@ std::string Head(const Faults& faults)
     return text.toStdString();
 }
 
-class CoworkerTrial : public ::testing::Test
+class SwapTrialWorld : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -427,7 +427,7 @@ protected:
     int erroredRuns = 0;
 };
 
-class SwapTrial : public CoworkerTrial, public ::testing::WithParamInterface<SwapKind>
+class SwapTrial : public SwapTrialWorld, public ::testing::WithParamInterface<SwapKind>
 {
 };
 
@@ -478,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SwapTrial, ::testing::ValuesIn(kKinds),
 
 // The co-worker replaced the mirror's folder by a link to a folder of the user's between two
 // runs: the run after is refused, and the folder the link points to stays as it was.
-TEST_F(CoworkerTrial, AMirrorFolderReplacedByALinkIsRefused)
+TEST_F(SwapTrialWorld, AMirrorFolderReplacedByALinkIsRefused)
 {
     SwapWorld world(MakeTempDir(u"swap-MirrorRootLink"_s), coworker);
     const QString t = world.local + u"t/"_s, m = world.shared + u"m/"_s;
