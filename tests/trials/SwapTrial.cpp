@@ -39,9 +39,7 @@ namespace {
 
 int SwapRuns()
 {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("VELV_TRIAL_SWAP_RUNS", &ok);
-    return ok && n > 0 ? n : 10;
+    return TrialSetting("VELV_TRIAL_SWAP_RUNS", 10);
 }
 
 // Every file of a victim folder holds this and where it lies, so that a copy of it found
@@ -301,6 +299,13 @@ SwapPlan Maintenance(const SwapWorld& w)
             }};
 }
 
+TDataRec SyncWithSubFolders(const QString& p1, const QString& p2)
+{
+    TDataRec rec = SyncRecord(p1, p2);
+    rec.SubFoldercopyop1 = true;
+    return rec;
+}
+
 // The shared folder is one side of a two-way sync: what its sub-folder holds comes to the
 // user's side, and what the user's side has new goes there.
 SwapPlan TwoWaySync(const SwapWorld& w)
@@ -311,9 +316,7 @@ SwapPlan TwoWaySync(const SwapWorld& w)
     Put(l + u"sub/"_s, Numbered(u"w"_s, 3), "local", 1);
     Put(s + u"sub/"_s, Numbered(u"r"_s, 4), "shared", 6);
     Put(s + u"sub/deep/"_s, {u"r5.txt"_s}, "shared", 6);
-    TDataRec rec = SyncRecord(l, s);
-    rec.SubFoldercopyop1 = true;
-    return {.record = rec,
+    return {.record = SyncWithSubFolders(l, s),
             .parent = s,
             .folder = u"sub"_s,
             .link = u"sub2"_s,
@@ -336,9 +339,7 @@ SwapPlan OneWaySync(const SwapWorld& w)
     Put(q + u"sub/"_s, kKept, "stale", 20);
     Put(q + u"sub/"_s, Numbered(u"o"_s, 4), "orphan", 20);
     Put(q + u"sub/old/"_s, {u"o5.txt"_s}, "orphan", 20);
-    TDataRec rec = SyncRecord(p, q);
-    rec.SubFoldercopyop1 = true;
-    return {.record = rec,
+    return {.record = SyncWithSubFolders(p, q),
             .parent = q,
             .folder = u"sub"_s,
             .link = u"sub2"_s,
