@@ -9,7 +9,7 @@
 // whose folder a co-worker replaced by such a link before the run is refused. Root only;
 // skipped with the reason otherwise.
 //
-// VELV_TRIAL_SWAP_RUNS sets the runs per kind with the swapper at work (default 10); the
+// VELV_TRIAL_SWAP_RUNS sets the runs per kind with the swapper at work (default 30); the
 // figures go to stdout as "[trial] swap ..." lines.
 
 #include "Coworker.h"
@@ -37,9 +37,12 @@ using namespace Qt::StringLiterals;
 namespace velv::test {
 namespace {
 
+// A read through the link needs a swap to fall between the job's look at a folder and its
+// opening it, a narrow gap in the two-way sync: where the gap is there, about one run in six
+// hits it, so 30 runs find it nearly always.
 int SwapRuns()
 {
-    return TrialSetting("VELV_TRIAL_SWAP_RUNS", 10);
+    return TrialSetting("VELV_TRIAL_SWAP_RUNS", 30);
 }
 
 // Every file of a victim folder holds this and where it lies, so that a copy of it found
