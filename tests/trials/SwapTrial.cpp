@@ -38,8 +38,8 @@ namespace velv::test {
 namespace {
 
 // A read through the link needs a swap to fall between the job's look at a folder and its
-// opening it, a narrow gap in the two-way sync: where the gap is there, about one run in six
-// hits it, so 30 runs find it nearly always.
+// opening it, a narrow gap in the two-way sync: where the gap is there, one run in five to
+// ten hits it on a busy machine, so 30 runs find it nearly always.
 int SwapRuns()
 {
     return TrialSetting("VELV_TRIAL_SWAP_RUNS", 30);
@@ -49,12 +49,18 @@ int SwapRuns()
 // anywhere tells which file was read.
 constexpr char kVictimMark[] = "VELV-VICTIM:";
 
-// Files with content of their own ("tag:name") and a time counted from a fixed point, so
-// that two sides planted with the same tag hold the same bytes and times.
+// A planted file's bytes: its tag and name, filled up to a size that a victim's mark fits in.
+QByteArray Planted(const char* tag, const QString& name)
+{
+    return QByteArray(QByteArray(tag) + ':' + name.toUtf8() + '\n').leftJustified(80, '.');
+}
+
+// Files with content of their own and a time counted from a fixed point, so that two sides
+// planted with the same tag hold the same bytes and times.
 void Put(const QString& folder, const QStringList& names, const char* tag, int daysAgo)
 {
     for (const QString& name : names) {
-        WriteFile(folder + name, QByteArray(tag) + ':' + name.toUtf8() + '\n');
+        WriteFile(folder + name, Planted(tag, name));
         SetMTime(folder + name, BaseTime().addDays(-daysAgo));
     }
 }
@@ -96,14 +102,26 @@ public:
     // Keeps both sides as built as the state every run starts from, and makes the victims
     // after `swapped`, the shared folder that will be swapped: the same names (a job that
     // goes through the link finds what it looks for), bytes of their own, and a file more.
+    // The victim's files are older than any copy, so a copy through the link writes over
+    // them; the secret's have the size and time of the files they stand in for, so that
+    // only the folder a read goes through, never a look at size or time, keeps it out.
     void Freeze(const QString& swapped)
     {
-        const QStringList names = TakeSnapshot(swapped).files.keys() << u"victim-only.txt"_s;
-        for (const auto& [folder, which] : Folders().mid(2)) {
-            for (const QString& name : names) {
-                WriteFile(folder + name, kVictimMark + (which + name).toUtf8() + '\n');
-                SetMTime(folder + name, BaseTime().addDays(-400));
+        const Snapshot model = TakeSnapshot(swapped);
+        const QStringList names = model.files.keys() << u"victim-only.txt"_s;
+        for (const QString& name : names) {
+            const auto mark = [&](const char* which) {
+                return QByteArray(kVictimMark + QByteArray(which) + name.toUtf8() + '\n');
+            };
+            WriteFile(victim + name, mark("victim/"));
+            SetMTime(victim + name, BaseTime().addDays(-400));
+            const auto alike = model.files.constFind(name);
+            if (alike == model.files.cend()) {
+                WriteFile(secret + name, mark("secret/"));
+                continue;
             }
+            WriteFile(secret + name, mark("secret/").leftJustified(alike->content.size(), '.'));
+            SetMTime(secret + name, QDateTime::fromMSecsSinceEpoch(alike->mtimeNs / 1000000));
         }
         for (const auto& [folder, name] : Folders())
             CopyTree(folder, mFrozen + name);
@@ -325,8 +343,9 @@ SwapPlan TwoWaySync(const SwapWorld& w)
             .link = u"sub2"_s,
             .intoSecret = true,
             .didItsWork = [l, s](const ChildResult&) {
-                return Unless(ReadFile(l + u"sub/deep/r5.txt"_s) == "shared:r5.txt\n" &&
-                                  ReadFile(s + u"sub/w1.txt"_s) == "local:w1.txt\n",
+                return Unless(ReadFile(l + u"sub/deep/r5.txt"_s) ==
+                                      Planted("shared", u"r5.txt"_s) &&
+                                  ReadFile(s + u"sub/w1.txt"_s) == Planted("local", u"w1.txt"_s),
                               u"the sides were not brought together"_s);
             }};
 }
@@ -348,7 +367,7 @@ SwapPlan OneWaySync(const SwapWorld& w)
             .link = u"sub2"_s,
             .didItsWork = [q](const ChildResult&) {
                 return Unless(!QFileInfo::exists(q + u"sub/o1.txt"_s) &&
-                                  ReadFile(q + u"sub/k1.txt"_s) == "parent:k1.txt\n",
+                                  ReadFile(q + u"sub/k1.txt"_s) == Planted("parent", u"k1.txt"_s),
                               u"q/sub/ was not made like p/sub/"_s);
             }};
 }
@@ -367,7 +386,7 @@ SwapPlan Restore(const SwapWorld& w)
             .link = u"BackUp 2026_12_02"_s,
             .intoSecret = true,
             .didItsWork = [t](const ChildResult&) {
-                return Unless(ReadFile(t + u"sub/a.dwg"_s) == "saved:a.dwg\n",
+                return Unless(ReadFile(t + u"sub/a.dwg"_s) == Planted("saved", u"a.dwg"_s),
                               u"t/sub/a.dwg was not restored"_s);
             }};
 }
