@@ -22,9 +22,7 @@ namespace {
 
 int KillsPerKind()
 {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("VELV_TRIAL_KILLS", &ok);
-    return ok && n > 0 ? n : 2;
+    return TrialSetting("VELV_TRIAL_KILLS", 2);
 }
 
 struct Figures

@@ -30,13 +30,6 @@ const QStringList kFolderWords = {u"図面"_s,      u"設計資料"_s, u"部品"
 const QStringList kFileWords = {u"製図"_s, u"仕様書"_s, u"部品表"_s, u"議事録"_s, u"ﾒﾓ"_s};
 const QStringList kExtensions = {u".dwg"_s, u".xlsx"_s, u".txt"_s, u".SLDPRT"_s, u".pdf"_s};
 
-int Setting(const char* name, int fallback)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(name, &ok);
-    return ok && n > 0 ? n : fallback;
-}
-
 QByteArray RandomBytes(QRandomGenerator& rng, qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -61,22 +54,22 @@ bool IsRecordName(const QString& rel)
 
 int ShareTreeFiles()
 {
-    return Setting("VELV_TRIAL_SHARE_FILES", 200);
+    return TrialSetting("VELV_TRIAL_SHARE_FILES", 200);
 }
 
 int ShareDropRounds()
 {
-    return Setting("VELV_TRIAL_DROPS", 1);
+    return TrialSetting("VELV_TRIAL_DROPS", 1);
 }
 
 int ShareComputerLoops()
 {
-    return Setting("VELV_TRIAL_SHARE_LOOPS", 2);
+    return TrialSetting("VELV_TRIAL_SHARE_LOOPS", 2);
 }
 
 int ShareKillRounds()
 {
-    return Setting("VELV_TRIAL_SHARE_KILLS", 3);
+    return TrialSetting("VELV_TRIAL_SHARE_KILLS", 3);
 }
 
 int MakeOfficeTree(const QString& root, int files, unsigned seed)

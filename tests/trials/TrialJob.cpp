@@ -4,6 +4,7 @@
 //
 //   velv_trial_job backup               the first backup's copies (job kind "backup")
 //   velv_trial_job maintenance <folder> <days>
+//   velv_trial_job restore <saved file>...   each back to its place in the first backup's target
 //
 // Output: "N\t<line>" for a new line, "A\t<text>" for text added to the last line, and
 // "END\t<errors>\t<copied>" once everything is saved. With VELV_TRIAL_PAUSE_AT=n the job
@@ -15,6 +16,7 @@
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
 #include "engine/JobLog.h"
+#include "engine/Restore.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
 #include "settings/FileListModel.h"
@@ -94,6 +96,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 2 || !ResolveFolders() || !LoadSystemSettings()) return 2;
 
+    if (args.at(1) == u"restore") {
+        if (DataRecList.count() == 0) return 2;
+        const RestoreOutcome restore = RestoreFiles(args.mid(2), GetDataRec(0));
+        for (const QString& line : restore.log)
+            Emit("N\t" + line.toUtf8() + '\n');
+        Emit("END\t" + QByteArray::number(restore.failed.size()) + '\t' +
+             QByteArray::number(restore.restored.size()) + '\n');
+        return 0;
+    }
     const bool maintenance = args.at(1) == u"maintenance";
     TDeleteFolderParam clean;
     if (maintenance && args.size() == 4) {

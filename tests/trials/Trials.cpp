@@ -136,6 +136,13 @@ ChildResult RunChild(const QStringList& args, const KillPolicy& killAt, int paus
     return result;
 }
 
+int TrialSetting(const char* name, int fallback)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok && n > 0 ? n : fallback;
+}
+
 QString WithoutRevisionFolder(const QString& rel)
 {
     static const QRegularExpression folder(

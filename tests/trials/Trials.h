@@ -54,6 +54,10 @@ using KillPolicy = std::function<bool(const QString& line)>;
 // seen the line "P" (and answered false).
 ChildResult RunChild(const QStringList& args, const KillPolicy& killAt = {}, int pauseAt = 0);
 
+// A trial's size from the environment variable `name`: a whole number above 0, else `fallback`
+// (the short form ./test.sh runs).
+int TrialSetting(const char* name, int fallback);
+
 // Faults found by a trial, each with the round and kind it was found in.
 class Faults
 {
