@@ -216,12 +216,17 @@ const DestFolder* TBackUpJobThread::HeldRoot(const QString& root, bool make)
     return mHeldRoots.insert(root, std::move(held))->get();
 }
 
-bool TBackUpJobThread::OpenSourceFolder(const QString& root, const QString& S, DestFolder& out)
+int TBackUpJobThread::OpenSourceBelow(const QString& root, const QString& S, DestFolder& out)
 {
     // A folder outside the root (never given by the walks) is opened as a root of its own.
     const QString& base = !root.isEmpty() && S.startsWith(root) ? root : S;
     const DestFolder* held = S.isEmpty() ? nullptr : HeldRoot(base, false);
-    if (held && OpenFolderBelow(*held, S.mid(base.size()), out, false) == 0) return true;
+    return held ? OpenFolderBelow(*held, S.mid(base.size()), out, false) : ENOENT;
+}
+
+bool TBackUpJobThread::OpenSourceFolder(const QString& root, const QString& S, DestFolder& out)
+{
+    if (OpenSourceBelow(root, S, out) == 0) return true;
     NoAccessError(S);
     return false;
 }

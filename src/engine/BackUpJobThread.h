@@ -208,7 +208,9 @@ public:
     const DestFolder* HeldRoot(const QString& root, bool make = true);
     // The source folder S, inside `root` (a target or sync folder the user chose), opened
     // without following a link below the root: a folder another user swapped for a link is
-    // never read through. False, with the error line of a folder that cannot be read.
+    // never read through. 0 or errno (ELOOP where a link stands in the way).
+    int OpenSourceBelow(const QString& root, const QString& S, DestFolder& out);
+    // The same, said as an error line where the folder cannot be opened.
     bool OpenSourceFolder(const QString& root, const QString& S, DestFolder& out);
     // The folders of `folders` this job found connected, all still on the device they were
     // found on: what may be remembered as their places. None when any of them moved during

@@ -99,14 +99,6 @@ qint64 CountTreeFiles(const DestFolder& parent, const QString& name)
     return files;
 }
 
-// The source folder F inside `root`, opened without following a link below the root: 0 or
-// errno (ELOOP where a link stands in the way).
-int OpenSource(TBackUpJobThread& job, const QString& root, const QString& F, DestFolder& out)
-{
-    const DestFolder* held = job.HeldRoot(root, false);
-    return held ? OpenFolderBelow(*held, F.mid(root.size()), out, false) : ENOENT;
-}
-
 // The source folder F (inside `root`) as the planning pass kept it, or listed now; kept
 // again for the passes after this one. A folder that became a link is no listing at all.
 SideIndex ListSource(TBackUpJobThread& job, const QString& root, const QString& F)
@@ -114,7 +106,7 @@ SideIndex ListSource(TBackUpJobThread& job, const QString& root, const QString& 
     ListingCache& kept = job.Listings();
     DestFolder folder;
     SideIndex source;
-    if (const int err = OpenSource(job, root, F, folder)) {
+    if (const int err = job.OpenSourceBelow(root, F, folder)) {
         source.status = err == ENOENT || err == ENOTDIR ? ListStatus::Missing : ListStatus::Failed;
         source.error = err;
         return source;
@@ -172,7 +164,7 @@ bool SourceConfirmed(TBackUpJobThread& job, const QString& root, const FolderSta
     if (same && source.status != ListStatus::Missing) {
         DestFolder folder;
         const FolderStamp now =
-            OpenSource(job, root, F, folder) == 0 ? StampOf(folder) : FolderStamp();
+            job.OpenSourceBelow(root, F, folder) == 0 ? StampOf(folder) : FolderStamp();
         same =
             now.device != 0 && now.device == source.stamp.device && now.inode == source.stamp.inode;
     }
@@ -187,7 +179,7 @@ bool SourceGone(TBackUpJobThread& job, ListStatus listed, const QString& root, c
     if (listed == ListStatus::Missing) return true;
     if (listed == ListStatus::Failed) return false;
     DestFolder folder;
-    const int err = OpenSource(job, root, F, folder);
+    const int err = job.OpenSourceBelow(root, F, folder);
     return err == ENOENT || err == ENOTDIR;
 }
 
@@ -743,7 +735,7 @@ QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const Opened& C, 
     if (!run.o.followRenames) return {};
     if (!run.dry) return run.renames.take(F);
     DestFolder sourceFolder;
-    if (OpenSource(mJob, run.sourceRoot, F, sourceFolder) != 0) return {};
+    if (mJob.OpenSourceBelow(run.sourceRoot, F, sourceFolder) != 0) return {};
     const TDataRec r = GetDataRec(run.i);
     MirrorRenameRules rules{run.o, v, run.sourceRoot, {run.destRoot}};
     if (r.RevisionPath != r.TagetDir) rules.ownFolders << r.RevisionPath;
