@@ -12,6 +12,7 @@
 #include "gui/Clipboard.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
+#include "gui/OneShot.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "settings/BrowserSettings.h"
@@ -90,14 +91,8 @@ TFileOpenForm::TFileOpenForm(int recIndex, const QString& startFolder, TFileOpen
       mHost(std::move(host))
 {
     ui->setupUi(this);
-    FilterTimer = new QTimer(this);
-    FilterTimer->setObjectName(QStringLiteral("FilterTimer"));
-    PreviewTimer = new QTimer(this);
-    PreviewTimer->setObjectName(QStringLiteral("PreviewTimer"));
-    for (QTimer* timer : {FilterTimer, PreviewTimer}) {
-        timer->setSingleShot(true);
-        timer->setInterval(600);
-    }
+    FilterTimer = OneShot(this, QStringLiteral("FilterTimer"), 600);
+    PreviewTimer = OneShot(this, QStringLiteral("PreviewTimer"), 600);
     ui->DirectoryListbox1->setShowHidden(true);
     // The preview keeps its place while it is hidden: the controls below it stay where
     // the user aims.

@@ -1,6 +1,7 @@
 #include "mainwindow/BackUpListView.h"
 
 #include "gui/ImageList.h"
+#include "gui/OneShot.h"
 #include "mainwindow/JobControl.h"
 #include "platform/MessageBox.h"
 #include "platform/ScreenScale.h"
@@ -103,10 +104,7 @@ TBackUpListView::TBackUpListView(QWidget* parent) : QTreeWidget(parent)
     Image1->setAlignment(Qt::AlignCenter);
     Image1->hide();
 
-    IconPreviewTimer = new QTimer(this);
-    IconPreviewTimer->setObjectName(QStringLiteral("IconPreviewTimer"));
-    IconPreviewTimer->setInterval(600);
-    IconPreviewTimer->setSingleShot(true);
+    IconPreviewTimer = OneShot(this, QStringLiteral("IconPreviewTimer"), 600);
     connect(IconPreviewTimer, &QTimer::timeout, this, [this] { Preview(CurrentRecIndex()); });
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/EndInfoForm.h"
 
 #include "engine/JobLog.h"
+#include "gui/OneShot.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/LogPane.h"
 #include "platform/MessageBox.h"
@@ -23,15 +24,6 @@
 namespace velv {
 
 namespace {
-
-QTimer* NamedTimer(QObject* parent, const char16_t* name, int ms)
-{
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(QString::fromUtf16(name));
-    timer->setInterval(ms);
-    timer->setSingleShot(true);
-    return timer;
-}
 
 const QString kWorkingText = QStringLiteral("Velvaneがデータをバックアップしています...");
 
@@ -78,10 +70,10 @@ TEndInfoForm::TEndInfoForm(TJobControl& jobs, int currentRecIndex, QWidget* pare
     esc->setObjectName(QStringLiteral("EscShortcut"));
     connect(esc, &QShortcut::activated, this, &TEndInfoForm::StopBClick);
 
-    StartTimer = NamedTimer(this, u"StartTimer", 1500);
-    CloseTimer = NamedTimer(this, u"CloseTimer", 2000);
-    ShutdownTimer = NamedTimer(this, u"ShutdownTimer", kShutdownDelaySeconds * 1000);
-    CountdownTimer = NamedTimer(this, u"CountdownTimer", 1000);
+    StartTimer = OneShot(this, QStringLiteral("StartTimer"), 1500);
+    CloseTimer = OneShot(this, QStringLiteral("CloseTimer"), 2000);
+    ShutdownTimer = OneShot(this, QStringLiteral("ShutdownTimer"), kShutdownDelaySeconds * 1000);
+    CountdownTimer = OneShot(this, QStringLiteral("CountdownTimer"), 1000);
     CountdownTimer->setSingleShot(false);
     connect(StartTimer, &QTimer::timeout, this, &TEndInfoForm::StartTimerTimer);
     connect(CloseTimer, &QTimer::timeout, this, &QDialog::accept);

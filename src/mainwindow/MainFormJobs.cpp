@@ -3,6 +3,7 @@
 // and the close-time copy.
 
 #include "engine/JobLog.h"
+#include "gui/OneShot.h"
 #include "mainwindow/BackUpListView.h"
 #include "mainwindow/EndInfoForm.h"
 #include "mainwindow/FileListActions.h"
@@ -43,15 +44,6 @@ bool SkipWaits()
     return TaskModeF && NoWatcherF;
 }
 
-QTimer* OneShot(QObject* parent, const char16_t* name, int ms)
-{
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(QString::fromUtf16(name));
-    timer->setInterval(ms);
-    timer->setSingleShot(true);
-    return timer;
-}
-
 } // namespace
 
 void TVelvMainForm::SetUpJobs()
@@ -68,9 +60,9 @@ void TVelvMainForm::SetUpJobs()
     connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::JobDone);
     BackUpList->SetJobs(mJobs);
 
-    AppAutoExecTimer = OneShot(this, u"AppAutoExecTimer", 2000);
-    CloseWaitTimer = OneShot(this, u"CloseWaitTimer", 3000);
-    ProgresBarResetTimer = OneShot(this, u"ProgresBarResetTimer", 2000);
+    AppAutoExecTimer = OneShot(this, QStringLiteral("AppAutoExecTimer"), 2000);
+    CloseWaitTimer = OneShot(this, QStringLiteral("CloseWaitTimer"), 3000);
+    ProgresBarResetTimer = OneShot(this, QStringLiteral("ProgresBarResetTimer"), 2000);
     connect(AppAutoExecTimer, &QTimer::timeout, this, [this] {
         AppAutoExecTimer->setInterval(2000);
         AppOpenAutoExec(TaskModeF || !SystemSettings.StartVisible, true);
