@@ -1,7 +1,7 @@
 #pragma once
 // Incremental copy and mirror: copy what is missing or out of date (CopyChangedFiles) and
-// delete what has no source any more (DeleteOrphans). The sync copy uses the same two
-// building blocks.
+// delete what has no source any more (DeleteOrphans, in MirrorDeletion.cpp). The sync copy
+// uses the same two building blocks.
 
 #include "platform/FileSystem.h"
 
