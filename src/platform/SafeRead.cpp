@@ -1,6 +1,7 @@
 #include "platform/SafeRead.h"
 
 #include "platform/FileSystem.h"
+#include "platform/OpenedFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,15 +12,6 @@
 namespace velv {
 
 namespace {
-
-struct Fd
-{
-    int fd;
-    ~Fd()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 OwnFileRead OpenFailure(int error)
 {
@@ -47,13 +39,13 @@ OwnFileRead ReadCapped(int dirFd, const QString& name, QByteArray& bytes, qint64
 {
     bytes.clear();
     cut = false;
-    const Fd in{::openat(dirFd, NativePath(name).constData(),
-                         O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
-    if (in.fd < 0) return OpenFailure(errno);
+    const Fd in(::openat(dirFd, NativePath(name).constData(),
+                         O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (in.get() < 0) return OpenFailure(errno);
     struct stat st
     {
     };
-    if (::fstat(in.fd, &st) != 0) return OwnFileRead::Failed;
+    if (::fstat(in.get(), &st) != 0) return OwnFileRead::Failed;
     if (!S_ISREG(st.st_mode)) return OwnFileRead::NotRegular;
     if (st.st_size > cap && !keepHead) return OwnFileRead::TooLarge;
     bytes.reserve(qsizetype(std::min<qint64>(st.st_size, cap)));
@@ -61,7 +53,7 @@ OwnFileRead ReadCapped(int dirFd, const QString& name, QByteArray& bytes, qint64
     for (;;) {
         // One byte past the cap tells a file that holds more from one that ends there.
         const qint64 want = std::min<qint64>(qint64(sizeof chunk), cap - bytes.size() + 1);
-        const ssize_t got = ::read(in.fd, chunk, size_t(want));
+        const ssize_t got = ::read(in.get(), chunk, size_t(want));
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
