@@ -209,6 +209,11 @@ const DestFolder* TBackUpJobThread::HeldRoot(const QString& root)
         return nullptr;
     }
     if (!OnConnectedDevice(root, *held)) return nullptr;
+    // Swapped for a link or another folder between the check and now: not the folder checked.
+    if (!created && !IsCheckedFolder(root, StampOf(*held))) {
+        MovedDuringJob(root);
+        return nullptr;
+    }
     if (created)
         PostStatusLine(u"   " + root + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
     return mHeldRoots.insert(root, std::move(held))->get();
@@ -258,8 +263,13 @@ bool TBackUpJobThread::OnConnectedDevice(const QString& root, const DestFolder& 
 {
     const auto seen = mConnectedDevices.constFind(root);
     if (seen == mConnectedDevices.constEnd() || DeviceOfFd(folder.fd()) == *seen) return true;
-    mMovedFolders.insert(root);
-    NotConnectedError(root);
+    return MovedDuringJob(root);
+}
+
+bool TBackUpJobThread::MovedDuringJob(const QString& folder)
+{
+    mMovedFolders.insert(folder);
+    NotConnectedError(folder);
     return false;
 }
 
@@ -274,16 +284,27 @@ bool TBackUpJobThread::FolderConnected(const QString& folder)
     // stays moved for the rest of the job: a share that comes back within the run is not
     // the folder the rest of the run was checked against.
     if (seen != mConnectedDevices.constEnd()) {
-        if (device == 0 || device == *seen) return true;
+        if (device == 0 || (device == *seen && IsCheckedFolder(folder, StampFolder(folder))))
+            return true;
         mMovedFolders.insert(folder);
         return false;
     }
+    // Another drive than at the last good run, or another folder than the user chose there.
     if (CheckFolderPlace(folder) == PlaceCheck::Moved) return false;
     if (device != 0) {
         mConnectedDevices.insert(folder, device);
         mCheckedStamps.insert(folder, StampFolder(folder));
+        mCheckedIdentities.insert(folder, FolderIdentityOf(folder));
     }
     return true;
+}
+
+bool TBackUpJobThread::IsCheckedFolder(const QString& folder, const FolderStamp& now) const
+{
+    const FolderStamp checked = mCheckedStamps.value(folder);
+    // Missing when checked and made since; or not to be looked at now, which fails on its own.
+    if (checked.inode == 0 || now.inode == 0) return true;
+    return now.device == checked.device && now.inode == checked.inode;
 }
 
 QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
@@ -294,6 +315,12 @@ QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
         const auto seen = mConnectedDevices.constFind(folder);
         if (seen == mConnectedDevices.constEnd()) continue; // not looked at by this run
         if (DeviceOfFolder(folder) != *seen) return {};
+        // A root swapped for a link during the run must not become the folder the user chose.
+        const FolderIdentity checked = mCheckedIdentities.value(folder);
+        const FolderIdentity now = FolderIdentityOf(folder);
+        if (checked.exists && (now.throughLink != checked.throughLink || !now.exists ||
+                               now.device != checked.device || now.inode != checked.inode))
+            return {};
         stayed << folder;
     }
     return stayed;

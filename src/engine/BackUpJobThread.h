@@ -9,6 +9,7 @@
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderIdentity.h"
 #include "platform/TimeGrain.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
@@ -266,6 +267,11 @@ private:
     void LogUnattendedAnswer(const QString& text, Answer answer);
     void KeepFirstError(const QString& text, Vis level);
     void NotConnectedError(const QString& folder);
+    // `now` (a stamp of `folder`) is the folder this job found when it checked `folder`
+    // connected; true where either could not be looked at.
+    bool IsCheckedFolder(const QString& folder, const FolderStamp& now) const;
+    // `folder` stays not connected for the rest of the job; false, with its error line.
+    bool MovedDuringJob(const QString& folder);
     // The outcome of opening or making destination folder `d`, said as the user sees it.
     bool FolderEnsured(int err, bool created, const QString& d);
     void CleanFolder(const TDeleteFolderParam& p, const DestFolder& folder);
@@ -287,6 +293,7 @@ private:
     // connected for the rest of the job (mMovedFolders), even should the share come back.
     QHash<QString, quint64> mConnectedDevices;
     QHash<QString, FolderStamp> mCheckedStamps;
+    QHash<QString, FolderIdentity> mCheckedIdentities;
     QSet<QString> mMovedFolders;
     QHash<QString, std::shared_ptr<DestFolder>> mHeldRoots;
     bool mDeletionsStopped = false;

@@ -5,11 +5,14 @@
 
 #include "EngineTrees.h"
 #include "JobRun.h"
+#include "TreeTools.h"
 #include "common/TestSupport.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
 #include "settings/FolderPlaces.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +121,201 @@ INSTANTIATE_TEST_SUITE_P(Folders, MovedFolder,
                          ::testing::Values(MovedCase{"target", 0}, MovedCase{"mirror", 1},
                                            MovedCase{"revisions", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the roots are the folders the user chose -------------------------------------------
+// A destination others can write to: between two runs a co-worker replaces a root with a
+// link to a folder of the user's, or with another folder on the same drive. The root is
+// then not connected, as a drive that is not there: nothing is written into or deleted from
+// whatever stands there now.
+
+// Every name, size, time, mode and byte below `root`.
+QString Fingerprint(const QString& root)
+{
+    const QList<TreeEntry> tree = ListTree(root);
+    QCryptographicHash bytes(QCryptographicHash::Sha1);
+    for (const TreeEntry& e : tree)
+        if (!e.name.endsWith(u'/')) bytes.addData(ReadFile(root + e.name));
+    return DescribeTree(tree) + QString::fromLatin1(bytes.result().toHex());
+}
+
+// The user's own folder that a planted link points at.
+QString VictimFolder()
+{
+    const QString victim = MakeTempDir(u"victim"_s);
+    WriteFile(victim + u"a.txt", "the user's own a", DaysAgo(5));
+    WriteFile(victim + u"keep.txt", "the user's own", DaysAgo(5));
+    WriteFile(victim + u"own/private.txt", "private", DaysAgo(5));
+    return victim;
+}
+
+// Moves `folder` aside and puts a link to `to` at its path; the folder aside is answered.
+QString ReplaceByLink(const QString& folder, const QString& to)
+{
+    const QString path = WithoutTrailingSlash(folder);
+    EXPECT_TRUE(QDir().rename(path, path + u".aside"));
+    EXPECT_TRUE(QFile::link(WithoutTrailingSlash(to), path));
+    return path + u".aside/";
+}
+
+QString ReplaceByNewFolder(const QString& folder)
+{
+    const QString path = WithoutTrailingSlash(folder);
+    EXPECT_TRUE(QDir().rename(path, path + u".aside"));
+    EXPECT_TRUE(QDir().mkdir(path));
+    WriteFile(folder + u"new.txt", "someone else's", DaysAgo(3));
+    return path + u".aside/";
+}
+
+bool InodesKeptAt(const QString& folder)
+{
+    return KeepsInodeNumbers(MountPlaceOf(folder).type);
+}
+
+struct ReplacedCase
+{
+    const char* name;
+    bool target; // else the mirror
+    bool link;   // else another folder made in its place
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReplacedRoot : public ::testing::TestWithParam<ReplacedCase>, private WithSettingsFolder
+{
+};
+
+TEST_P(ReplacedRoot, IsNotConnectedAndNothingIsTouched)
+{
+    const ReplacedCase& c = GetParam();
+    const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
+    if (!c.link && !InodesKeptAt(t)) GTEST_SKIP() << "the file system numbers folders anew";
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    WriteFile(t + u"sub/b.txt", "b", DaysAgo(2));
+    SetRecords({MirrorRecord(t, m, true)});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    DataRecList.update(0, [](TDataRec& r) { r.LastBackUp.clear(); });
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+
+    const QString replaced = c.target ? t : m;
+    const QString victim = VictimFolder();
+    const QString aside = c.link ? ReplaceByLink(replaced, victim) : ReplaceByNewFolder(replaced);
+    const QString other = c.target ? m : t;
+    const QString now = c.link ? victim : replaced;
+    const QString before = Fingerprint(now) + Fingerprint(aside) + Fingerprint(other);
+
+    const JobOutcome out = RunJob({});
+
+    EXPECT_TRUE(out.logged.contains(u"Error:" + replaced + kNotConnected))
+        << out.dump().toStdString();
+    EXPECT_EQ(Fingerprint(now) + Fingerprint(aside) + Fingerprint(other), before);
+    EXPECT_EQ(out.copied + out.deletedFiles, 0);
+    EXPECT_EQ(out.outcomes, QList<RunOutcome>{RunOutcome::Failed});
+    EXPECT_TRUE(GetDataRec(0).LastBackUp.isEmpty()) << "the backup must not be marked done";
+    EXPECT_EQ(CheckFolderPlace(replaced), PlaceCheck::Moved) << "the chosen folder is kept";
+
+    ASSERT_TRUE(ForgetFolderPlaces({replaced})); // the user says it is theirs
+    EXPECT_EQ(RunJob({}).errors, 0);
+    EXPECT_EQ(CheckFolderPlace(replaced), PlaceCheck::Same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, ReplacedRoot,
+                         ::testing::Values(ReplacedCase{"mirror_now_a_link", false, true},
+                                           ReplacedCase{"target_now_a_link", true, true},
+                                           ReplacedCase{"mirror_made_anew", false, false},
+                                           ReplacedCase{"target_made_anew", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Leaves the places file as a version that knew only the mounts wrote it.
+void ForgetWhichFolders()
+{
+    IniFile ini(FolderPlacesPath());
+    ASSERT_TRUE(ini.load());
+    for (int n = 1; ini.hasKey(u"Folder"_s + QString::number(n), u"Path"_s); ++n) {
+        const QString section = u"Folder"_s + QString::number(n);
+        QStringList kept;
+        for (const QString& key : {u"Path"_s, u"MountPoint"_s, u"Source"_s, u"Type"_s})
+            kept << ini.readString(section, key, {});
+        ini.eraseSection(section);
+        for (const QString& key : {u"Path"_s, u"MountPoint"_s, u"Source"_s, u"Type"_s})
+            ini.writeString(section, key, kept.takeFirst());
+    }
+    ASSERT_TRUE(ini.save());
+}
+
+class LinkedRoot : public ::testing::TestWithParam<bool>, private WithSettingsFolder
+{
+};
+
+// A mirror path the user made a link on purpose ("~/USB" leading to the mounted disk) keeps
+// working, also with a places file from before the folders were told apart, for as long as
+// it leads to the same folder; pointed at another folder it is not connected.
+TEST_P(LinkedRoot, KeepsWorkingWhileItLeadsToTheSameFolder)
+{
+    const bool oldPlacesFile = GetParam();
+    const QString t = MakeTempDir(u"t"_s), disk = MakeTempDir(u"disk"_s);
+    const QString m = MakeTempDir(u"usb"_s);
+    ASSERT_TRUE(QDir(m).removeRecursively());
+    ASSERT_TRUE(QFile::link(WithoutTrailingSlash(disk), WithoutTrailingSlash(m)));
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    SetRecords({MirrorRecord(t, m, true)});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    if (oldPlacesFile) ForgetWhichFolders();
+    ASSERT_EQ(RememberedFolderOf(m).identity.has_value(), !oldPlacesFile);
+
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+    const JobOutcome again = RunJob({});
+    EXPECT_EQ(again.errors, 0) << again.dump().toStdString();
+    EXPECT_EQ(ReadFile(disk + u"a.txt"), "a2");
+    ASSERT_TRUE(RememberedFolderOf(m).identity.has_value()) << "learnt at its good run";
+    EXPECT_TRUE(RememberedFolderOf(m).identity->throughLink);
+
+    if (!InodesKeptAt(disk)) GTEST_SKIP() << "the file system numbers folders anew";
+    const QString victim = VictimFolder();
+    ASSERT_TRUE(QFile::remove(WithoutTrailingSlash(m)));
+    ASSERT_TRUE(QFile::link(WithoutTrailingSlash(victim), WithoutTrailingSlash(m)));
+    const QString before = Fingerprint(victim);
+    const JobOutcome elsewhere = RunJob({});
+    EXPECT_TRUE(elsewhere.logged.contains(u"Error:" + m + kNotConnected))
+        << elsewhere.dump().toStdString();
+    EXPECT_EQ(Fingerprint(victim), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, LinkedRoot, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "old_places_file" : "places_file");
+});
+
+// The swap made while a run is under way, after its last look at the mirror: that run's
+// copies went into the folder it had opened, and what it learns is not the link, so the
+// next run finds a root that is not the one chosen.
+class RootReplacedDuringRun : public ::testing::Test, private WithSettingsFolder
+{
+};
+
+TEST_F(RootReplacedDuringRun, IsNotLearnt)
+{
+    const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    SetRecords({MirrorRecord(t, m, true)});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+    const QString victim = VictimFolder();
+    const QString before = Fingerprint(victim);
+
+    QString aside;
+    const JobOutcome swapped = RunJob({.onLine = [&](const QString& line) {
+        if (aside.isEmpty() && line.contains(u"ｺﾋﾟｰ] "_s)) aside = ReplaceByLink(m, victim);
+    }});
+    ASSERT_FALSE(aside.isEmpty()) << swapped.dump().toStdString();
+    EXPECT_EQ(ReadFile(aside + u"a.txt"), "a2") << swapped.dump().toStdString();
+    EXPECT_FALSE(RememberedFolderOf(m).identity.value_or(FolderIdentity{}).throughLink);
+
+    const JobOutcome next = RunJob({});
+    EXPECT_TRUE(next.logged.contains(u"Error:" + m + kNotConnected)) << next.dump().toStdString();
+    EXPECT_EQ(Fingerprint(victim), before);
+}
 
 struct DeletionCase
 {
