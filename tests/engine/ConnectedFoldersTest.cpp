@@ -287,15 +287,29 @@ INSTANTIATE_TEST_SUITE_P(Roots, LinkedRoot, ::testing::Bool(), [](const auto& in
     return std::string(info.param ? "old_places_file" : "places_file");
 });
 
-// The swap made while a run is under way, after its last look at the mirror: that run's
-// copies went into the folder it had opened, and what it learns is not the link, so the
-// next run finds a root that is not the one chosen.
-class RootReplacedDuringRun : public ::testing::Test, private WithSettingsFolder
+struct SwapCase
+{
+    const char* name;
+    const char16_t* at; // the swap comes with the first line holding this
+    bool refused;       // by the run during which it comes
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RootReplacedDuringRun : public ::testing::TestWithParam<SwapCase>, private WithSettingsFolder
 {
 };
 
-TEST_F(RootReplacedDuringRun, IsNotLearnt)
+// The swap made while a run is under way. Between the check and the opening of the mirror,
+// it is not the folder checked; after the run's last look at the mirror, the run's copies
+// went into the folder it had opened, and what it learns is not the link. Either way the
+// next run finds a root that is not the one chosen.
+TEST_P(RootReplacedDuringRun, ReachesNothingAndIsNotLearnt)
 {
+    const SwapCase& c = GetParam();
     const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
     WriteFile(t + u"a.txt", "a", DaysAgo(2));
     SetRecords({MirrorRecord(t, m, true)});
@@ -306,16 +320,25 @@ TEST_F(RootReplacedDuringRun, IsNotLearnt)
 
     QString aside;
     const JobOutcome swapped = RunJob({.onLine = [&](const QString& line) {
-        if (aside.isEmpty() && line.contains(u"ｺﾋﾟｰ] "_s)) aside = ReplaceByLink(m, victim);
+        if (aside.isEmpty() && line.contains(QStringView(c.at))) aside = ReplaceByLink(m, victim);
     }});
     ASSERT_FALSE(aside.isEmpty()) << swapped.dump().toStdString();
-    EXPECT_EQ(ReadFile(aside + u"a.txt"), "a2") << swapped.dump().toStdString();
+    EXPECT_EQ(swapped.logged.contains(u"Error:" + m + kNotConnected), c.refused)
+        << swapped.dump().toStdString();
+    EXPECT_EQ(ReadFile(aside + u"a.txt"), c.refused ? "a" : "a2");
+    EXPECT_EQ(Fingerprint(victim), before);
     EXPECT_FALSE(RememberedFolderOf(m).identity.value_or(FolderIdentity{}).throughLink);
 
     const JobOutcome next = RunJob({});
     EXPECT_TRUE(next.logged.contains(u"Error:" + m + kNotConnected)) << next.dump().toStdString();
     EXPECT_EQ(Fingerprint(victim), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roots, RootReplacedDuringRun,
+                         ::testing::Values(SwapCase{"before_the_mirror_is_opened",
+                                                    u"のﾐﾗｰﾘﾝｸﾞ削除をしています", true},
+                                           SwapCase{"after_the_last_look", u"ｺﾋﾟｰ] ", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DeletionCase
 {
