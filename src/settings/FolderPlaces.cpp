@@ -171,7 +171,9 @@ PlaceCheck CheckFolderPlace(const QString& folder)
     const MountPlace now = MountPlaceOf(folder);
     if (now.isEmpty()) return PlaceCheck::Unknown;
     if (now != remembered.place) return PlaceCheck::Moved;
-    if (remembered.identity &&
+    // Paths are matched ignoring case, yet two that differ in case only are two folders here:
+    // which folder was learnt is known only for the spelling it was learnt under.
+    if (remembered.identity && remembered.folder == folder &&
         !StillTheLearntFolder(*remembered.identity, FolderIdentityOf(folder), now.type))
         return PlaceCheck::Moved;
     return PlaceCheck::Same;
@@ -193,7 +195,7 @@ bool RememberFolderPlaces(const QStringList& folders)
             if (k < 0)
                 places.append(f);
             else
-                places[k] = {places[k].folder, f.place, f.identity};
+                places[k] = f;
         }
     });
 }

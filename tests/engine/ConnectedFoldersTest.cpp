@@ -249,6 +249,10 @@ class LinkedRoot : public ::testing::TestWithParam<bool>, private WithSettingsFo
 {
 };
 
+class RootTwins : public ::testing::Test, private WithSettingsFolder
+{
+};
+
 // A mirror path the user made a link on purpose ("~/USB" leading to the mounted disk) keeps
 // working, also with a places file from before the folders were told apart, for as long as
 // it leads to the same folder; pointed at another folder it is not connected.
@@ -286,6 +290,24 @@ TEST_P(LinkedRoot, KeepsWorkingWhileItLeadsToTheSameFolder)
 INSTANTIATE_TEST_SUITE_P(Roots, LinkedRoot, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "old_places_file" : "places_file");
 });
+
+// Two backups whose mirrors differ in case only: two folders here, though the places file
+// matches paths ignoring case. Neither is taken for the other.
+TEST_F(RootTwins, DifferingInCaseOnlyAreNotTakenForEachOther)
+{
+    const QString parent = MakeTempDir(u"twins"_s);
+    const QString t1 = MakeTempDir(u"t1"_s), t2 = MakeTempDir(u"t2"_s);
+    WriteFile(t1 + u"a.txt", "a", DaysAgo(2));
+    WriteFile(t2 + u"b.txt", "b", DaysAgo(2));
+    TDataRec upper = MirrorRecord(t1, parent + u"Copy/", true);
+    TDataRec lower = MirrorRecord(t2, parent + u"copy/", true);
+    lower.BackUpName = u"C"_s;
+    SetRecords({upper, lower});
+    for (int run = 0; run < 2; ++run) {
+        const JobOutcome out = RunJob({.all = true});
+        EXPECT_EQ(out.errors, 0) << "run " << run << "\n" << out.dump().toStdString();
+    }
+}
 
 struct SwapCase
 {
