@@ -138,10 +138,32 @@ QString Fingerprint(const QString& root)
     return DescribeTree(tree) + QString::fromLatin1(bytes.result().toHex());
 }
 
-// The user's own folder that a planted link points at.
-QString VictimFolder()
+// Folders of the running test alone, below one made afresh for it: the links a test plants
+// go with that folder, never through a shared name made afresh later, which would empty the
+// folder the link leads to.
+class OwnFolders
 {
-    const QString victim = MakeTempDir(u"victim"_s);
+public:
+    OwnFolders()
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        mBase = MakeTempDir(u"roots/"_s + QString::fromUtf8(test->test_suite_name()) + u'.' +
+                            QString::fromUtf8(test->name()));
+    }
+    QString operator()(const QString& name) const
+    {
+        QDir().mkpath(mBase + name);
+        return mBase + name + u'/';
+    }
+
+private:
+    QString mBase;
+};
+
+// The user's own folder that a planted link points at.
+QString VictimFolder(const OwnFolders& folder)
+{
+    const QString victim = folder(u"victim"_s);
     WriteFile(victim + u"a.txt", "the user's own a", DaysAgo(5));
     WriteFile(victim + u"keep.txt", "the user's own", DaysAgo(5));
     WriteFile(victim + u"own/private.txt", "private", DaysAgo(5));
@@ -190,7 +212,8 @@ class ReplacedRoot : public ::testing::TestWithParam<ReplacedCase>, private With
 TEST_P(ReplacedRoot, IsNotConnectedAndNothingIsTouched)
 {
     const ReplacedCase& c = GetParam();
-    const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), m = folder(u"m"_s);
     if (!c.link && !InodesKeptAt(t)) GTEST_SKIP() << "the file system numbers folders anew";
     WriteFile(t + u"a.txt", "a", DaysAgo(2));
     WriteFile(t + u"sub/b.txt", "b", DaysAgo(2));
@@ -200,7 +223,7 @@ TEST_P(ReplacedRoot, IsNotConnectedAndNothingIsTouched)
     WriteFile(t + u"a.txt", "a2", DaysAgo(1));
 
     const QString replaced = c.target ? t : m;
-    const QString victim = VictimFolder();
+    const QString victim = VictimFolder(folder);
     const QString aside = c.link ? ReplaceByLink(replaced, victim) : ReplaceByNewFolder(replaced);
     const QString other = c.target ? m : t;
     const QString now = c.link ? victim : replaced;
@@ -259,8 +282,9 @@ class RootTwins : public ::testing::Test, private WithSettingsFolder
 TEST_P(LinkedRoot, KeepsWorkingWhileItLeadsToTheSameFolder)
 {
     const bool oldPlacesFile = GetParam();
-    const QString t = MakeTempDir(u"t"_s), disk = MakeTempDir(u"disk"_s);
-    const QString m = MakeTempDir(u"usb"_s);
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), disk = folder(u"disk"_s);
+    const QString m = folder(u"usb"_s);
     ASSERT_TRUE(QDir(m).removeRecursively());
     ASSERT_TRUE(QFile::link(WithoutTrailingSlash(disk), WithoutTrailingSlash(m)));
     WriteFile(t + u"a.txt", "a", DaysAgo(2));
@@ -277,7 +301,7 @@ TEST_P(LinkedRoot, KeepsWorkingWhileItLeadsToTheSameFolder)
     EXPECT_TRUE(RememberedFolderOf(m).identity->throughLink);
 
     if (!InodesKeptAt(disk)) GTEST_SKIP() << "the file system numbers folders anew";
-    const QString victim = VictimFolder();
+    const QString victim = VictimFolder(folder);
     ASSERT_TRUE(QFile::remove(WithoutTrailingSlash(m)));
     ASSERT_TRUE(QFile::link(WithoutTrailingSlash(victim), WithoutTrailingSlash(m)));
     const QString before = Fingerprint(victim);
@@ -332,12 +356,13 @@ class RootReplacedDuringRun : public ::testing::TestWithParam<SwapCase>, private
 TEST_P(RootReplacedDuringRun, ReachesNothingAndIsNotLearnt)
 {
     const SwapCase& c = GetParam();
-    const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), m = folder(u"m"_s);
     WriteFile(t + u"a.txt", "a", DaysAgo(2));
     SetRecords({MirrorRecord(t, m, true)});
     ASSERT_EQ(RunJob({}).errors, 0);
     WriteFile(t + u"a.txt", "a2", DaysAgo(1));
-    const QString victim = VictimFolder();
+    const QString victim = VictimFolder(folder);
     const QString before = Fingerprint(victim);
 
     QString aside;

@@ -284,11 +284,13 @@ TEST_F(PropertyDialogTest, FolderOnAnotherDriveIsConfirmedAndATypedOneStartsAfre
     };
     const QString savedSettingsDir = SettingsDir;
     SettingsDir = MakeTempDir(QStringLiteral("settings"));
+    int round = 0;
     for (const bool byLink : {false, true}) {
         for (const Answer answer : {Answer::No, Answer::Yes}) {
             QFile::remove(FolderPlacesPath());
-            const int index = addBackUp(QStringLiteral("A"));
-            const QString target = DataRecList.at(index).TagetDir;
+            // A folder of each round's own: a link left by a round is not made a target again.
+            const QString target = MakeTempDir(u"moved" + QString::number(++round));
+            const int index = addBackUp(QStringLiteral("A"), target);
             const QString revisions = MakeTempDir(QStringLiteral("r"));
             if (byLink)
                 replaceByLink(target);
