@@ -317,10 +317,7 @@ QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
         if (DeviceOfFolder(folder) != *seen) return {};
         // A root swapped for a link during the run must not become the folder the user chose.
         const FolderIdentity checked = mCheckedIdentities.value(folder);
-        const FolderIdentity now = FolderIdentityOf(folder);
-        if (checked.exists && (now.throughLink != checked.throughLink || !now.exists ||
-                               now.device != checked.device || now.inode != checked.inode))
-            return {};
+        if (checked.exists && FolderIdentityOf(folder) != checked) return {};
         stayed << folder;
     }
     return stayed;

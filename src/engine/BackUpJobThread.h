@@ -196,8 +196,9 @@ public:
                          DestFolder& out);
     // False, with an error line, when `folder` is not connected: it lies on a mount folder
     // with nothing mounted, or on another file system than at its last successful use, or
-    // on another than earlier in this job (its share went away). Neither a copy nor a
-    // deletion may work against such a folder.
+    // on another than earlier in this job (its share went away); or it is no longer the
+    // folder it was then (a link, or another folder, put in its place). Neither a copy nor
+    // a deletion may work against such a folder.
     bool DriveReady(const QString& folder);
     bool FolderConnected(const QString& folder);
     // The folder `root` as this job holds it open: a destination or target root found
