@@ -156,8 +156,10 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
     const QString& m = r.MirrorPath;
     // A mirror whose drive or share is not connected is not even created on the disk beneath.
     if (!m.isEmpty() && !DriveReady(m)) return false;
+    const bool existed = FolderExists(m);
     // An empty path would name the current folder: it is no mirror.
     const bool ok = !m.isEmpty() && MakeFolderPath(m) == 0 && CanWriteFolder(m, false);
+    if (ok && !existed) FolderMade(m);
     if (ok) return true;
     UnusableFolder(u"Error:" + r.BackUpName + u"\r\n" +
                    u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) " + m);
@@ -170,8 +172,10 @@ bool TBackUpJobThread::CheckSyncPaths(const QString& p1, const QString& p2)
     QString line1, line2;
     const bool a = mHost.CheckSubcopyPath_com(p1, false, line1);
     if (!a && !line1.isEmpty()) AddError();
+    const bool existed = p2.isEmpty() || FolderExists(p2);
     const bool b = mHost.CheckSubcopyPath_com(p2, true, line2);
     if (!b && !line2.isEmpty()) AddError();
+    if (b && !existed) FolderMade(p2);
     if (a && b) return true;
     // One line, holding the message of the last failing check.
     const QString& line = !b && !line2.isEmpty() ? line2 : line1;
@@ -214,8 +218,10 @@ const DestFolder* TBackUpJobThread::HeldRoot(const QString& root)
         MovedDuringJob(root);
         return nullptr;
     }
-    if (created)
+    if (created) {
+        FolderMade(root);
         PostStatusLine(u"   " + root + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
+    }
     return mHeldRoots.insert(root, std::move(held))->get();
 }
 
@@ -297,6 +303,14 @@ bool TBackUpJobThread::FolderConnected(const QString& folder)
         mCheckedIdentities.insert(folder, FolderIdentityOf(folder));
     }
     return true;
+}
+
+void TBackUpJobThread::FolderMade(const QString& folder)
+{
+    RememberMadeFolder(folder);
+    if (const auto checked = mCheckedIdentities.find(folder);
+        checked != mCheckedIdentities.end() && !checked->exists)
+        *checked = FolderIdentityOf(folder);
 }
 
 bool TBackUpJobThread::IsCheckedFolder(const QString& folder, const FolderStamp& now) const

@@ -271,6 +271,9 @@ private:
     // `now` (a stamp of `folder`) is the folder this job found when it checked `folder`
     // connected; true where either could not be looked at.
     bool IsCheckedFolder(const QString& folder, const FolderStamp& now) const;
+    // This job made the root `folder` where none stood: a later run, even after this one
+    // was stopped or killed, must not take it for a folder someone else put there.
+    void FolderMade(const QString& folder);
     // `folder` stays not connected for the rest of the job; false, with its error line.
     bool MovedDuringJob(const QString& folder);
     // The outcome of opening or making destination folder `d`, said as the user sees it.

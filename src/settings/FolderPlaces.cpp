@@ -200,6 +200,19 @@ bool RememberFolderPlaces(const QStringList& folders)
     });
 }
 
+bool RememberMadeFolder(const QString& folder)
+{
+    const FolderIdentity made = FolderIdentityOf(folder);
+    if (!made.exists) return true;
+    return Update([&](Places& places) {
+        const qsizetype k = IndexOf(places, folder);
+        if (k < 0 || places[k].folder != folder || !places[k].identity) return;
+        // A link where none was learnt is never taken on, even from a run of ours.
+        if (made.throughLink && !places[k].identity->throughLink) return;
+        places[k].identity = made;
+    });
+}
+
 QStringList FoldersOf(const TDataRec& rec)
 {
     QStringList folders{rec.TagetDir,       rec.RevisionPath,   rec.MirrorPath,

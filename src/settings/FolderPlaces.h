@@ -44,6 +44,10 @@ MountPlace RememberedPlace(const QString& folder);
 // Remembers the current places of `folders` and which folders they are (empty ones are
 // skipped). False when the file could not be written.
 bool RememberFolderPlaces(const QStringList& folders);
+// A run made `folder` where the folder remembered there was gone: the folder made is the
+// one the user chose there from now on, even should that run not end well. Its mount is
+// learnt as ever, at the end of a good run.
+bool RememberMadeFolder(const QString& folder);
 // The user moved these folders on purpose (or typed new ones): whatever was remembered
 // for them goes, and their next successful use is remembered instead.
 bool ForgetFolderPlaces(const QStringList& folders);

@@ -333,6 +333,58 @@ TEST_F(RootTwins, DifferingInCaseOnlyAreNotTakenForEachOther)
     }
 }
 
+struct MadeCase
+{
+    const char* name;
+    int root; // 0 the mirror, 1 the revision folder, 2 the second sync folder
+};
+
+void PrintTo(const MadeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RootMadeAgain : public ::testing::TestWithParam<MadeCase>, private WithSettingsFolder
+{
+};
+
+// The user moved a folder of a backup away; the next run makes it again and is stopped (or
+// killed) before it ends. The folder it made is the user's, not another put there: the run
+// after that uses it.
+TEST_P(RootMadeAgain, ByAnUnfinishedRunIsStillTheFolderChosen)
+{
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), made = folder(u"made"_s);
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    TDataRec rec = GetParam().root == 2 ? SyncRecord(t, made) : MirrorRecord(t, made, true);
+    if (GetParam().root == 1) {
+        rec = MirrorRecord(t, folder(u"m"_s), true);
+        rec.RevisionCopyF = true;
+        rec.RevisionPath = made;
+    }
+    SetRecords({rec});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    // Kept aside, so the folder made again cannot get its number.
+    ASSERT_TRUE(QDir().rename(WithoutTrailingSlash(made), WithoutTrailingSlash(made) + u".old"));
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+
+    const JobOutcome stopped = RunJob({.onLine = [&](const QString&) {
+        if (QFileInfo::exists(made)) RequestStop();
+    }});
+    ASSERT_TRUE(QFileInfo::exists(made)) << stopped.dump().toStdString();
+    ASSERT_EQ(stopped.outcomes, QList<RunOutcome>{RunOutcome::Stopped})
+        << stopped.dump().toStdString();
+
+    const JobOutcome next = RunJob({});
+    EXPECT_EQ(next.errors, 0) << next.dump().toStdString();
+    EXPECT_EQ(CheckFolderPlace(made), PlaceCheck::Same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, RootMadeAgain,
+                         ::testing::Values(MadeCase{"mirror", 0}, MadeCase{"revisions", 1},
+                                           MadeCase{"sync", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SwapCase
 {
     const char* name;
