@@ -52,16 +52,24 @@ void RememberElsewhere(const QString& folder)
     ASSERT_EQ(CheckFolderPlace(folder), PlaceCheck::Moved);
 }
 
+// The rows of each table below are named by their `name`, in test names and in failures.
+template <class Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
 struct MovedCase
 {
     const char* name;
     int moved; // 0 the target, 1 the mirror, 2 the revision folder
 };
-
-void PrintTo(const MovedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // The places are kept in the settings folder, which the program resolves at start.
 class WithSettingsFolder
@@ -120,7 +128,7 @@ TEST_P(MovedFolder, IsNotConnectedAndNothingIsCopiedOrDeleted)
 INSTANTIATE_TEST_SUITE_P(Folders, MovedFolder,
                          ::testing::Values(MovedCase{"target", 0}, MovedCase{"mirror", 1},
                                            MovedCase{"revisions", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // ---- the roots are the folders the user chose -------------------------------------------
 // A destination others can write to: between two runs a co-worker replaces a root with a
@@ -200,11 +208,6 @@ struct ReplacedCase
     bool link;   // else another folder made in its place
 };
 
-void PrintTo(const ReplacedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class ReplacedRoot : public ::testing::TestWithParam<ReplacedCase>, private WithSettingsFolder
 {
 };
@@ -249,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Roots, ReplacedRoot,
                                            ReplacedCase{"target_now_a_link", true, true},
                                            ReplacedCase{"mirror_made_anew", false, false},
                                            ReplacedCase{"target_made_anew", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // Leaves the places file as a version that knew only the mounts wrote it.
 void ForgetWhichFolders()
@@ -339,11 +342,6 @@ struct MadeCase
     int root; // 0 the mirror, 1 the revision folder, 2 the second sync folder
 };
 
-void PrintTo(const MadeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class RootMadeAgain : public ::testing::TestWithParam<MadeCase>, private WithSettingsFolder
 {
 };
@@ -383,7 +381,7 @@ TEST_P(RootMadeAgain, ByAnUnfinishedRunIsStillTheFolderChosen)
 INSTANTIATE_TEST_SUITE_P(Roots, RootMadeAgain,
                          ::testing::Values(MadeCase{"mirror", 0}, MadeCase{"revisions", 1},
                                            MadeCase{"sync", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 struct SwapCase
 {
@@ -391,11 +389,6 @@ struct SwapCase
     const char16_t* at; // the swap comes with the first line holding this
     bool refused;       // by the run during which it comes
 };
-
-void PrintTo(const SwapCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RootReplacedDuringRun : public ::testing::TestWithParam<SwapCase>, private WithSettingsFolder
 {
@@ -437,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Roots, RootReplacedDuringRun,
                          ::testing::Values(SwapCase{"before_the_mirror_is_opened",
                                                     u"のﾐﾗｰﾘﾝｸﾞ削除をしています", true},
                                            SwapCase{"after_the_last_look", u"ｺﾋﾟｰ] ", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 struct DeletionCase
 {
@@ -446,11 +439,6 @@ struct DeletionCase
     int removed; // from the target before the second run
     bool asked;  // the deletion pass asks first
 };
-
-void PrintTo(const DeletionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class EmptyingDeletion : public ::testing::TestWithParam<DeletionCase>
 {
@@ -507,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, EmptyingDeletion,
                                            DeletionCase{"more_than_half_of_many", 150, 120, true},
                                            DeletionCase{"more_than_half_of_few", 60, 50, false},
                                            DeletionCase{"less_than_half", 300, 120, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // Real mounts: a tmpfs stands for the share. Root only.
 class Mounted : public ::testing::Test, private WithSettingsFolder
