@@ -157,8 +157,10 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
     const QString& m = r.MirrorPath;
     // A mirror whose drive or share is not connected is not even created on the disk beneath.
     if (!m.isEmpty() && !DriveReady(m)) return false;
+    const bool existed = FolderExists(m);
     // An empty path would name the current folder: it is no mirror.
     const bool ok = !m.isEmpty() && MakeFolderPath(m) == 0 && CanWriteFolder(m, false);
+    if (ok && !existed) FolderMade(m);
     if (ok) return true;
     UnusableFolder(u"Error:" + r.BackUpName + u"\r\n" +
                    u"のﾐﾗｰﾊﾟｽが見つからないか、書き込みができません(009) " + m);
@@ -171,8 +173,10 @@ bool TBackUpJobThread::CheckSyncPaths(const QString& p1, const QString& p2)
     QString line1, line2;
     const bool a = mHost.CheckSubcopyPath_com(p1, false, line1);
     if (!a && !line1.isEmpty()) AddError();
+    const bool existed = p2.isEmpty() || FolderExists(p2);
     const bool b = mHost.CheckSubcopyPath_com(p2, true, line2);
     if (!b && !line2.isEmpty()) AddError();
+    if (b && !existed) FolderMade(p2);
     if (a && b) return true;
     // One line, holding the message of the last failing check.
     const QString& line = !b && !line2.isEmpty() ? line2 : line1;
@@ -211,8 +215,15 @@ const DestFolder* TBackUpJobThread::HeldRoot(const QString& root, bool make)
         return nullptr;
     }
     if (!OnConnectedDevice(root, *held)) return nullptr;
-    if (created)
+    // Swapped for a link or another folder between the check and now: not the folder checked.
+    if (!created && !IsCheckedFolder(root, StampOf(*held))) {
+        MovedDuringJob(root);
+        return nullptr;
+    }
+    if (created) {
+        FolderMade(root);
         PostStatusLine(u"   " + root + u" ﾌｫﾙﾀﾞを作成しました。", Vis::StatusOrFile, false);
+    }
     return mHeldRoots.insert(root, std::move(held))->get();
 }
 
@@ -275,8 +286,13 @@ bool TBackUpJobThread::OnConnectedDevice(const QString& root, const DestFolder& 
 {
     const auto seen = mConnectedDevices.constFind(root);
     if (seen == mConnectedDevices.constEnd() || DeviceOfFd(folder.fd()) == *seen) return true;
-    mMovedFolders.insert(root);
-    NotConnectedError(root);
+    return MovedDuringJob(root);
+}
+
+bool TBackUpJobThread::MovedDuringJob(const QString& folder)
+{
+    mMovedFolders.insert(folder);
+    NotConnectedError(folder);
     return false;
 }
 
@@ -291,16 +307,35 @@ bool TBackUpJobThread::FolderConnected(const QString& folder)
     // stays moved for the rest of the job: a share that comes back within the run is not
     // the folder the rest of the run was checked against.
     if (seen != mConnectedDevices.constEnd()) {
-        if (device == 0 || device == *seen) return true;
+        if (device == 0 || (device == *seen && IsCheckedFolder(folder, StampFolder(folder))))
+            return true;
         mMovedFolders.insert(folder);
         return false;
     }
+    // Another drive than at the last good run, or another folder than the user chose there.
     if (CheckFolderPlace(folder) == PlaceCheck::Moved) return false;
     if (device != 0) {
         mConnectedDevices.insert(folder, device);
         mCheckedStamps.insert(folder, StampFolder(folder));
+        mCheckedIdentities.insert(folder, FolderIdentityOf(folder));
     }
     return true;
+}
+
+void TBackUpJobThread::FolderMade(const QString& folder)
+{
+    RememberMadeFolder(folder);
+    if (const auto checked = mCheckedIdentities.find(folder);
+        checked != mCheckedIdentities.end() && !checked->exists)
+        *checked = FolderIdentityOf(folder);
+}
+
+bool TBackUpJobThread::IsCheckedFolder(const QString& folder, const FolderStamp& now) const
+{
+    const FolderStamp checked = mCheckedStamps.value(folder);
+    // Missing when checked and made since; or not to be looked at now, which fails on its own.
+    if (checked.inode == 0 || now.inode == 0) return true;
+    return now.device == checked.device && now.inode == checked.inode;
 }
 
 QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
@@ -311,6 +346,9 @@ QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
         const auto seen = mConnectedDevices.constFind(folder);
         if (seen == mConnectedDevices.constEnd()) continue; // not looked at by this run
         if (DeviceOfFolder(folder) != *seen) return {};
+        // A root swapped for a link during the run must not become the folder the user chose.
+        const FolderIdentity checked = mCheckedIdentities.value(folder);
+        if (checked.exists && FolderIdentityOf(folder) != checked) return {};
         stayed << folder;
     }
     return stayed;

@@ -9,6 +9,7 @@
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderIdentity.h"
 #include "platform/TimeGrain.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
@@ -196,8 +197,9 @@ public:
                          DestFolder& out);
     // False, with an error line, when `folder` is not connected: it lies on a mount folder
     // with nothing mounted, or on another file system than at its last successful use, or
-    // on another than earlier in this job (its share went away). Neither a copy nor a
-    // deletion may work against such a folder.
+    // on another than earlier in this job (its share went away); or it is no longer the
+    // folder it was then (a link, or another folder, put in its place). Neither a copy nor
+    // a deletion may work against such a folder.
     bool DriveReady(const QString& folder);
     bool FolderConnected(const QString& folder);
     // The folder `root` as this job holds it open: a destination or target root found
@@ -277,6 +279,14 @@ private:
     void LogUnattendedAnswer(const QString& text, Answer answer);
     void KeepFirstError(const QString& text, Vis level);
     void NotConnectedError(const QString& folder);
+    // `now` (a stamp of `folder`) is the folder this job found when it checked `folder`
+    // connected; true where either could not be looked at.
+    bool IsCheckedFolder(const QString& folder, const FolderStamp& now) const;
+    // This job made the root `folder` where none stood: a later run, even after this one
+    // was stopped or killed, must not take it for a folder someone else put there.
+    void FolderMade(const QString& folder);
+    // `folder` stays not connected for the rest of the job; false, with its error line.
+    bool MovedDuringJob(const QString& folder);
     // The outcome of opening or making destination folder `d`, said as the user sees it.
     bool FolderEnsured(int err, bool created, const QString& d);
     void CleanFolder(const TDeleteFolderParam& p, const DestFolder& folder);
@@ -298,6 +308,7 @@ private:
     // connected for the rest of the job (mMovedFolders), even should the share come back.
     QHash<QString, quint64> mConnectedDevices;
     QHash<QString, FolderStamp> mCheckedStamps;
+    QHash<QString, FolderIdentity> mCheckedIdentities;
     QSet<QString> mMovedFolders;
     QHash<QString, std::shared_ptr<DestFolder>> mHeldRoots;
     bool mDeletionsStopped = false;

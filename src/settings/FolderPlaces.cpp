@@ -16,7 +16,7 @@ std::mutex gPlacesMutex;
 
 constexpr char16_t kPrefix[] = u"Folder";
 
-// Seven folders for each backup, four short values each: a file far larger than thousands
+// Seven folders for each backup, seven short values each: a file far larger than thousands
 // of backups need is not read at all.
 constexpr qint64 kPlacesFileBytes = qint64(4) << 20;
 // A path holds at most PATH_MAX bytes, so no value of a sound file is longer.
@@ -31,6 +31,8 @@ bool IsPlaceSection(const QString& name)
     return true;
 }
 
+using Places = QList<RememberedFolder>;
+
 bool Bounded(const QString& folder, const MountPlace& place)
 {
     for (const QString* value : {&folder, &place.mountPoint, &place.source, &place.type})
@@ -44,33 +46,53 @@ QString SectionName(int n)
 }
 
 // Sections stay numbered without a gap, so a reader stops at the first missing one.
-void Renumber(IniFile& ini, QList<QPair<QString, MountPlace>> places)
+void Renumber(IniFile& ini, const Places& places)
 {
     ini.eraseSections(IsPlaceSection);
     for (int n = 0; n < places.size(); ++n) {
         const QString section = SectionName(n + 1);
-        const MountPlace& p = places[n].second;
-        ini.writeString(section, QStringLiteral("Path"), places[n].first);
-        ini.writeString(section, QStringLiteral("MountPoint"), p.mountPoint);
-        ini.writeString(section, QStringLiteral("Source"), p.source);
-        ini.writeString(section, QStringLiteral("Type"), p.type);
+        const RememberedFolder& f = places[n];
+        ini.writeString(section, QStringLiteral("Path"), f.folder);
+        ini.writeString(section, QStringLiteral("MountPoint"), f.place.mountPoint);
+        ini.writeString(section, QStringLiteral("Source"), f.place.source);
+        ini.writeString(section, QStringLiteral("Type"), f.place.type);
+        if (!f.identity) continue;
+        ini.writeString(section, QStringLiteral("Device"), QString::number(f.identity->device));
+        ini.writeString(section, QStringLiteral("Inode"), QString::number(f.identity->inode));
+        ini.writeString(section, QStringLiteral("Link"),
+                        f.identity->throughLink ? QStringLiteral("1") : QStringLiteral("0"));
     }
 }
 
-QList<QPair<QString, MountPlace>> ReadPlaces(const IniFile& ini)
+// The folder as it was learnt; none where the keys are missing (a file of an earlier
+// version) or hold no such value: the folder is then known by its mount alone.
+std::optional<FolderIdentity> ReadIdentity(const IniFile& ini, const QString& section)
 {
-    QList<QPair<QString, MountPlace>> places;
+    bool deviceOk = false, inodeOk = false;
+    FolderIdentity id;
+    id.exists = true;
+    id.device = ini.readString(section, QStringLiteral("Device"), {}).toULongLong(&deviceOk);
+    id.inode = ini.readString(section, QStringLiteral("Inode"), {}).toULongLong(&inodeOk);
+    const QString link = ini.readString(section, QStringLiteral("Link"), {});
+    if (!deviceOk || !inodeOk || (link != u"0" && link != u"1")) return std::nullopt;
+    id.throughLink = link == u"1";
+    return id;
+}
+
+Places ReadPlaces(const IniFile& ini)
+{
+    Places places;
     for (int n = 1;; ++n) {
         const QString section = SectionName(n);
         const QString path = ini.readString(section, QStringLiteral("Path"), {});
         if (path.isEmpty()) break;
-        const QPair<QString, MountPlace> place{
-            path,
-            {ini.readString(section, QStringLiteral("MountPoint"), {}),
-             ini.readString(section, QStringLiteral("Source"), {}),
-             ini.readString(section, QStringLiteral("Type"), {})}};
+        const RememberedFolder f{path,
+                                 {ini.readString(section, QStringLiteral("MountPoint"), {}),
+                                  ini.readString(section, QStringLiteral("Source"), {}),
+                                  ini.readString(section, QStringLiteral("Type"), {})},
+                                 ReadIdentity(ini, section)};
         // A value no folder can have is no place: nothing is known of that folder.
-        if (Bounded(place.first, place.second)) places.append(place);
+        if (Bounded(f.folder, f.place)) places.append(f);
     }
     return places;
 }
@@ -90,19 +112,32 @@ template <class Change> bool Update(Change change)
     IniFile ini(FolderPlacesPath(), kPlacesFileBytes);
     if (ini.path().isEmpty()) return true;
     if (!ini.load()) return false;
-    QList<QPair<QString, MountPlace>> places = ReadPlaces(ini);
-    const QList<QPair<QString, MountPlace>> before = places;
+    Places places = ReadPlaces(ini);
+    const Places before = places;
     change(places);
     if (places == before) return true;
     Renumber(ini, places);
     return ini.save();
 }
 
-qsizetype IndexOf(const QList<QPair<QString, MountPlace>>& places, const QString& folder)
+qsizetype IndexOf(const Places& places, const QString& folder)
 {
     for (qsizetype k = 0; k < places.size(); ++k)
-        if (places[k].first.compare(folder, Qt::CaseInsensitive) == 0) return k;
+        if (places[k].folder.compare(folder, Qt::CaseInsensitive) == 0) return k;
     return -1;
+}
+
+// Whether `now` is still the folder learnt as `learnt` on a file system of `type`. A link
+// the user chose on purpose (a mirror path "~/USB" leading to the mounted disk) is fine as
+// long as it leads to the same folder; a link where there was none is somebody else's
+// doing. A new inode number on another device says nothing: a drive that comes back under
+// another device number is known by its mount.
+bool StillTheLearntFolder(const FolderIdentity& learnt, const FolderIdentity& now,
+                          const QString& type)
+{
+    if (now.throughLink && !learnt.throughLink) return false;
+    if (!learnt.exists || !now.exists || now.device != learnt.device) return true;
+    return now.inode == learnt.inode || !KeepsInodeNumbers(type);
 }
 
 } // namespace
@@ -114,40 +149,67 @@ QString FolderPlacesPath()
     return SettingsDir.isEmpty() ? QString() : SettingsDir + u"Velv_places.ini";
 }
 
-MountPlace RememberedPlace(const QString& folder)
+RememberedFolder RememberedFolderOf(const QString& folder)
 {
     QMutexLocker lock(&gPlacesMutex);
     IniFile ini(FolderPlacesPath(), kPlacesFileBytes);
     if (folder.isEmpty() || ini.path().isEmpty() || !ini.load()) return {};
-    const QList<QPair<QString, MountPlace>> places = ReadPlaces(ini);
+    const Places places = ReadPlaces(ini);
     const qsizetype k = IndexOf(places, folder);
-    return k < 0 ? MountPlace{} : places[k].second;
+    return k < 0 ? RememberedFolder{} : places[k];
+}
+
+MountPlace RememberedPlace(const QString& folder)
+{
+    return RememberedFolderOf(folder).place;
 }
 
 PlaceCheck CheckFolderPlace(const QString& folder)
 {
-    const MountPlace remembered = RememberedPlace(folder);
-    if (remembered.isEmpty()) return PlaceCheck::Unknown;
+    const RememberedFolder remembered = RememberedFolderOf(folder);
+    if (remembered.place.isEmpty()) return PlaceCheck::Unknown;
     const MountPlace now = MountPlaceOf(folder);
     if (now.isEmpty()) return PlaceCheck::Unknown;
-    return now == remembered ? PlaceCheck::Same : PlaceCheck::Moved;
+    if (now != remembered.place) return PlaceCheck::Moved;
+    // Paths are matched ignoring case, yet two that differ in case only are two folders here:
+    // which folder was learnt is known only for the spelling it was learnt under.
+    if (remembered.identity && remembered.folder == folder &&
+        !StillTheLearntFolder(*remembered.identity, FolderIdentityOf(folder), now.type))
+        return PlaceCheck::Moved;
+    return PlaceCheck::Same;
 }
 
 bool RememberFolderPlaces(const QStringList& folders)
 {
-    QList<QPair<QString, MountPlace>> found;
+    Places found;
     for (const QString& folder : folders) {
         const MountPlace place = MountPlaceOf(folder);
-        if (Storable(folder, place)) found.append({folder, place});
+        if (!Storable(folder, place)) continue;
+        // A folder not made yet is known by its mount alone until a later run finds it.
+        const FolderIdentity id = FolderIdentityOf(folder);
+        found.append({folder, place, id.exists ? std::optional(id) : std::nullopt});
     }
-    return Update([&](QList<QPair<QString, MountPlace>>& places) {
-        for (const auto& f : std::as_const(found)) {
-            const qsizetype k = IndexOf(places, f.first);
+    return Update([&](Places& places) {
+        for (const RememberedFolder& f : std::as_const(found)) {
+            const qsizetype k = IndexOf(places, f.folder);
             if (k < 0)
                 places.append(f);
             else
-                places[k].second = f.second;
+                places[k] = f;
         }
+    });
+}
+
+bool RememberMadeFolder(const QString& folder)
+{
+    const FolderIdentity made = FolderIdentityOf(folder);
+    if (!made.exists) return true;
+    return Update([&](Places& places) {
+        const qsizetype k = IndexOf(places, folder);
+        if (k < 0 || places[k].folder != folder || !places[k].identity) return;
+        // A link where none was learnt is never taken on, even from a run of ours.
+        if (made.throughLink && !places[k].identity->throughLink) return;
+        places[k].identity = made;
     });
 }
 
@@ -163,7 +225,7 @@ QStringList FoldersOf(const TDataRec& rec)
 
 bool ForgetFolderPlaces(const QStringList& folders)
 {
-    return Update([&](QList<QPair<QString, MountPlace>>& places) {
+    return Update([&](Places& places) {
         for (const QString& folder : folders) {
             const qsizetype k = IndexOf(places, folder);
             if (k >= 0) places.removeAt(k);

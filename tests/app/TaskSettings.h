@@ -3,6 +3,7 @@
 // revision copy and a mirror, optionally a sync copy, set up and saved.
 
 #include "settings/DataRec.h"
+#include "settings/FolderPlaces.h"
 #include "settings/SystemSettings.h"
 
 #include <QList>
@@ -40,6 +41,9 @@ inline bool WriteTaskSettings(const QList<TaskBackup>& backups)
             rec.SubFoldercopyop1 = true;
         }
         DataRecList.replace(index, rec);
+        // As the property dialog does for folders typed anew: a test's folders made afresh
+        // under earlier names are not the folders an earlier run learnt.
+        ForgetFolderPlaces(FoldersOf(rec));
     }
     SystemSettings = TSystemSettings{};
     SystemSettings.SetupDoneF = true;

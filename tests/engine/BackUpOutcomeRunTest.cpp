@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/FolderPlaces.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -44,6 +45,8 @@ TEST_F(BackUpOutcomeRun, EachWayARunEndsIsKeptPerBackup)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(BackUpOutcomePath());
+        // Each case's folders are new ones under the same names: a backup set up afresh.
+        QFile::remove(FolderPlacesPath());
         const QString t = MakeTempDir(u"t"_s), m = MakeTempDir(u"m"_s);
         const QString root = MakeTempDir(u"root"_s);
         WriteFile(t + u"a.txt", "a");

@@ -5,11 +5,14 @@
 
 #include "EngineTrees.h"
 #include "JobRun.h"
+#include "TreeTools.h"
 #include "common/TestSupport.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
 #include "settings/FolderPlaces.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,16 +52,24 @@ void RememberElsewhere(const QString& folder)
     ASSERT_EQ(CheckFolderPlace(folder), PlaceCheck::Moved);
 }
 
+// The rows of each table below are named by their `name`, in test names and in failures.
+template <class Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
 struct MovedCase
 {
     const char* name;
     int moved; // 0 the target, 1 the mirror, 2 the revision folder
 };
-
-void PrintTo(const MovedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // The places are kept in the settings folder, which the program resolves at start.
 class WithSettingsFolder
@@ -117,7 +128,309 @@ TEST_P(MovedFolder, IsNotConnectedAndNothingIsCopiedOrDeleted)
 INSTANTIATE_TEST_SUITE_P(Folders, MovedFolder,
                          ::testing::Values(MovedCase{"target", 0}, MovedCase{"mirror", 1},
                                            MovedCase{"revisions", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
+
+// ---- the roots are the folders the user chose -------------------------------------------
+// A destination others can write to: between two runs a co-worker replaces a root with a
+// link to a folder of the user's, or with another folder on the same drive. The root is
+// then not connected, as a drive that is not there: nothing is written into or deleted from
+// whatever stands there now.
+
+// Every name, size, time, mode and byte below `root`.
+QString Fingerprint(const QString& root)
+{
+    const QList<TreeEntry> tree = ListTree(root);
+    QCryptographicHash bytes(QCryptographicHash::Sha1);
+    for (const TreeEntry& e : tree)
+        if (!e.name.endsWith(u'/')) bytes.addData(ReadFile(root + e.name));
+    return DescribeTree(tree) + QString::fromLatin1(bytes.result().toHex());
+}
+
+// Folders of the running test alone, below one made afresh for it: the links a test plants
+// go with that folder, never through a shared name made afresh later, which would empty the
+// folder the link leads to.
+class OwnFolders
+{
+public:
+    OwnFolders()
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        mBase = MakeTempDir(u"roots/"_s + QString::fromUtf8(test->test_suite_name()) + u'.' +
+                            QString::fromUtf8(test->name()));
+    }
+    QString operator()(const QString& name) const
+    {
+        QDir().mkpath(mBase + name);
+        return mBase + name + u'/';
+    }
+
+private:
+    QString mBase;
+};
+
+// The user's own folder that a planted link points at.
+QString VictimFolder(const OwnFolders& folder)
+{
+    const QString victim = folder(u"victim"_s);
+    WriteFile(victim + u"a.txt", "the user's own a", DaysAgo(5));
+    WriteFile(victim + u"keep.txt", "the user's own", DaysAgo(5));
+    WriteFile(victim + u"own/private.txt", "private", DaysAgo(5));
+    return victim;
+}
+
+// Moves `folder` aside and puts a link to `to` at its path; the folder aside is answered.
+QString ReplaceByLink(const QString& folder, const QString& to)
+{
+    const QString path = WithoutTrailingSlash(folder);
+    EXPECT_TRUE(QDir().rename(path, path + u".aside"));
+    EXPECT_TRUE(QFile::link(WithoutTrailingSlash(to), path));
+    return path + u".aside/";
+}
+
+QString ReplaceByNewFolder(const QString& folder)
+{
+    const QString path = WithoutTrailingSlash(folder);
+    EXPECT_TRUE(QDir().rename(path, path + u".aside"));
+    EXPECT_TRUE(QDir().mkdir(path));
+    WriteFile(folder + u"new.txt", "someone else's", DaysAgo(3));
+    return path + u".aside/";
+}
+
+bool InodesKeptAt(const QString& folder)
+{
+    return KeepsInodeNumbers(MountPlaceOf(folder).type);
+}
+
+struct ReplacedCase
+{
+    const char* name;
+    bool target; // else the mirror
+    bool link;   // else another folder made in its place
+};
+
+class ReplacedRoot : public ::testing::TestWithParam<ReplacedCase>, private WithSettingsFolder
+{
+};
+
+TEST_P(ReplacedRoot, IsNotConnectedAndNothingIsTouched)
+{
+    const ReplacedCase& c = GetParam();
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), m = folder(u"m"_s);
+    if (!c.link && !InodesKeptAt(t)) GTEST_SKIP() << "the file system numbers folders anew";
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    WriteFile(t + u"sub/b.txt", "b", DaysAgo(2));
+    SetRecords({MirrorRecord(t, m, true)});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    DataRecList.update(0, [](TDataRec& r) { r.LastBackUp.clear(); });
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+
+    const QString replaced = c.target ? t : m;
+    const QString victim = VictimFolder(folder);
+    const QString aside = c.link ? ReplaceByLink(replaced, victim) : ReplaceByNewFolder(replaced);
+    const QString other = c.target ? m : t;
+    const QString now = c.link ? victim : replaced;
+    const QString before = Fingerprint(now) + Fingerprint(aside) + Fingerprint(other);
+
+    const JobOutcome out = RunJob({});
+
+    EXPECT_TRUE(out.logged.contains(u"Error:" + replaced + kNotConnected))
+        << out.dump().toStdString();
+    EXPECT_EQ(Fingerprint(now) + Fingerprint(aside) + Fingerprint(other), before);
+    EXPECT_EQ(out.copied + out.deletedFiles, 0);
+    EXPECT_EQ(out.outcomes, QList<RunOutcome>{RunOutcome::Failed});
+    EXPECT_TRUE(GetDataRec(0).LastBackUp.isEmpty()) << "the backup must not be marked done";
+    EXPECT_EQ(CheckFolderPlace(replaced), PlaceCheck::Moved) << "the chosen folder is kept";
+
+    ASSERT_TRUE(ForgetFolderPlaces({replaced})); // the user says it is theirs
+    EXPECT_EQ(RunJob({}).errors, 0);
+    EXPECT_EQ(CheckFolderPlace(replaced), PlaceCheck::Same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, ReplacedRoot,
+                         ::testing::Values(ReplacedCase{"mirror_now_a_link", false, true},
+                                           ReplacedCase{"target_now_a_link", true, true},
+                                           ReplacedCase{"mirror_made_anew", false, false},
+                                           ReplacedCase{"target_made_anew", true, false}),
+                         CaseName);
+
+// Leaves the places file as a version that knew only the mounts wrote it.
+void ForgetWhichFolders()
+{
+    IniFile ini(FolderPlacesPath());
+    ASSERT_TRUE(ini.load());
+    for (int n = 1; ini.hasKey(u"Folder"_s + QString::number(n), u"Path"_s); ++n) {
+        const QString section = u"Folder"_s + QString::number(n);
+        QStringList kept;
+        for (const QString& key : {u"Path"_s, u"MountPoint"_s, u"Source"_s, u"Type"_s})
+            kept << ini.readString(section, key, {});
+        ini.eraseSection(section);
+        for (const QString& key : {u"Path"_s, u"MountPoint"_s, u"Source"_s, u"Type"_s})
+            ini.writeString(section, key, kept.takeFirst());
+    }
+    ASSERT_TRUE(ini.save());
+}
+
+class LinkedRoot : public ::testing::TestWithParam<bool>, private WithSettingsFolder
+{
+};
+
+class RootTwins : public ::testing::Test, private WithSettingsFolder
+{
+};
+
+// A mirror path the user made a link on purpose ("~/USB" leading to the mounted disk) keeps
+// working, also with a places file from before the folders were told apart, for as long as
+// it leads to the same folder; pointed at another folder it is not connected.
+TEST_P(LinkedRoot, KeepsWorkingWhileItLeadsToTheSameFolder)
+{
+    const bool oldPlacesFile = GetParam();
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), disk = folder(u"disk"_s);
+    const QString m = folder(u"usb"_s);
+    ASSERT_TRUE(QDir(m).removeRecursively());
+    ASSERT_TRUE(QFile::link(WithoutTrailingSlash(disk), WithoutTrailingSlash(m)));
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    SetRecords({MirrorRecord(t, m, true)});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    if (oldPlacesFile) ForgetWhichFolders();
+    ASSERT_EQ(RememberedFolderOf(m).identity.has_value(), !oldPlacesFile);
+
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+    const JobOutcome again = RunJob({});
+    EXPECT_EQ(again.errors, 0) << again.dump().toStdString();
+    EXPECT_EQ(ReadFile(disk + u"a.txt"), "a2");
+    ASSERT_TRUE(RememberedFolderOf(m).identity.has_value()) << "learnt at its good run";
+    EXPECT_TRUE(RememberedFolderOf(m).identity->throughLink);
+
+    if (!InodesKeptAt(disk)) GTEST_SKIP() << "the file system numbers folders anew";
+    const QString victim = VictimFolder(folder);
+    ASSERT_TRUE(QFile::remove(WithoutTrailingSlash(m)));
+    ASSERT_TRUE(QFile::link(WithoutTrailingSlash(victim), WithoutTrailingSlash(m)));
+    const QString before = Fingerprint(victim);
+    const JobOutcome elsewhere = RunJob({});
+    EXPECT_TRUE(elsewhere.logged.contains(u"Error:" + m + kNotConnected))
+        << elsewhere.dump().toStdString();
+    EXPECT_EQ(Fingerprint(victim), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, LinkedRoot, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "old_places_file" : "places_file");
+});
+
+// Two backups whose mirrors differ in case only: two folders here, though the places file
+// matches paths ignoring case. Neither is taken for the other.
+TEST_F(RootTwins, DifferingInCaseOnlyAreNotTakenForEachOther)
+{
+    const QString parent = MakeTempDir(u"twins"_s);
+    const QString t1 = MakeTempDir(u"t1"_s), t2 = MakeTempDir(u"t2"_s);
+    WriteFile(t1 + u"a.txt", "a", DaysAgo(2));
+    WriteFile(t2 + u"b.txt", "b", DaysAgo(2));
+    TDataRec upper = MirrorRecord(t1, parent + u"Copy/", true);
+    TDataRec lower = MirrorRecord(t2, parent + u"copy/", true);
+    lower.BackUpName = u"C"_s;
+    SetRecords({upper, lower});
+    for (int run = 0; run < 2; ++run) {
+        const JobOutcome out = RunJob({.all = true});
+        EXPECT_EQ(out.errors, 0) << "run " << run << "\n" << out.dump().toStdString();
+    }
+}
+
+struct MadeCase
+{
+    const char* name;
+    int root; // 0 the mirror, 1 the revision folder, 2 the second sync folder
+};
+
+class RootMadeAgain : public ::testing::TestWithParam<MadeCase>, private WithSettingsFolder
+{
+};
+
+// The user moved a folder of a backup away; the next run makes it again and is stopped (or
+// killed) before it ends. The folder it made is the user's, not another put there: the run
+// after that uses it.
+TEST_P(RootMadeAgain, ByAnUnfinishedRunIsStillTheFolderChosen)
+{
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), made = folder(u"made"_s);
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    TDataRec rec = GetParam().root == 2 ? SyncRecord(t, made) : MirrorRecord(t, made, true);
+    if (GetParam().root == 1) {
+        rec = MirrorRecord(t, folder(u"m"_s), true);
+        rec.RevisionCopyF = true;
+        rec.RevisionPath = made;
+    }
+    SetRecords({rec});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    // Kept aside, so the folder made again cannot get its number.
+    ASSERT_TRUE(QDir().rename(WithoutTrailingSlash(made), WithoutTrailingSlash(made) + u".old"));
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+
+    const JobOutcome stopped = RunJob({.onLine = [&](const QString&) {
+        if (QFileInfo::exists(made)) RequestStop();
+    }});
+    ASSERT_TRUE(QFileInfo::exists(made)) << stopped.dump().toStdString();
+    ASSERT_EQ(stopped.outcomes, QList<RunOutcome>{RunOutcome::Stopped})
+        << stopped.dump().toStdString();
+
+    const JobOutcome next = RunJob({});
+    EXPECT_EQ(next.errors, 0) << next.dump().toStdString();
+    EXPECT_EQ(CheckFolderPlace(made), PlaceCheck::Same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, RootMadeAgain,
+                         ::testing::Values(MadeCase{"mirror", 0}, MadeCase{"revisions", 1},
+                                           MadeCase{"sync", 2}),
+                         CaseName);
+
+struct SwapCase
+{
+    const char* name;
+    const char16_t* at; // the swap comes with the first line holding this
+    bool refused;       // by the run during which it comes
+};
+
+class RootReplacedDuringRun : public ::testing::TestWithParam<SwapCase>, private WithSettingsFolder
+{
+};
+
+// The swap made while a run is under way. Between the check and the opening of the mirror,
+// it is not the folder checked; after the run's last look at the mirror, the run's copies
+// went into the folder it had opened, and what it learns is not the link. Either way the
+// next run finds a root that is not the one chosen.
+TEST_P(RootReplacedDuringRun, ReachesNothingAndIsNotLearnt)
+{
+    const SwapCase& c = GetParam();
+    const OwnFolders folder;
+    const QString t = folder(u"t"_s), m = folder(u"m"_s);
+    WriteFile(t + u"a.txt", "a", DaysAgo(2));
+    SetRecords({MirrorRecord(t, m, true)});
+    ASSERT_EQ(RunJob({}).errors, 0);
+    WriteFile(t + u"a.txt", "a2", DaysAgo(1));
+    const QString victim = VictimFolder(folder);
+    const QString before = Fingerprint(victim);
+
+    QString aside;
+    const JobOutcome swapped = RunJob({.onLine = [&](const QString& line) {
+        if (aside.isEmpty() && line.contains(QStringView(c.at))) aside = ReplaceByLink(m, victim);
+    }});
+    ASSERT_FALSE(aside.isEmpty()) << swapped.dump().toStdString();
+    EXPECT_EQ(swapped.logged.contains(u"Error:" + m + kNotConnected), c.refused)
+        << swapped.dump().toStdString();
+    EXPECT_EQ(ReadFile(aside + u"a.txt"), c.refused ? "a" : "a2");
+    EXPECT_EQ(Fingerprint(victim), before);
+    EXPECT_FALSE(RememberedFolderOf(m).identity.value_or(FolderIdentity{}).throughLink);
+
+    const JobOutcome next = RunJob({});
+    EXPECT_TRUE(next.logged.contains(u"Error:" + m + kNotConnected)) << next.dump().toStdString();
+    EXPECT_EQ(Fingerprint(victim), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, RootReplacedDuringRun,
+                         ::testing::Values(SwapCase{"before_the_mirror_is_opened",
+                                                    u"のﾐﾗｰﾘﾝｸﾞ削除をしています", true},
+                                           SwapCase{"after_the_last_look", u"ｺﾋﾟｰ] ", false}),
+                         CaseName);
 
 struct DeletionCase
 {
@@ -126,11 +439,6 @@ struct DeletionCase
     int removed; // from the target before the second run
     bool asked;  // the deletion pass asks first
 };
-
-void PrintTo(const DeletionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class EmptyingDeletion : public ::testing::TestWithParam<DeletionCase>
 {
@@ -187,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, EmptyingDeletion,
                                            DeletionCase{"more_than_half_of_many", 150, 120, true},
                                            DeletionCase{"more_than_half_of_few", 60, 50, false},
                                            DeletionCase{"less_than_half", 300, 120, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // Real mounts: a tmpfs stands for the share. Root only.
 class Mounted : public ::testing::Test, private WithSettingsFolder

@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "dialogs/FolderSelectForm.h"
 #include "dialogs/PropatyForm.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
 #include "platform/StandardFolders.h"
@@ -257,9 +258,10 @@ TEST_F(PropertyDialogTest, TextsAreStoredCleaned)
 
 // ---- the commit's checks --------------------------------------------------------------
 
-// A folder found on another drive than at its last good run is asked about once (default
-// No): Yes takes the drive it is on now. A folder typed anew loses whatever was remembered
-// for it, so its next good run remembers it.
+// A folder found on another drive than at its last good run, or that is no longer the folder
+// it was there (a link now, where there was none), is asked about once (default No): Yes
+// takes the folder as it is now. A folder typed anew loses whatever was remembered for it,
+// so its next good run remembers it.
 TEST_F(PropertyDialogTest, FolderOnAnotherDriveIsConfirmedAndATypedOneStartsAfresh)
 {
     const auto rememberElsewhere = [](const QString& folder) {
@@ -267,32 +269,48 @@ TEST_F(PropertyDialogTest, FolderOnAnotherDriveIsConfirmedAndATypedOneStartsAfre
         IniFile ini(FolderPlacesPath());
         ASSERT_TRUE(ini.load());
         for (int n = 1; ini.hasKey(u"Folder" + QString::number(n), QStringLiteral("Path")); ++n)
-            ini.writeString(u"Folder" + QString::number(n), QStringLiteral("Source"),
-                            QStringLiteral("nas:/cad"));
+            if (ini.readString(u"Folder" + QString::number(n), QStringLiteral("Path"), {}) ==
+                folder)
+                ini.writeString(u"Folder" + QString::number(n), QStringLiteral("Source"),
+                                QStringLiteral("nas:/cad"));
         ASSERT_TRUE(ini.save());
+    };
+    // The user moved the folder on the same drive and left a link where it was.
+    const auto replaceByLink = [](const QString& folder) {
+        ASSERT_TRUE(RememberFolderPlaces({folder}));
+        const QString path = WithoutTrailingSlash(folder);
+        ASSERT_TRUE(QDir().rename(path, path + u".moved"));
+        ASSERT_TRUE(QFile::link(path + u".moved", path));
     };
     const QString savedSettingsDir = SettingsDir;
     SettingsDir = MakeTempDir(QStringLiteral("settings"));
-    for (const Answer answer : {Answer::No, Answer::Yes}) {
-        QFile::remove(FolderPlacesPath());
-        const int index = addBackUp(QStringLiteral("A"));
-        const QString target = DataRecList.at(index).TagetDir;
-        const QString revisions = MakeTempDir(QStringLiteral("r"));
-        rememberElsewhere(target);
-        rememberElsewhere(revisions);
-        auto d = open(index);
-        click(*d, "OtherCopychk");
-        Type(box(*d, "RevisionPathBox"), revisions);
-        ScopedResponder responder({answer});
-        click(*d, "OKB");
+    int round = 0;
+    for (const bool byLink : {false, true}) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            QFile::remove(FolderPlacesPath());
+            // A folder of each round's own: a link left by a round is not made a target again.
+            const QString target = MakeTempDir(u"moved" + QString::number(++round));
+            const int index = addBackUp(QStringLiteral("A"), target);
+            const QString revisions = MakeTempDir(QStringLiteral("r"));
+            if (byLink)
+                replaceByLink(target);
+            else
+                rememberElsewhere(target);
+            rememberElsewhere(revisions);
+            auto d = open(index);
+            click(*d, "OtherCopychk");
+            Type(box(*d, "RevisionPathBox"), revisions);
+            ScopedResponder responder({answer});
+            click(*d, "OKB");
 
-        ASSERT_EQ(responder.requests().size(), 1);
-        EXPECT_TRUE(responder.requests().first().defaultNo);
-        EXPECT_TRUE(responder.requests().first().text.startsWith(target + u'\r'));
-        EXPECT_EQ(CheckFolderPlace(target),
-                  answer == Answer::Yes ? PlaceCheck::Same : PlaceCheck::Moved);
-        EXPECT_TRUE(RememberedPlace(revisions).isEmpty());
-        DataRecList.clear();
+            ASSERT_EQ(responder.requests().size(), 1) << byLink;
+            EXPECT_TRUE(responder.requests().first().defaultNo);
+            EXPECT_TRUE(responder.requests().first().text.startsWith(target + u'\r'));
+            EXPECT_EQ(CheckFolderPlace(target),
+                      answer == Answer::Yes ? PlaceCheck::Same : PlaceCheck::Moved);
+            EXPECT_TRUE(RememberedPlace(revisions).isEmpty());
+            DataRecList.clear();
+        }
     }
     SettingsDir = savedSettingsDir;
 }

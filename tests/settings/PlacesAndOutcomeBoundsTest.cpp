@@ -43,6 +43,32 @@ TEST_F(PlacesAndOutcomeBounds, AValueNoSoundFileHoldsIsNotTaken)
     EXPECT_LE(o.Notified.size(), 16);
 }
 
+// Which folder a path named is told by three keys a version that knew only the mounts did
+// not write: without them, or with a value no folder has, the folder is known by its mount
+// alone, never refused for it.
+TEST_F(PlacesAndOutcomeBounds, AFolderIsToldApartOnlyBySoundValues)
+{
+    const auto section = [](int n, const QByteArray& path,
+                            const QByteArray& identity) -> QByteArray {
+        return "[Folder" + QByteArray::number(n) + "]\nPath=" + path +
+               "\nMountPoint=/srv\nSource=nas:/a\nType=nfs\n" + identity;
+    };
+    WriteFile(
+        FolderPlacesPath(),
+        section(1, "/srv/sound/", "Device=41\nInode=7\nLink=1\n") + section(2, "/srv/old/", {}) +
+            section(3, "/srv/long/", "Device=" + Repeated("9", 1 << 20) + "\nInode=7\nLink=0\n") +
+            section(4, "/srv/link/", "Device=41\nInode=7\nLink=yes\n") +
+            section(5, "/srv/minus/", "Device=-1\nInode=7\nLink=0\n"));
+    const RememberedFolder sound = RememberedFolderOf(u"/srv/sound/"_s);
+    ASSERT_TRUE(sound.identity.has_value());
+    EXPECT_EQ(*sound.identity, (FolderIdentity{true, 41, 7, true}));
+    for (const QString& f : {u"/srv/old/"_s, u"/srv/long/"_s, u"/srv/link/"_s, u"/srv/minus/"_s}) {
+        const RememberedFolder r = RememberedFolderOf(f);
+        EXPECT_EQ(r.place.source, u"nas:/a"_s) << f.toStdString();
+        EXPECT_FALSE(r.identity.has_value()) << f.toStdString();
+    }
+}
+
 // A file many times larger than thousands of backups need (here 5 MB) is not read line by
 // line.
 TEST_F(PlacesAndOutcomeBounds, AFileFarLargerThanASoundOneIsNotRead)

@@ -65,8 +65,14 @@ void RemoveTree(const QString& root)
 
 void CopyTree(const QString& from, const QString& to)
 {
-    // Into the emptied folder rather than in its place: it may be a mount point.
-    RemoveTree(to);
+    // Into the emptied folder rather than in its place: it may be a mount point, and a
+    // folder made anew in its place is another folder, which a backup refuses to use.
+    if (QFileInfo::exists(to)) {
+        QProcess::execute(QStringLiteral("chmod"),
+                          {QStringLiteral("-R"), QStringLiteral("u+rwx"), to});
+        QProcess::execute(QStringLiteral("find"), {to, QStringLiteral("-mindepth"),
+                                                   QStringLiteral("1"), QStringLiteral("-delete")});
+    }
     QDir().mkpath(to);
     QString source = from;
     if (!source.endsWith(u'/')) source += u'/';

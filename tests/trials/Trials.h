@@ -29,7 +29,8 @@ struct Snapshot
 };
 Snapshot TakeSnapshot(const QString& root);
 
-// Replaces `to` with a copy of `from` (modes and nanosecond times kept).
+// Makes `to` a copy of `from` (modes and nanosecond times kept); `to` itself stays the
+// folder it was.
 void CopyTree(const QString& from, const QString& to);
 void RemoveTree(const QString& root);
 // Bytes in use on the file system that holds `folder`.
