@@ -548,6 +548,10 @@ TEST_F(SwapTrialWorld, AMirrorFolderReplacedByALinkIsRefused)
                                   run.copied));
         world.Check(faults, where, touched);
         Counted(faultsBefore);
+        // The user puts the mirror back as it was: the folder the program knows, not a new
+        // one in its place, which it would rightly refuse as well.
+        QFile::remove(m.chopped(1));
+        QDir().rename(m.chopped(1) + u".moved"_s, m.chopped(1));
     }
     Report("MirrorRootLink", replaced);
 }
