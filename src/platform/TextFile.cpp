@@ -7,8 +7,8 @@
 #include <QMutex>
 #include <QStringDecoder>
 #include <algorithm>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <utility>
 
