@@ -29,7 +29,7 @@ QList<RestoreItem> PlanElsewhere(QWidget* parent, const QStringList& files, cons
         InfoBox(QStringLiteral("復元元と同じﾌｫﾙﾀﾞには復元できません。"));
         return {};
     }
-    QList<RestoreItem> plan = RestorePlanInto(files, folder);
+    QList<RestoreItem> plan = RestorePlanInto(files, folder, rec);
     QStringList present;
     for (const RestoreItem& item : std::as_const(plan))
         if (ProbePath(item.destination) != Existence::Missing) present.append(item.destination);

@@ -98,26 +98,34 @@ QString RestoreDestination(const QString& file, const TDataRec& rec)
     return WithTrailingBackslash(rec.TagetDir) + holder.mid(revisionPath.size()) + FileNameOf(file);
 }
 
+namespace {
+
+// The folder the user chose that a saved copy lies in: the mirror or the revision path.
+QString SavedRoot(const QString& file, const TDataRec& rec)
+{
+    return WithTrailingBackslash(IsInMirror(file, rec) ? rec.MirrorPath : rec.RevisionPath);
+}
+
+} // namespace
+
 QList<RestoreItem> RestorePlan(const QStringList& files, const TDataRec& rec)
 {
     QList<RestoreItem> items;
     for (const QString& file : files) {
         const QString destination = RestoreDestination(file, rec);
-        const QString from = IsInMirror(file, rec) ? rec.MirrorPath : rec.RevisionPath;
         if (!destination.isEmpty())
-            items.append({file, destination, WithTrailingBackslash(from),
-                          WithTrailingBackslash(rec.TagetDir)});
+            items.append(
+                {file, destination, SavedRoot(file, rec), WithTrailingBackslash(rec.TagetDir)});
     }
     return items;
 }
 
-QList<RestoreItem> RestorePlanInto(const QStringList& files, const QString& folder)
+QList<RestoreItem> RestorePlanInto(const QStringList& files, const QString& folder,
+                                   const TDataRec& rec)
 {
     QList<RestoreItem> items;
     for (const QString& file : files)
-        items.append({file,
-                      WithTrailingBackslash(folder) + FileNameOf(file),
-                      {},
+        items.append({file, WithTrailingBackslash(folder) + FileNameOf(file), SavedRoot(file, rec),
                       WithTrailingBackslash(folder)});
     return items;
 }

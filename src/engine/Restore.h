@@ -42,8 +42,9 @@ struct RestoreItem
 
 // Each saved file with its place in the target; files without one are left out.
 QList<RestoreItem> RestorePlan(const QStringList& files, const TDataRec& rec);
-// Each saved file by its name into `folder`, a place the user chose.
-QList<RestoreItem> RestorePlanInto(const QStringList& files, const QString& folder);
+// Each saved file of `rec` by its name into `folder`, a place the user chose.
+QList<RestoreItem> RestorePlanInto(const QStringList& files, const QString& folder,
+                                   const TDataRec& rec);
 
 struct RestoreOutcome
 {

@@ -92,9 +92,10 @@ TEST(PlantedLinks, RevisionCleanUpRemovesALinkAsALink)
 // folder fails the restore, and the private folder is neither read nor changed.
 TEST(PlantedLinks, ARestoreNeitherReadsNorWritesThroughALink)
 {
-    for (const bool swapTarget : {false, true}) {
+    enum Swapped { SavedCopy, TargetFolder, SavedCopyRestoredElsewhere };
+    for (const Swapped swapped : {SavedCopy, TargetFolder, SavedCopyRestoredElsewhere}) {
         const QString target = MakeTempDir(u"target"_s), revs = MakeTempDir(u"revs"_s);
-        const QString victim = MakeTempDir(u"private"_s);
+        const QString victim = MakeTempDir(u"private"_s), elsewhere = MakeTempDir(u"picked"_s);
         const QString saved = revs + u"x/BackUp 2024_05_01/f.dwg"_s;
         WriteFile(saved, "saved");
         WriteFile(target + u"x/f.dwg", "current");
@@ -102,18 +103,22 @@ TEST(PlantedLinks, ARestoreNeitherReadsNorWritesThroughALink)
         TDataRec rec;
         rec.TagetDir = target;
         rec.RevisionPath = revs;
-        const QList<RestoreItem> plan = RestorePlan({saved}, rec);
+        const QList<RestoreItem> plan = swapped == SavedCopyRestoredElsewhere
+                                            ? RestorePlanInto({saved}, elsewhere, rec)
+                                            : RestorePlan({saved}, rec);
         ASSERT_EQ(plan.size(), 1);
-        const QString swapped = swapTarget ? target + u"x/"_s : revs + u"x/BackUp 2024_05_01/"_s;
-        QDir(WithoutTrailingSlash(swapped) + u".moved").removeRecursively();
-        SwapForLink(swapped, victim);
+        const QString folder =
+            swapped == TargetFolder ? target + u"x/"_s : revs + u"x/BackUp 2024_05_01/"_s;
+        QDir(WithoutTrailingSlash(folder) + u".moved").removeRecursively();
+        SwapForLink(folder, victim);
 
         const RestoreOutcome outcome = RestoreItems(plan);
 
-        EXPECT_TRUE(outcome.restored.isEmpty()) << swapTarget;
-        EXPECT_EQ(Names(victim), QStringList({u"f.dwg"_s})) << swapTarget;
-        EXPECT_EQ(ReadFile(victim + u"f.dwg"), "the user's own") << swapTarget;
-        if (!swapTarget) {
+        EXPECT_TRUE(outcome.restored.isEmpty()) << swapped;
+        EXPECT_EQ(Names(victim), QStringList({u"f.dwg"_s})) << swapped;
+        EXPECT_EQ(ReadFile(victim + u"f.dwg"), "the user's own") << swapped;
+        EXPECT_TRUE(Names(elsewhere).isEmpty()) << swapped;
+        if (swapped != TargetFolder) {
             EXPECT_EQ(ReadFile(target + u"x/f.dwg"), "current");
         }
     }

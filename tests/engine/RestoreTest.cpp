@@ -251,7 +251,8 @@ TEST(RestoreFiles, IntoAChosenFolderByName)
     const QString dir = MakeTempDir(u"into"_qs);
     const QString saved = dir + u"r/x/BackUp 2024_05_01/f.dwg";
     WriteFile(saved, "saved", QDateTime::currentDateTime().addDays(-4));
-    const QList<RestoreItem> plan = RestorePlanInto({saved}, dir + u"picked");
+    const QList<RestoreItem> plan =
+        RestorePlanInto({saved}, dir + u"picked", Backup(dir, dir + u"r/"));
     ASSERT_EQ(plan.size(), 1);
     EXPECT_EQ(plan.first().destination, dir + u"picked/f.dwg");
     const RestoreOutcome outcome = RestoreItems(plan);
