@@ -16,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         e.isFile = !e.isDir;
         entries << e;
     }
+    // Read from its folder, as the walk reads it.
+    const QString path = fuzz::PutInput(QStringLiteral("BackUpData.dat"), data, size);
+    DestFolder folder;
+    OpenFolderBelow(path.left(path.lastIndexOf(u'/') + 1), {}, folder, false);
     TBackUpData record;
-    record.Load(fuzz::PutInput(QStringLiteral("BackUpData.dat"), data, size), entries);
+    record.Load(folder, entries);
     qint64 msecs = 0;
     for (const FolderEntry& e : std::as_const(entries))
         record.Find(e.name, msecs);
