@@ -18,6 +18,7 @@
 #include "RecordingHost.h"
 #include "Trials.h"
 #include "common/TestSupport.h"
+#include "settings/FolderPlaces.h"
 #include "settings/StartUp.h"
 
 #include <QDate>
@@ -137,6 +138,9 @@ public:
         for (const auto& [folder, name] : Folders())
             CopyTree(mFrozen + name, folder);
         ShareWith(mCoworker, shared);
+        // The backup's folders were made anew, and a folder made anew where a known one stood
+        // is rightly refused: the program knows none of them yet, as after choosing them.
+        QFile::remove(FolderPlacesPath());
     }
 
     // After a run, the swapper paused: the victims as they were, and no victim's bytes in the
