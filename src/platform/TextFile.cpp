@@ -149,22 +149,33 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-ReadResult ReadTextLines(const QString& path, QStringList& lines, TextDecoding* decoding)
+namespace {
+
+// A refused file (a link, a FIFO, a device, one too large) reads as one that failed.
+ReadResult ResultOf(OwnFileRead read)
 {
-    lines.clear();
-    QByteArray bytes;
-    switch (ReadOwnFile(path, bytes)) {
+    switch (read) {
     case OwnFileRead::Ok:
-        break;
+        return ReadResult::Ok;
     case OwnFileRead::Missing:
         return ReadResult::Missing;
     case OwnFileRead::NotRegular:
     case OwnFileRead::TooLarge:
     case OwnFileRead::Failed:
-        return ReadResult::Failed;
+        break;
     }
-    lines = SplitLines(DecodeText(bytes, decoding));
-    return ReadResult::Ok;
+    return ReadResult::Failed;
+}
+
+} // namespace
+
+ReadResult ReadTextLines(const QString& path, QStringList& lines, TextDecoding* decoding)
+{
+    lines.clear();
+    QByteArray bytes;
+    const ReadResult result = ResultOf(ReadOwnFile(path, bytes));
+    if (result == ReadResult::Ok) lines = SplitLines(DecodeText(bytes, decoding));
+    return result;
 }
 
 namespace {
@@ -203,19 +214,11 @@ ReadResult ReadTextLinesHeadIn(int dirFd, const QString& name, QStringList& line
 {
     lines.clear();
     QByteArray bytes;
-    switch (ReadOwnFileHeadIn(dirFd, name, bytes, cap, cut)) {
-    case OwnFileRead::Ok:
-        break;
-    case OwnFileRead::Missing:
-        return ReadResult::Missing;
-    case OwnFileRead::NotRegular:
-    case OwnFileRead::TooLarge:
-    case OwnFileRead::Failed:
-        return ReadResult::Failed;
-    }
+    const ReadResult result = ResultOf(ReadOwnFileHeadIn(dirFd, name, bytes, cap, cut));
+    if (result != ReadResult::Ok) return result;
     if (cut) KeepWholeLines(bytes);
     lines = SplitLines(DecodeText(bytes));
-    return ReadResult::Ok;
+    return result;
 }
 
 QString BrokenCopyPath(const QString& path)
