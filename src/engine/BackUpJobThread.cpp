@@ -338,9 +338,9 @@ bool TBackUpJobThread::IsCheckedFolder(const QString& folder, const FolderStamp&
     return now.device == checked.device && now.inode == checked.inode;
 }
 
-QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
+QList<FolderOnDevice> TBackUpJobThread::PlacesToLearn(const QStringList& folders)
 {
-    QStringList stayed;
+    QList<FolderOnDevice> stayed;
     for (const QString& folder : folders) {
         if (mMovedFolders.contains(folder)) return {};
         const auto seen = mConnectedDevices.constFind(folder);
@@ -349,7 +349,7 @@ QStringList TBackUpJobThread::PlacesToLearn(const QStringList& folders)
         // A root swapped for a link during the run must not become the folder the user chose.
         const FolderIdentity checked = mCheckedIdentities.value(folder);
         if (checked.exists && FolderIdentityOf(folder) != checked) return {};
-        stayed << folder;
+        stayed.append({folder, *seen});
     }
     return stayed;
 }

@@ -13,6 +13,7 @@
 #include "platform/TimeGrain.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
+#include "settings/FolderPlaces.h"
 
 #include <QHash>
 #include <QSet>
@@ -217,7 +218,7 @@ public:
     // The folders of `folders` this job found connected, all still on the device they were
     // found on: what may be remembered as their places. None when any of them moved during
     // the run (or cannot be looked at now): its place would be the bare mount folder's.
-    QStringList PlacesToLearn(const QStringList& folders);
+    QList<FolderOnDevice> PlacesToLearn(const QStringList& folders);
     // Stops every deletion of the current backup for the rest of the run: a source folder a
     // deletion compared against could no longer be looked at, or was not the folder it was.
     void StopDeletions(const QString& folder);

@@ -60,7 +60,7 @@ void TRunSequence::RunBackups()
         MarkBackUpDone(i);
         // Where its folders were from start to end is where they belong: a later run that
         // finds one of them elsewhere finds a drive or share that is not connected.
-        if (const QStringList places = mJob.PlacesToLearn(mUsedFolders); !places.isEmpty())
+        if (const auto places = mJob.PlacesToLearn(mUsedFolders); !places.isEmpty())
             RememberFolderPlaces(places);
     }
 }

@@ -142,12 +142,22 @@ MountPlace FindMountPlace(const QList<MountEntry>& mounts, quint64 device, const
 
 MountPlace MountPlaceOf(const QString& folder)
 {
+    return MountPlaceOnDevice(folder, 0);
+}
+
+MountPlace MountPlaceOnDevice(const QString& folder, quint64 device)
+{
     QString existing;
     struct stat st;
     if (NearestExisting(folder, existing, st) != 0) return {};
+    if (device != 0 && quint64(st.st_dev) != device) return {};
     char resolved[PATH_MAX];
     if (!::realpath(NativePath(existing).constData(), resolved)) return {};
-    MountPlace place = FindMountPlace(ReadMountTable(), st.st_dev, QString::fromUtf8(resolved));
+    const QList<MountEntry> mounts = ReadMountTable();
+    // Unmounted between the look and the table: the table no longer lists the share, and its
+    // folder would be found on the file system beneath.
+    if (device != 0 && DeviceOfFolder(folder) != device) return {};
+    MountPlace place = FindMountPlace(mounts, st.st_dev, QString::fromUtf8(resolved));
     place.source = StableSource(place.source);
     return place;
 }

@@ -38,6 +38,9 @@ MountPlace FindMountPlace(const QList<MountEntry>& mounts, quint64 device, const
 // The place of `folder`, or of its nearest existing parent when it does not exist (yet).
 // Empty when it cannot be looked at.
 MountPlace MountPlaceOf(const QString& folder);
+// As MountPlaceOf, while `folder` stays on `device` (as DeviceOfFolder gave it) from the
+// first look to the last; empty once it does not.
+MountPlace MountPlaceOnDevice(const QString& folder, quint64 device);
 
 // st_dev of `folder` (links followed), or of its nearest existing parent; 0 when it cannot
 // be looked at for another reason than "no such folder".

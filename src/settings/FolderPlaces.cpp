@@ -181,9 +181,17 @@ PlaceCheck CheckFolderPlace(const QString& folder)
 
 bool RememberFolderPlaces(const QStringList& folders)
 {
+    QList<FolderOnDevice> anywhere;
+    for (const QString& folder : folders)
+        anywhere.append({folder, 0});
+    return RememberFolderPlaces(anywhere);
+}
+
+bool RememberFolderPlaces(const QList<FolderOnDevice>& folders)
+{
     Places found;
-    for (const QString& folder : folders) {
-        const MountPlace place = MountPlaceOf(folder);
+    for (const auto& [folder, device] : folders) {
+        const MountPlace place = MountPlaceOnDevice(folder, device);
         if (!Storable(folder, place)) continue;
         // A folder not made yet is known by its mount alone until a later run finds it.
         const FolderIdentity id = FolderIdentityOf(folder);

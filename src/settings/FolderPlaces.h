@@ -44,6 +44,15 @@ MountPlace RememberedPlace(const QString& folder);
 // Remembers the current places of `folders` and which folders they are (empty ones are
 // skipped). False when the file could not be written.
 bool RememberFolderPlaces(const QStringList& folders);
+// A folder as a run checked it, on the device it found it on.
+struct FolderOnDevice
+{
+    QString folder;
+    quint64 device = 0;
+};
+// As above, but each folder only while it is still on the device the run found it on: a
+// share that drops as the run ends must not be learnt as the bare mount folder beneath.
+bool RememberFolderPlaces(const QList<FolderOnDevice>& folders);
 // A run made `folder` where the folder remembered there was gone: the folder made is the
 // one the user chose there from now on, even should that run not end well. Its mount is
 // learnt as ever, at the end of a good run.

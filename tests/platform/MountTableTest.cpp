@@ -62,5 +62,16 @@ TEST(MountTable, AFolderNotYetMadeHasThePlaceOfItsParent)
     EXPECT_NE(DeviceOfFolder(home), 0u);
 }
 
+// A share that dropped after a run last looked at it leaves its folder on the file system
+// beneath: that place is never the one given for the device the run found.
+TEST(MountTable, APlaceOnADeviceIsGivenOnlyWhileTheFolderIsOnIt)
+{
+    const QString home = QDir::homePath();
+    const quint64 device = DeviceOfFolder(home);
+    EXPECT_EQ(MountPlaceOnDevice(home, device), MountPlaceOf(home));
+    EXPECT_TRUE(MountPlaceOnDevice(home, device + 1).isEmpty());
+    EXPECT_EQ(MountPlaceOnDevice(home, 0), MountPlaceOf(home));
+}
+
 } // namespace
 } // namespace velv
