@@ -2,6 +2,7 @@
 // instance, then the main window shown or hidden.
 
 #include "app/SingleInstance.h"
+#include "app/TaskPreview.h"
 #include "engine/RunNotices.h"
 #include "gui/MessageBoxes.h"
 #include "gui/QtTranslation.h"
@@ -120,6 +121,15 @@ void PassNoticeActionOn(TNoticeWait& wait, const QHash<uint, QString>& notices,
         PrintError(u"ﾛｸﾞを表示するｳｨﾝﾄﾞｳを開けませんでした: " + log);
 }
 
+int PreviewTask()
+{
+    if (!LoadSystemSettings())
+        return NotStarted(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの設定を読み込めませんでした。"));
+    if (DataRecList.count() == 0)
+        return TaskNotRun(u"ﾊﾞｯｸｱｯﾌﾟが設定されていません (" + SettingsDir + u")");
+    return RunTaskPreview();
+}
+
 int RunMainWindow(QApplication& app, const StartSwitches& switches,
                   std::unique_ptr<SingleInstance>& instance)
 {
@@ -190,6 +200,10 @@ int main(int argc, char** argv)
     InstallWidgetMessageBoxes();
 
     if (!ResolveFolders()) return NotStarted(QStringLiteral("設定ﾌｫﾙﾀﾞがありません。"));
+    // A preview changes nothing and hands nothing over: "/t" alone would make a running
+    // window run the task for real.
+    if (TaskModeF && IsPreviewArgument(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString()))
+        return PreviewTask();
     const bool migrated = MigrateOldInstallation();
     const StartSwitches switches = ReadStartSwitches(migrated);
 

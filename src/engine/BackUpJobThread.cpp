@@ -8,8 +8,10 @@
 #include "platform/MessageBox.h"
 #include "platform/MountTable.h"
 #include "platform/ReadAhead.h"
+#include "platform/ReadOnlyThread.h"
 #include "settings/FolderPlaces.h"
 
+#include <QDir>
 #include <QLocale>
 #include <cerrno>
 
@@ -51,10 +53,45 @@ TBackUpJobThread::~TBackUpJobThread()
     wait();
 }
 
+void TBackUpJobThread::Planned(PlanItem item, const QString& destinationRoot)
+{
+    if (!mPlans.isEmpty()) mPlans.back().Add(std::move(item), destinationRoot);
+}
+
+void TBackUpJobThread::PlannedDirection(const QString& line)
+{
+    if (!mPlans.isEmpty() && !mPlans.back().directions.contains(line))
+        mPlans.back().directions.append(line);
+}
+
+void TBackUpJobThread::PlannedQuestion(const QString& text)
+{
+    if (!mPlans.isEmpty()) mPlans.back().questions.append(text);
+}
+
+int TBackUpJobThread::StandInIfMissing(int err, DestFolder& out)
+{
+    if (!Planning() || err != ENOENT) return err;
+    return OpenFolderBelow(mEmptyFolder, {}, out, false);
+}
+
 void TBackUpJobThread::run()
 {
     const std::lock_guard running(mRunMutex);
+    // A plan writes nothing: on its own thread the kernel holds it to that. The stand-in
+    // folder is made first, and removed by the thread that made the job.
+    if (Planning()) {
+        PrepareStandIn();
+        SealThreadReadOnly();
+    }
     Execute();
+}
+
+void TBackUpJobThread::PrepareStandIn()
+{
+    if (!mEmptyFolder.isEmpty()) return;
+    mStandIn = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/velv-plan-XXXXXX");
+    if (mStandIn->isValid()) mEmptyFolder = mStandIn->path();
 }
 
 bool TBackUpJobThread::RunEnded()
@@ -65,6 +102,7 @@ bool TBackUpJobThread::RunEnded()
 
 void TBackUpJobThread::Execute()
 {
+    if (Planning()) PrepareStandIn();
     // The walks' listings on a cold disk overlap with those of the folders they enter next.
     ReadAhead readAhead;
     readAhead.AlsoRead(QString::fromUtf16(kBackUpDataName).toStdString());
@@ -158,7 +196,9 @@ bool TBackUpJobThread::CheckMirrorPath(int i)
     // A mirror whose drive or share is not connected is not even created on the disk beneath.
     if (!m.isEmpty() && !DriveReady(m)) return false;
     const bool existed = FolderExists(m);
-    // An empty path would name the current folder: it is no mirror.
+    // An empty path would name the current folder: it is no mirror. A plan finds out what a
+    // run would make, and writes nothing to find it out.
+    if (Planning() && !m.isEmpty()) return true;
     const bool ok = !m.isEmpty() && MakeFolderPath(m) == 0 && CanWriteFolder(m, false);
     if (ok && !existed) FolderMade(m);
     if (ok) return true;
@@ -174,7 +214,8 @@ bool TBackUpJobThread::CheckSyncPaths(const QString& p1, const QString& p2)
     const bool a = mHost.CheckSubcopyPath_com(p1, false, line1);
     if (!a && !line1.isEmpty()) AddError();
     const bool existed = p2.isEmpty() || FolderExists(p2);
-    const bool b = mHost.CheckSubcopyPath_com(p2, true, line2);
+    const bool b = (Planning() && !p2.isEmpty() && !existed) ||
+                   mHost.CheckSubcopyPath_com(p2, !Planning(), line2);
     if (!b && !line2.isEmpty()) AddError();
     if (b && !existed) FolderMade(p2);
     if (a && b) return true;
@@ -192,8 +233,8 @@ bool TBackUpJobThread::EnsureFolderBelow(const QString& root, const QString& d, 
     const DestFolder* held = HeldRoot(base);
     if (!held) return false;
     bool created = false;
-    const int err = OpenFolderBelow(*held, d.mid(base.size()), out, true, &created);
-    return FolderEnsured(err, created, d);
+    const int err = OpenFolderBelow(*held, d.mid(base.size()), out, !Planning(), &created);
+    return FolderEnsured(StandInIfMissing(err, out), created, d);
 }
 
 const DestFolder* TBackUpJobThread::HeldRoot(const QString& root, bool make)
@@ -203,6 +244,14 @@ const DestFolder* TBackUpJobThread::HeldRoot(const QString& root, bool make)
     auto held = std::make_shared<DestFolder>();
     int err = OpenFolderBelow(root, {}, *held, false);
     if (err != 0 && !make) return nullptr;
+    // A plan takes a root the run would make for an empty one.
+    if (Planning()) {
+        if (StandInIfMissing(err, *held) != 0) {
+            FolderEnsured(err, false, root);
+            return nullptr;
+        }
+        return mHeldRoots.insert(root, std::move(held))->get();
+    }
     // Only the root itself can be missing: it is made as the user named it, right after the
     // check that found its drive there.
     bool created = false;
@@ -246,8 +295,8 @@ bool TBackUpJobThread::EnsureSubFolder(const DestFolder& parent, const QString& 
                                        const QString& d, DestFolder& out)
 {
     bool created = false;
-    const int err = OpenSubFolder(parent, name, out, true, &created);
-    return FolderEnsured(err, created, d);
+    const int err = OpenSubFolder(parent, name, out, !Planning(), &created);
+    return FolderEnsured(StandInIfMissing(err, out), created, d);
 }
 
 bool TBackUpJobThread::FolderEnsured(int err, bool created, const QString& d)

@@ -8,6 +8,7 @@
 #include "engine/CopyProgress.h"
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
+#include "engine/RunPlan.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderIdentity.h"
 #include "platform/TimeGrain.h"
@@ -18,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <cerrno>
@@ -43,6 +45,9 @@ struct TJobConfig
     int MassDeletionMinimum = 100;
     // How often at most the copy of a large file reports how far it got.
     int CopyProgressMs = 250;
+    // The job decides as a run would and writes nothing: what it would do goes into a plan
+    // per backup (Plans()), and no question is asked.
+    bool PlanOnly = false;
 };
 
 // How one backup of the job ended.
@@ -115,6 +120,17 @@ public:
     void ResetFirstError() { mFirstErrorLine.clear(); }
     // Marker files to delete when the job ends.
     QStringList& JobEndDeleteList() { return mJobEndDeleteList; }
+
+    // A planning job (TJobConfig::PlanOnly): its copies, deletions and renames only go into
+    // the plan of the backup being planned.
+    bool Planning() const { return mConfig.PlanOnly; }
+    void BeginPlan(const QString& name) { mPlans.append({.name = name}); }
+    // An action of the backup being planned; `destinationRoot` is the folder the user chose
+    // that a copy writes into.
+    void Planned(PlanItem item, const QString& destinationRoot = {});
+    void PlannedDirection(const QString& line);
+    void PlannedQuestion(const QString& text);
+    const QList<BackUpPlan>& Plans() const { return mPlans; }
 
     JobHost& host() { return mHost; }
     const TJobConfig& config() const { return mConfig; }
@@ -270,6 +286,9 @@ private:
     bool RunEnded();
     std::uint8_t CopyRevisionFiles(int i, const QString& P, const DestFolder& folder,
                                    const QStringList& files);
+    // The revision copy of `files` of P, as a plan.
+    void PlanRevision(const TDataRec& r, const QString& P, const DestFolder& source,
+                      const QStringList& files);
     // ScanTargetFolder of P, opened from `parent` (else from the target's root).
     void ScanFolder(int i, const QString& P, const DestFolder* parent, const QString& R,
                     const QString& A, bool rev, bool mir, unsigned v);
@@ -288,6 +307,10 @@ private:
     void FolderMade(const QString& folder);
     // `folder` stays not connected for the rest of the job; false, with its error line.
     bool MovedDuringJob(const QString& folder);
+    // For a planning job, `err` of opening a destination folder that a run would make: the
+    // empty stand-in is opened instead.
+    int StandInIfMissing(int err, DestFolder& out);
+    void PrepareStandIn();
     // The outcome of opening or making destination folder `d`, said as the user sees it.
     bool FolderEnsured(int err, bool created, const QString& d);
     void CleanFolder(const TDeleteFolderParam& p, const DestFolder& folder);
@@ -312,6 +335,10 @@ private:
     QHash<QString, FolderIdentity> mCheckedIdentities;
     QSet<QString> mMovedFolders;
     QHash<QString, std::shared_ptr<DestFolder>> mHeldRoots;
+    QList<BackUpPlan> mPlans;
+    // A planning job stands this empty folder in for every destination folder not made yet.
+    QString mEmptyFolder;
+    std::unique_ptr<QTemporaryDir> mStandIn;
     bool mDeletionsStopped = false;
     TimeGrainCache mTimeGrains;
     CaseFoldingCache mCaseFolding;

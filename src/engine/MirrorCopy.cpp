@@ -154,7 +154,7 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         const bool users = std::any_of(sources.begin(), sources.end(), [&](const FolderEntry& s) {
             return s.isFile && s.name == e.name;
         });
-        if (ownTemps || !users) touched |= RemoveFileIn(folder, e.name) == 0;
+        if ((ownTemps || !users) && !mJob.Planning()) touched |= RemoveFileIn(folder, e.name) == 0;
     }
     const auto copied = [&](const FolderEntry& e) {
         return !(ownTemps && IsCopyTempName(e.name)) &&
@@ -188,8 +188,17 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
                 ahead.Before(k);
                 touched = true;
                 if (!CopyIfStillNeeded(run, source, e, err, D, folder)) return false;
+            } else if (mJob.Planning() && o.keepNewer && d && d->isFile &&
+                       CompareCopyTimes(*d, e, run.grain) > 0) {
+                mJob.Planned(
+                    {PlanAction::Skip, D + e.name, QStringLiteral("ｺﾋﾟｰ先の方が新しい"), 0});
             } else if (o.twoWay && o.forward && d &&
                        TwoVersionsInOneGrain(run, source, e, folder, *d)) {
+                if (mJob.Planning()) {
+                    mJob.Planned({PlanAction::Conflict, D + e.name,
+                                  u"同じ時刻に両方で変更されました: " + S + e.name, 0, true});
+                    continue;
+                }
                 mJob.PostStatusLine(u"Error:" + S + e.name + u" と " + D + e.name +
                                         u" は同じ時刻に両方で変更されました",
                                     Vis::Error, true);
@@ -261,6 +270,10 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const Listed& source, const FolderEn
     const QString& S = source.path;
 
     const QString& n = src.name;
+    if (mJob.Planning()) {
+        PlanCopy(run, source, src, D, dest);
+        return true;
+    }
     mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " +
                             (o.forward ? n + u" -> " + D : n + u" <- " + S),
                         Vis::File, false);
@@ -295,6 +308,23 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const Listed& source, const FolderEn
                         Vis::Error, true);
     mJob.CopyDoneF = true;
     return true;
+}
+
+void TMirrorCopy::PlanCopy(const CopyRun& run, const Listed& source, const FolderEntry& src,
+                           const QString& D, const DestFolder& dest)
+{
+    FolderEntry dst;
+    const bool exists = StatIn(dest, src.name, dst) == 0 && dst.isFile;
+    const int newer = exists ? CompareCopyTimes(dst, src, run.grain) : 0;
+    QString why = !exists     ? QStringLiteral("ｺﾋﾟｰ先にありません")
+                  : newer < 0 ? QStringLiteral("更新日時が新しい")
+                  : newer > 0 ? QStringLiteral("ｺﾋﾟｰ先の方が新しい")
+                              : QStringLiteral("ｻｲｽﾞが違います");
+    if (!run.o.forward) why += u" (" + source.path + u" から)";
+    mJob.Planned(
+        {exists ? PlanAction::Update : PlanAction::New, D + src.name, why, src.size, newer > 0},
+        run.userRoot);
+    mJob.CopyDoneF = true;
 }
 
 bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLevel,

@@ -113,6 +113,9 @@ private:
                            uint8_t& err, const QString& D, const DestFolder& dest);
     bool CopyOneFile(CopyRun& run, const Listed& source, const FolderEntry& src, uint8_t& err,
                      const QString& D, const DestFolder& dest);
+    // What CopyOneFile would do, put into the job's plan.
+    void PlanCopy(const CopyRun& run, const Listed& source, const FolderEntry& src,
+                  const QString& D, const DestFolder& dest);
     // `held`, when given, is set where a warning would be said, and nothing is said.
     bool EnterFolder(const QString& firstLevel, const QString& deeperLevel, const QString& parent,
                      unsigned v, const QString& name, bool isDestination, bool* held = nullptr);
@@ -140,6 +143,11 @@ private:
     // Whether the deletions the planning pass counted may go: asked when the source holds
     // no file at all, or when they take more than half of the destination's files.
     bool DeletionAgreed(const DeleteRun& plan, const QString& C);
+    // The question DeletionAgreed asks for the plan, empty when none is asked.
+    QString DeletionQuestion(const DeleteRun& plan, const QString& C) const;
+    // A planning job notes the question in its plan instead of asking it.
+    void PlanQuestion(const DeleteRun& plan, const QString& C);
+    void PlanRename(const QString& path, const QString& to);
 
     void DeleteOneFile(const DestFolder& folder, const QString& C, const QString& n);
     // The emptied folder C (`path`), removed from its parent.

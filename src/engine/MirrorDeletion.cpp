@@ -165,6 +165,10 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         // Nothing to delete, move or say: a second walk would only look at the same listings
         // again.
         if (plan.doomed == 0 && !plan.acts && plan.renames.isEmpty()) return;
+        if (mJob.Planning()) {
+            PlanQuestion(plan, C);
+            return;
+        }
         if (mJob.StopRequested() || mJob.DeletionsStopped() || !DeletionAgreed(plan, C)) return;
         DeleteRun run{i, options, R, sourceRoot};
         run.renames = std::move(plan.renames);
@@ -177,18 +181,32 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
     }
 }
 
-bool TMirrorCopy::DeletionAgreed(const DeleteRun& plan, const QString& C)
+QString TMirrorCopy::DeletionQuestion(const DeleteRun& plan, const QString& C) const
 {
     const bool emptied = plan.sourceFiles == 0 && plan.doomed > 0;
     const bool mass =
         plan.doomed >= mJob.config().MassDeletionMinimum && plan.doomed * 2 > plan.destFiles;
-    if (!emptied && !mass) return true;
+    if (!emptied && !mass) return {};
     const QString count = QString::number(plan.doomed);
     const QString why = emptied ? QStringLiteral("ｺﾋﾟｰ元のﾌｫﾙﾀﾞにﾌｧｲﾙがひとつもありません。")
                                 : QStringLiteral("ｺﾋﾟｰ先のﾌｧｲﾙの半分以上が削除されます。");
     const QString text = why + u'\r' + u"ｺﾋﾟｰ元: " + plan.sourceRoot + u'\r' + u"ｺﾋﾟｰ先: " + C +
                          u"\r\r" + u"ｺﾋﾟｰ先の" + count + u"個のﾌｧｲﾙ(全" +
                          QString::number(plan.destFiles) + u"個)を削除しますか？";
+    return text;
+}
+
+void TMirrorCopy::PlanQuestion(const DeleteRun& plan, const QString& C)
+{
+    QString text = DeletionQuestion(plan, C);
+    if (!text.isEmpty()) mJob.PlannedQuestion(text.replace(u'\r', u' '));
+}
+
+bool TMirrorCopy::DeletionAgreed(const DeleteRun& plan, const QString& C)
+{
+    const QString text = DeletionQuestion(plan, C);
+    if (text.isEmpty()) return true;
+    const QString count = QString::number(plan.doomed);
     if (mJob.AskDeletionConfirm(text) == Answer::Yes) return true;
     mJob.BackUpRefused(u"Error:" + C + u"\r\n" + u"の" + count +
                        u"個のﾌｧｲﾙの削除を中止しました。ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認してください(023)");
@@ -312,6 +330,7 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         } else if (const QString to = renamedTo(e);
                    !to.isEmpty() &&
                    (run.dry || (sourceHolds() && MoveRenamed({folder, C}, e.name, to, false)))) {
+            if (run.dry) PlanRename(C + e.name, to);
             ++keptEntries;
             run.destFiles += run.dry;
             changed |= !run.dry;
@@ -320,6 +339,9 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
         } else if (run.dry) {
             ++run.destFiles;
             ++run.doomed;
+            if (mJob.Planning())
+                mJob.Planned({PlanAction::Delete, C + e.name, QStringLiteral("ｺﾋﾟｰ元にありません"),
+                              e.size, true});
         } else {
             DeleteOneFile(folder, C, e.name);
             changed = true;
@@ -353,6 +375,9 @@ bool TMirrorCopy::DeleteFolder(DeleteRun& run, const SubFolder& sub, const QStri
     }
     run.acts = true; // an empty folder goes too
     const qint64 files = CountTreeFiles(sub.parent, sub.name);
+    if (mJob.Planning())
+        mJob.Planned({PlanAction::Delete, path,
+                      u"ｺﾋﾟｰ元にありません (" + QString::number(files) + u" ﾌｧｲﾙ)", 0, true});
     run.destFiles += files;
     run.doomed += files;
     return false;
@@ -392,7 +417,10 @@ bool TMirrorCopy::FollowRenamedFolder(DeleteRun& run, const Opened& C, const QSt
 {
     // The planning pass counts what the real one will delete inside the folder once moved.
     const SubFolder old{C.folder, from}, moved{C.folder, to};
-    if (run.dry) return DeleteIn(run, C.path + from + u'/', F + to + u'/', v | 2, &old);
+    if (run.dry) {
+        PlanRename(C.path + from + u'/', to + u'/');
+        return DeleteIn(run, C.path + from + u'/', F + to + u'/', v | 2, &old);
+    }
     if (!MoveRenamed(C, from, to, true)) return DeleteFolder(run, old, C.path + from + u'/');
     DeleteIn(run, C.path + to + u'/', F + to + u'/', v | 2, &moved);
     return true;
@@ -409,6 +437,11 @@ bool TMirrorCopy::MoveRenamed(const Opened& C, const QString& from, const QStrin
                         Vis::Status, true);
     ++mJob.counters().RenamedCount;
     return true;
+}
+
+void TMirrorCopy::PlanRename(const QString& path, const QString& to)
+{
+    if (mJob.Planning()) mJob.Planned({PlanAction::Rename, path, u"→ " + to, 0});
 }
 
 void TMirrorCopy::DeleteOneFile(const DestFolder& folder, const QString& C, const QString& n)

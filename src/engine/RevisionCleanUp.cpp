@@ -92,18 +92,22 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p, const DestFolder
             DeleteFolderLogged(folder, it->name, path)) {
             --remaining;
             // The job log keeps every revision folder that went, whatever the view shows.
-            mJobLogList.append(u"   [削除] " + path);
+            if (!Planning()) mJobLogList.append(u"   [削除] " + path);
         }
         if (StopRequested()) return;
     }
     // Without a revision folder left, the next revision walk must take every file as new.
     // While the newest stays (a period of 0 keeps it too), the record still matches it.
-    if (remaining == 0) RemoveFileIn(folder, QString::fromUtf16(kBackUpDataName));
+    if (remaining == 0 && !Planning()) RemoveFileIn(folder, QString::fromUtf16(kBackUpDataName));
 }
 
 bool TBackUpJobThread::DeleteFolderLogged(const DestFolder& parent, const QString& name,
                                           const QString& f)
 {
+    if (Planning()) {
+        Planned({PlanAction::Delete, f, QStringLiteral("保存期間を過ぎたﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞ"), 0, true});
+        return true;
+    }
     PostStatusLine(u"   [削除] " + f, Vis::File, false);
     const bool ok =
         RecycleF ? MoveToTrashFrom(parent, name, f) == 0 : DeleteFolderTree(parent, name, f);

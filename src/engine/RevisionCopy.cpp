@@ -186,7 +186,7 @@ void TBackUpJobThread::ScanFolder(int i, const QString& P, const DestFolder* par
             } else if (e.isFile && IsStateTempName(n)) {
                 // Another run's record being written, here or on another computer: never
                 // recorded or copied; once nothing writes it any more, it goes.
-                if (IsStaleTemp(e, nowNs)) RemoveFileIn(folder, n);
+                if (!Planning() && IsStaleTemp(e, nowNs)) RemoveFileIn(folder, n);
             } else if (!rev || !IsCopyable(e) || !MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
             } else if (!FitsTheRecord(n)) {
                 NoAccessError(P + ShownName(n));
@@ -209,7 +209,7 @@ void TBackUpJobThread::ScanFolder(int i, const QString& P, const DestFolder* par
                 }
                 if (thisChanged) {
                     changed = true;
-                    if (r.UpdateListF)
+                    if (r.UpdateListF && !Planning())
                         mHost.Additem(i, {n, e.size, QDateTime::fromMSecsSinceEpoch(now)}, rel);
                 }
                 N << n << RecordTimeText(now);
@@ -234,7 +234,7 @@ void TBackUpJobThread::ScanFolder(int i, const QString& P, const DestFolder* par
         // The record vouches for a complete copy: after a failed or stopped one it stays as
         // it was. An unchanged record is not rewritten: on a run that found nothing, writing
         // every folder's record would cost more than the whole check.
-        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && !O.Holds(N))
+        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && !O.Holds(N) && !Planning())
             WriteBackUpData(folder, P, N);
 
         // After a stop, not even the mirror copy of the folder whose revision was cut off.
@@ -291,6 +291,26 @@ std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P, const DestF
     return CopyRevisionFiles(i, P, folder, files);
 }
 
+void TBackUpJobThread::PlanRevision(const TDataRec& r, const QString& P, const DestFolder& source,
+                                    const QStringList& files)
+{
+    // The name the run would give it: today's, or the next free one after it.
+    const QString rel = RelativePath(P, r.TagetDir);
+    DestFolder parent;
+    const DestFolder* root = HeldRoot(r.RevisionPath);
+    bool incomplete = false;
+    const QString name = root && OpenFolderBelow(*root, rel, parent, false) == 0
+                             ? RevisionFolderName(parent, incomplete)
+                             : u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
+    const QString D = r.RevisionPath + rel + name + u'/';
+    for (const QString& n : files) {
+        FolderEntry e;
+        StatIn(source, n, e);
+        Planned({PlanAction::Revision, D + n, QStringLiteral("ﾌｫﾙﾀﾞ内に変更があります"), e.size},
+                r.RevisionPath);
+    }
+}
+
 bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D)
 {
     const TDataRec r = GetDataRec(i);
@@ -332,6 +352,10 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
     // On a mount folder with nothing mounted the copies would land on the disk beneath and
     // the records would say they are saved: stop the revision copies of this run instead.
     if (!DriveReady(r.RevisionPath)) return 2;
+    if (Planning()) {
+        PlanRevision(r, P, source, files);
+        return 0;
+    }
     DestFolder D;
     QString path;
     if (!OpenRevisionFolder(i, P, D, path)) return mMovedFolders.contains(r.RevisionPath) ? 2 : 1;

@@ -51,11 +51,13 @@ void TRunSequence::RunBackups()
         const int copiedBefore = mJob.counters().CopiedCount.load();
         const qsizetype unusableBefore = mJob.UnusableFolderLines().size();
         mJob.ResetFirstError();
+        if (mJob.Planning()) mJob.BeginPlan(GetDataRec(i).BackUpName);
         const bool ran = RunOneBackup(i);
         const RunOutcome outcome = KeepOutcome(i, ran, errorsBefore, copiedBefore, unusableBefore);
         // "Last backup" tells the user when their files were last safe: a failed or stopped
         // run would show a fresh date over files that were never copied. A run with nothing
         // to copy and no error is a success: everything was already up to date.
+        if (mJob.Planning()) continue; // nothing was done, nothing is learnt
         if (outcome != RunOutcome::Succeeded && outcome != RunOutcome::Errors) continue;
         MarkBackUpDone(i);
         // Where its folders were from start to end is where they belong: a later run that
@@ -77,8 +79,9 @@ RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copi
     const TBackUpRunResult result{i, GetDataRec(i).BackUpName, outcome, errors,
                                   mJob.FirstErrorLine()};
     mJob.RunResults().append(result);
-    RecordRunOutcome(result.Name, outcome, errors, result.FirstError,
-                     mJob.FState == TbackUpState::stTask);
+    if (!mJob.Planning())
+        RecordRunOutcome(result.Name, outcome, errors, result.FirstError,
+                         mJob.FState == TbackUpState::stTask);
     return outcome;
 }
 
@@ -113,7 +116,15 @@ bool TRunSequence::RunOneBackup(int i)
 
     mJob.PostStatusLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
     const bool any = rev || mir || s1 || s2;
-    mJob.host().ClearFileList(i, false);
+    if (mJob.Planning()) {
+        if (rev) mJob.PlannedDirection(u"ﾘﾋﾞｼﾞｮﾝ: " + r.TagetDir + u" → " + r.RevisionPath);
+        if (mir)
+            mJob.PlannedDirection(
+                (r.MirrorDelF ? QStringLiteral("ﾐﾗｰ: ") : QStringLiteral("増分: ")) + r.TagetDir +
+                u" → " + r.MirrorPath);
+    } else {
+        mJob.host().ClearFileList(i, false);
+    }
 
     if (rev && r.AutodelF && !mJob.StopRequested()) {
         mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,

@@ -38,7 +38,8 @@ TCopyChangedOptions CopyOptions(const TSycCopyParam& p)
 
 TSynchroMarker TSyncCopy::ReadMarker(const QString& folder)
 {
-    const TSynchroMarker m = ReadSynchroData(folder, &mJob.JobEndDeleteList());
+    const TSynchroMarker m =
+        ReadSynchroData(folder, mJob.Planning() ? nullptr : &mJob.JobEndDeleteList());
     // The box is shown once the window gets to it; the job log keeps the fault as well.
     if (m.unreadable)
         mJob.PostStatusLine(u"Error:SubCopy2 " + folder + kSynchroDataName, Vis::Error, true);
@@ -99,7 +100,9 @@ bool TSyncCopy::RunSyncCopy(const TSycCopyParam& p)
 
 void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned v)
 {
-    if (!mJob.YesToAllF) {
+    mJob.PlannedDirection(u"上書(" + QString::number(p.cOpcopyNo) + u"): " + p.cPath1 + u" → " +
+                          p.cPath2);
+    if (!mJob.YesToAllF && !mJob.Planning()) {
         // The host's question sounds the question beep on its own thread.
         const Answer answer =
             mJob.AskOverwriteConfirm(OverwriteConfirmText(p.cPath1, p.cPath2, p.cDelFileF));
@@ -137,6 +140,8 @@ void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned 
 {
     mJob.CopyDoneF = false;
     const QString T = name + u" の同期ｺﾋﾟｰ(" + QString::number(p.cOpcopyNo) + u')';
+    mJob.PlannedDirection(u"同期(" + QString::number(p.cOpcopyNo) + u"): " + p.cPath1 + u" ⇔ " +
+                          p.cPath2);
     mJob.PostStatusLine(T + u"をしています...", Vis::Always, true);
     TCopyChangedOptions o = CopyOptions(p);
     o.listMode = p.cUpdateListF ? 2 : 0;

@@ -38,17 +38,6 @@ constexpr int kRepaintMs = 1000;
 // wake-up of this thread per status line cost more than the job's own work on a rescan.
 constexpr int kBatchMs = 15;
 
-TJobConfig ConfigFromSettings(int currentRecIndex)
-{
-    TJobConfig config;
-    config.Print = {SystemSettings.printlev1, SystemSettings.printlev2, SystemSettings.printlev3,
-                    SystemSettings.printlev4};
-    config.RecycleChk = SystemSettings.RecycleChk;
-    config.CurrentRecIndex = currentRecIndex;
-    config.MassDeletionMinimum = SystemSettings.MassDeletionMinimum;
-    return config;
-}
-
 QString StateKeyword(TbackUpState state)
 {
     using enum TbackUpState;
@@ -118,6 +107,17 @@ private:
 };
 
 } // namespace
+
+TJobConfig ConfigFromSettings(int currentRecIndex)
+{
+    TJobConfig config;
+    config.Print = {SystemSettings.printlev1, SystemSettings.printlev2, SystemSettings.printlev3,
+                    SystemSettings.printlev4};
+    config.RecycleChk = SystemSettings.RecycleChk;
+    config.CurrentRecIndex = currentRecIndex;
+    config.MassDeletionMinimum = SystemSettings.MassDeletionMinimum;
+    return config;
+}
 
 TJobControl::TJobControl(Services services, QObject* parent)
     : QObject(parent), mServices(std::move(services))

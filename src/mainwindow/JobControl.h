@@ -24,6 +24,9 @@ class QTimer;
 
 namespace velv {
 
+// The job settings the system settings give, for backup `currentRecIndex` outside All mode.
+TJobConfig ConfigFromSettings(int currentRecIndex);
+
 class TBackUpJobThread;
 class TDEVeza;
 class TSleepInhibitor;

@@ -102,6 +102,11 @@ StartSwitches ReadStartSwitches(bool migrated)
     return switches;
 }
 
+bool IsPreviewArgument(const QString& secondArgument)
+{
+    return secondArgument.compare(u"/preview", Qt::CaseInsensitive) == 0;
+}
+
 bool IsTaskArgument(const QString& firstArgument)
 {
     return firstArgument.compare(u"/t", Qt::CaseInsensitive) == 0;

@@ -40,5 +40,7 @@ StartSwitches ReadStartSwitches(bool migrated);
 
 // True when the first argument asks for the scheduled-task copies ("/t", any case).
 bool IsTaskArgument(const QString& firstArgument);
+// "/preview" after "/t": show what the run would do, and do nothing.
+bool IsPreviewArgument(const QString& secondArgument);
 
 } // namespace velv

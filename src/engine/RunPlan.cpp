@@ -1,0 +1,101 @@
+#include "engine/RunPlan.h"
+
+#include "engine/Maintenance.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+
+namespace velv {
+
+void BackUpPlan::Add(PlanItem item, const QString& destinationRoot)
+{
+    const auto k = size_t(item.action);
+    ++counts[k];
+    bytes[k] += item.bytes;
+    const bool writes = item.action == PlanAction::New || item.action == PlanAction::Update ||
+                        item.action == PlanAction::Revision;
+    if (writes && !destinationRoot.isEmpty()) bytesInto[destinationRoot] += item.bytes;
+    if (items.size() < kPlanItemsKept)
+        items.append(std::move(item));
+    else
+        ++itemsLeftOut;
+}
+
+bool BackUpPlan::IsEmpty() const
+{
+    return std::all_of(counts.begin(), counts.end(), [](int n) { return n == 0; });
+}
+
+QString PlanActionName(PlanAction a)
+{
+    switch (a) {
+    case PlanAction::New:
+        return QStringLiteral("新規");
+    case PlanAction::Update:
+        return QStringLiteral("更新");
+    case PlanAction::Delete:
+        return QStringLiteral("削除");
+    case PlanAction::Rename:
+        return QStringLiteral("名前変更");
+    case PlanAction::Revision:
+        return QStringLiteral("ﾘﾋﾞｼﾞｮﾝ");
+    case PlanAction::Skip:
+        return QStringLiteral("ｽｷｯﾌﾟ");
+    case PlanAction::Conflict:
+        return QStringLiteral("競合");
+    }
+    return {};
+}
+
+QStringList PlanSummaryLines(const BackUpPlan& plan)
+{
+    QStringList lines{u"------------" + plan.name + u" のﾌﾟﾚﾋﾞｭｰ------------"};
+    for (const QString& d : plan.directions)
+        lines << u"  " + d;
+    if (plan.IsEmpty()) lines << QStringLiteral("  変更はありません。");
+    for (int k = 0; k < kPlanActionCount; ++k) {
+        const auto a = PlanAction(k);
+        if (plan.Count(a) == 0) continue;
+        QString line =
+            u"  " + PlanActionName(a) + u": " + QString::number(plan.Count(a)) + u" ﾌｧｲﾙ";
+        if (plan.Bytes(a) > 0) line += u' ' + SizeText(plan.Bytes(a));
+        lines << line;
+    }
+    for (const QString& q : plan.questions)
+        lines << u"  ! " + q;
+    return lines;
+}
+
+QStringList PlanItemLines(const BackUpPlan& plan)
+{
+    QStringList lines;
+    lines.reserve(plan.items.size() + 1);
+    for (const PlanItem& item : plan.items) {
+        QString line =
+            (item.marked ? u"! [" : u"  [") + PlanActionName(item.action) + u"] " + item.path;
+        if (!item.reason.isEmpty()) line += u"  (" + item.reason + u')';
+        lines << line;
+    }
+    if (plan.itemsLeftOut > 0) lines << u"  ほか " + QString::number(plan.itemsLeftOut) + u" 件";
+    return lines;
+}
+
+QList<RoomShortage> RoomShortages(const BackUpPlan& plan)
+{
+    QList<RoomShortage> short_;
+    for (auto it = plan.bytesInto.cbegin(); it != plan.bytesInto.cend(); ++it) {
+        const qint64 free = FreeBytesOf(it.key());
+        if (free >= 0 && it.value() > free) short_.append({it.key(), it.value(), free});
+    }
+    std::sort(short_.begin(), short_.end(),
+              [](const RoomShortage& a, const RoomShortage& b) { return a.folder < b.folder; });
+    return short_;
+}
+
+QString RoomShortageLine(const RoomShortage& s)
+{
+    return u"Error:" + s.folder + u" の空き容量が足りません。必要: " + SizeText(s.needed) +
+           u" 空き: " + SizeText(s.free);
+}
+
+} // namespace velv

@@ -1,0 +1,74 @@
+#pragma once
+// What a run would do, found by the same decisions as the run itself but with nothing
+// written: per backup, the actions with their sizes and reasons, counted by kind, and the
+// bytes each destination would take. The preview shows it; a run started from a preview
+// checks the destinations' room with it before it copies anything.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace velv {
+
+enum class PlanAction { New, Update, Delete, Rename, Revision, Skip, Conflict };
+constexpr int kPlanActionCount = 7;
+
+struct PlanItem
+{
+    PlanAction action = PlanAction::New;
+    QString path;   // the file or folder acted on (for a copy, its destination)
+    QString reason; // why, or for a rename the new name
+    qint64 bytes = 0;
+    // Worth the user's second look: a deletion, or a copy over a newer file.
+    bool marked = false;
+};
+
+struct BackUpPlan
+{
+    QString name;
+    // Each copy of the backup written out: "ﾌｫﾙﾀﾞ1 → ﾌｫﾙﾀﾞ2".
+    QStringList directions;
+    std::array<int, kPlanActionCount> counts{};
+    std::array<qint64, kPlanActionCount> bytes{};
+    // The first kPlanItemsKept actions in the order the run meets them; the counts hold all.
+    QList<PlanItem> items;
+    qsizetype itemsLeftOut = 0;
+    // Bytes to be written, by the destination folder the user chose.
+    QHash<QString, qint64> bytesInto;
+    // What the run would stop at and ask first (a deletion of most of a copy).
+    QStringList questions;
+
+    void Add(PlanItem item, const QString& destinationRoot = {});
+    int Count(PlanAction a) const { return counts[size_t(a)]; }
+    qint64 Bytes(PlanAction a) const { return bytes[size_t(a)]; }
+    bool IsEmpty() const;
+};
+
+// Past this many actions a plan keeps counting but stops listing: a first copy of a large
+// tree would otherwise hold every path twice in memory.
+constexpr qsizetype kPlanItemsKept = 20000;
+
+// "新規", "更新", "削除", "名前変更", "ﾘﾋﾞｼﾞｮﾝ", "ｽｷｯﾌﾟ", "競合".
+QString PlanActionName(PlanAction a);
+// The summary of a plan: its name, its directions, and a line per action kind with any
+// count ("  新規: 12 ﾌｧｲﾙ 3.4 MB").
+QStringList PlanSummaryLines(const BackUpPlan& plan);
+// One line per listed action: "  [削除] /path  (理由)", a marked one with "!" in front.
+QStringList PlanItemLines(const BackUpPlan& plan);
+
+// A destination that cannot take what the plan would write into it.
+struct RoomShortage
+{
+    QString folder;
+    qint64 needed = 0;
+    qint64 free = 0;
+};
+// The destinations of `plan` whose free space (statvfs) is less than the plan's bytes for
+// them; one whose room cannot be told (a share that does not say) is not judged.
+QList<RoomShortage> RoomShortages(const BackUpPlan& plan);
+// "Error:<folder> の空き容量が足りません。必要: 3.4 GB 空き: 1.2 GB".
+QString RoomShortageLine(const RoomShortage& s);
+
+} // namespace velv
