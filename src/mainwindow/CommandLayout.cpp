@@ -57,6 +57,7 @@ constexpr ActionDef kActionDefs[] = {
     {u"BackUpAction", u"BackUP(&B)", u"BackUP", nullptr, u"backup"},
     {u"RevisionCopyAction", u"リビジョンコピー(&R)", u"ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ", nullptr, u"revisioncopy"},
     {u"MirrorCopyAction", u"増分コピー、ミラーリング(&M)", u"増分ｺﾋﾟｰ", nullptr, u"addcopy"},
+    {u"PreviewAction", u"ﾌﾟﾚﾋﾞｭｰ(&V)...", nullptr, nullptr, nullptr},
     {u"OptionCopy1Action", u"同期ｺﾋﾟｰ(&1)...", u"同期ｺﾋﾟｰ1...", nullptr, u"syccopy1"},
     {u"OptionCopy2Action", u"同期ｺﾋﾟｰ(&2)...", u"同期ｺﾋﾟｰ2...", nullptr, u"syccopy2"},
     {u"AutoCopyExecAction", u"起動時のｺﾋﾟｰを再実行(&O)", nullptr, nullptr, nullptr},
@@ -234,6 +235,7 @@ void TCommandLayout::ConnectCommands(TVelvMainForm& window) const
          [](TVelvMainForm& w) {
              w.StartCopy(TbackUpState::stAllManualMirrCopy, TbackUpState::stManualMirrCopy);
          }},
+        {u"PreviewAction", [](TVelvMainForm& w) { w.PreviewAction(); }},
         {u"OptionCopy1Action", [](TVelvMainForm& w) { w.OptionCopy1Command(); }},
         {u"OptionCopy2Action", [](TVelvMainForm& w) { w.OptionCopyAction(2); }},
         {u"AutoCopyExecAction",
@@ -293,7 +295,7 @@ void TCommandLayout::CreateMenus(QMainWindow* window)
     auto* backup = window->menuBar()->addMenu(QStringLiteral("バックアップ(&B)"));
     backup->setObjectName(QStringLiteral("BackUpMenu"));
     fill(backup, {u"ALLBackUpAction", u"BackUpAction", u"RevisionCopyAction", u"MirrorCopyAction",
-                  nullptr});
+                  nullptr, u"PreviewAction", nullptr});
     // The sync copy entries carry the captions the copy buttons' state gives them.
     for (const char16_t* n : {u"1", u"2"}) {
         QAction* entry =

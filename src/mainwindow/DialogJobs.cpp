@@ -1,14 +1,17 @@
 // Jobs the user starts from a dialog: a sync copy run by hand, whose run may leave the
-// baton marker for the other computer, and the maintenance clean-up of old revision
-// folders, which ends with its own summary.
+// baton marker for the other computer, the maintenance clean-up of old revision folders,
+// which ends with its own summary, and a backup run from its preview.
 
+#include "dialogs/PreviewForm.h"
 #include "dialogs/SubCopyForm.h"
 #include "engine/JobHost.h"
+#include "engine/PlanJob.h"
 #include "gui/ImageList.h"
 #include "mainwindow/JobControl.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MenteForm.h"
 
+#include <QApplication>
 #include <optional>
 
 namespace velv {
@@ -63,6 +66,20 @@ void TVelvMainForm::RunManualSync(const TSubCopyRun& run)
     if (!mJobs->StartJob(TbackUpState::stManualSycCopy, false, false, CurrentRecIndex, param, {},
                          {}, param.cOnewaycopyF))
         mAfterJob = nullptr;
+}
+
+void TVelvMainForm::PreviewAction()
+{
+    if (JobRunningF()) return;
+    const TbackUpState state = AllModeF ? TbackUpState::stAllBackUP : TbackUpState::stBackUP;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PlanReport report = RunPlanJob(state, AllModeF, ConfigFromSettings(CurrentRecIndex));
+    QApplication::restoreOverrideCursor();
+    const bool run = RunModal(QStringLiteral("Error:MA022"), [&] {
+        TPreviewForm form(report, this);
+        return form.exec() == QDialog::Accepted;
+    });
+    if (run) StartCopy(TbackUpState::stAllBackUP, TbackUpState::stBackUP);
 }
 
 void TVelvMainForm::MenteAction()

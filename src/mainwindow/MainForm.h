@@ -129,6 +129,8 @@ public:
     // Sync copy n of the current backup, run by hand from its dialog.
     void OptionCopyAction(int OpcopyNo);
     void MenteAction();
+    // What BackUP would do now, shown before anything is done; run from there on request.
+    void PreviewAction();
 
     // --- Jobs (MainFormJobs.cpp) ----------------------------------------------------------
     void StartJob(TbackUpState State, bool allF, bool allmodeF);

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "common/GuiSupport.h"
 #include "common/TestSupport.h"
+#include "dialogs/PreviewForm.h"
 #include "engine/SelectionRules.h"
 #include "engine/TreeTools.h"
 #include "mainwindow/MainForm.h"
@@ -16,11 +17,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -349,3 +353,63 @@ TEST_F(MaintenanceJobTest, InvalidPeriodRunsNothing)
 }
 
 } // namespace
+
+// ---- preview --------------------------------------------------------------------------
+
+namespace {
+
+QStringList TreeTexts(QDialog& d)
+{
+    QStringList texts;
+    auto* tree = Child<QTreeWidget>(&d, "PlanTree");
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        texts << (*it)->text(0) + u" | " + (*it)->text(1);
+    return texts;
+}
+
+} // namespace
+
+// The preview lists the sync copy's actions by folder, with the direction written out, and
+// changes nothing; "この内容で実行" then runs the backup.
+TEST_F(DialogJobsTest, PreviewShowsTheActionsAndRunsThemOnRequest)
+{
+    TDataRec r = DataRecList.at(0);
+    r.subcopy1F = true;
+    DataRecList.replace(0, r);
+    WriteFile(p1 + u"a.dwg", "a");
+    auto form = Open();
+    QStringList texts;
+    {
+        DialogScript script({[&](QDialog& d) { texts = TreeTexts(d); }});
+        Trigger(*form, u"PreviewAction");
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_TRUE(texts.contains(u"同期(1): " + p1 + u" ⇔ " + p2 + u" | "))
+        << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.contains(u"[新規] a.dwg | ｺﾋﾟｰ先にありません"))
+        << texts.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p2 + u"a.dwg"));
+
+    DialogScript run({[](QDialog& d) { Click(d, "RunPlanButton"); }});
+    Trigger(*form, u"PreviewAction");
+    WaitForJobEnd(*form);
+    EXPECT_EQ(ReadFile(p2 + u"a.dwg"), "a");
+}
+
+// A destination that cannot take what the run would write: the preview says so with both
+// figures, and offers no run.
+TEST_F(DialogJobsTest, PreviewOfARunWithoutRoomOffersNoRun)
+{
+    TDataRec r = DataRecList.at(0);
+    r.subcopy1F = true;
+    DataRecList.replace(0, r);
+    BackUpPlan plan;
+    plan.name = u"図面"_s;
+    plan.Add({PlanAction::New, p2 + u"huge.dwg", {}, qint64(1) << 60}, p2);
+    PlanReport report{{plan}, {}, {}};
+    TPreviewForm preview(report);
+    EXPECT_FALSE(Child<QPushButton>(&preview, "RunPlanButton")->isEnabled());
+    const QString problems = Child<QLabel>(&preview, "PreviewProblems")->text();
+    EXPECT_TRUE(problems.startsWith(u"Error:" + p2 + u" の空き容量が足りません。必要: "))
+        << problems.toStdString();
+}
