@@ -233,7 +233,9 @@ bool TBackUpJobThread::EnsureFolderBelow(const QString& root, const QString& d, 
     const DestFolder* held = HeldRoot(base);
     if (!held) return false;
     bool created = false;
-    const int err = OpenFolderBelow(*held, d.mid(base.size()), out, !Planning(), &created);
+    int err = OpenFolderBelow(*held, d.mid(base.size()), out, !Planning(), &created);
+    if (const QString from = PlannedOrigin(d); err == ENOENT && from.startsWith(base))
+        err = OpenFolderBelow(*held, from.mid(base.size()), out, false);
     return FolderEnsured(StandInIfMissing(err, out), created, d);
 }
 
@@ -295,7 +297,10 @@ bool TBackUpJobThread::EnsureSubFolder(const DestFolder& parent, const QString& 
                                        const QString& d, DestFolder& out)
 {
     bool created = false;
-    const int err = OpenSubFolder(parent, name, out, !Planning(), &created);
+    int err = OpenSubFolder(parent, name, out, !Planning(), &created);
+    // A folder the plan renames into place is planned as the folder it will be.
+    if (const QString from = PlannedOrigin(d); err == ENOENT && !from.isEmpty())
+        err = OpenSubFolder(parent, from.section(u'/', -2, -2), out, false);
     return FolderEnsured(StandInIfMissing(err, out), created, d);
 }
 

@@ -130,6 +130,10 @@ public:
     void Planned(PlanItem item, const QString& destinationRoot = {});
     void PlannedDirection(const QString& line);
     void PlannedQuestion(const QString& text);
+    // A rename the plan holds (in the mirror, from a folder or file renamed in the target):
+    // what a later step of the plan finds at `to` is what stands at `from` now.
+    void PlannedMove(const QString& from, const QString& to) { mPlannedMoves.insert(to, from); }
+    QString PlannedOrigin(const QString& path) const { return mPlannedMoves.value(path); }
     const QList<BackUpPlan>& Plans() const { return mPlans; }
 
     JobHost& host() { return mHost; }
@@ -336,6 +340,7 @@ private:
     QSet<QString> mMovedFolders;
     QHash<QString, std::shared_ptr<DestFolder>> mHeldRoots;
     QList<BackUpPlan> mPlans;
+    QHash<QString, QString> mPlannedMoves;
     // A planning job stands this empty folder in for every destination folder not made yet.
     QString mEmptyFolder;
     std::unique_ptr<QTemporaryDir> mStandIn;

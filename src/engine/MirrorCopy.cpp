@@ -314,7 +314,12 @@ void TMirrorCopy::PlanCopy(const CopyRun& run, const Listed& source, const Folde
                            const QString& D, const DestFolder& dest)
 {
     FolderEntry dst;
-    const bool exists = StatIn(dest, src.name, dst) == 0 && dst.isFile;
+    bool exists = StatIn(dest, src.name, dst) == 0 && dst.isFile;
+    // A file the plan renames into place is compared as the file it will be.
+    if (const QString from = mJob.PlannedOrigin(D + src.name); !exists && !from.isEmpty()) {
+        exists = StatIn(dest, from.mid(from.lastIndexOf(u'/') + 1), dst) == 0 && dst.isFile;
+        if (exists && !NeedsCopy(run.o, run.grain, src, &dst)) return;
+    }
     const int newer = exists ? CompareCopyTimes(dst, src, run.grain) : 0;
     QString why = !exists     ? QStringLiteral("ｺﾋﾟｰ先にありません")
                   : newer < 0 ? QStringLiteral("更新日時が新しい")

@@ -441,7 +441,10 @@ bool TMirrorCopy::MoveRenamed(const Opened& C, const QString& from, const QStrin
 
 void TMirrorCopy::PlanRename(const QString& path, const QString& to)
 {
-    if (mJob.Planning()) mJob.Planned({PlanAction::Rename, path, u"→ " + to, 0});
+    if (!mJob.Planning()) return;
+    mJob.Planned({PlanAction::Rename, path, u"→ " + to, 0});
+    const QString folder = path.endsWith(u'/') ? path.chopped(1) : path;
+    mJob.PlannedMove(path, folder.left(folder.lastIndexOf(u'/') + 1) + to);
 }
 
 void TMirrorCopy::DeleteOneFile(const DestFolder& folder, const QString& C, const QString& n)

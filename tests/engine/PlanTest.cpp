@@ -1,0 +1,117 @@
+// A planning job run on the calling thread, where no kernel seal holds it: its own hooks
+// alone keep every folder as it was, while the plan names each action a run would take.
+
+#include "JobRun.h"
+#include "RecordingHost.h"
+#include "TreeTools.h"
+#include "common/TestSupport.h"
+#include "engine/BackUpJobThread.h"
+#include "engine/RunPlan.h"
+#include "settings/DataRec.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace velv;
+using namespace velv::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Planned
+{
+    QList<BackUpPlan> plans;
+    QStringList lines;
+};
+
+Planned PlanOnThisThread()
+{
+    RecordingHost host;
+    TJobConfig config;
+    config.PlanOnly = true;
+    TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host, config);
+    job.Execute();
+    return {job.Plans(), host.View()};
+}
+
+QStringList Actions(const BackUpPlan& plan, const QString& root)
+{
+    QStringList actions;
+    for (const PlanItem& item : plan.items)
+        actions << PlanActionName(item.action) + u' ' + QString(item.path).remove(root);
+    actions.sort();
+    return actions;
+}
+
+// Every kind a mirror with its revisions and a two-way sync meets in one run: a new file,
+// a changed one, one gone from the target, a folder renamed there, a revision folder past
+// its keeping period, and a file changed on the sync side.
+TEST(PlanOnly, NamesEveryActionAndChangesNothing)
+{
+    const QString root = MakeTempDir(u"plan"_s);
+    const QString t = root + u"t/", m = root + u"m/", s = root + u"s/";
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    WriteFile(t + u"keep.dwg", "keep", old);
+    WriteFile(t + u"a.dwg", "new a");
+    WriteFile(t + u"new.dwg", "new");
+    WriteFile(t + u"renamed/big.dwg", QByteArray(2 << 20, 'x'), old);
+    WriteFile(m + u"keep.dwg", "keep", old);
+    WriteFile(m + u"a.dwg", "old a", old.addDays(-1));
+    WriteFile(m + u"gone.dwg", "gone", old);
+    WriteFile(m + u"folder/big.dwg", QByteArray(2 << 20, 'x'), old);
+    WriteFile(t + u"BackUp 2000_01_01/keep.dwg", "keep", old);
+    // Kept for 30 days after the newest one, which always stays.
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(u"yyyy_MM_dd");
+    WriteFile(t + u"BackUp " + yesterday + u"/keep.dwg", "keep", old);
+    WriteFile(s + u"keep.dwg", "keep, edited", QDateTime::currentDateTime().addSecs(-60));
+    TDataRec r = MirrorRecord(t, m, true);
+    r.RevisionCopyF = true;
+    r.AutodelF = true;
+    r.AutodelDay = 30;
+    r.subcopy1F = true;
+    r.SubcopyPath1_1 = t;
+    r.SubcopyPath1_2 = s;
+    r.SubFoldercopyop1 = true;
+    SetRecords({r});
+    const QString before = DescribeTree(ListTree(root));
+
+    const Planned planned = PlanOnThisThread();
+    EXPECT_EQ(DescribeTree(ListTree(root)), before);
+    ASSERT_EQ(planned.plans.size(), 1);
+    const QStringList actions = Actions(planned.plans[0], root);
+    for (const QString& expected :
+         {u"削除 m/gone.dwg"_s, u"名前変更 m/folder/"_s, u"新規 m/new.dwg"_s, u"更新 m/a.dwg"_s,
+          u"削除 t/BackUp 2000_01_01/"_s, u"更新 t/keep.dwg"_s, u"新規 s/a.dwg"_s})
+        EXPECT_TRUE(actions.contains(expected)) << expected.toStdString() << '\n'
+                                                << actions.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(actions.begin(), actions.end(), [](const QString& a) {
+        return a.startsWith(u"ﾘﾋﾞｼﾞｮﾝ t/BackUp ");
+    })) << actions.join(u'\n').toStdString();
+    // The renamed folder's file is moved, not copied again.
+    EXPECT_FALSE(actions.contains(u"新規 m/renamed/big.dwg"_s));
+    EXPECT_FALSE(planned.lines.join(u'\n').contains(u"Error:"))
+        << planned.lines.join(u'\n').toStdString();
+}
+
+// The mirror that would lose most of its files: the plan keeps the question the run would
+// ask, and asks nothing.
+TEST(PlanOnly, AMassDeletionIsNotedNotAsked)
+{
+    const QString root = MakeTempDir(u"mass"_s);
+    const QString t = root + u"t/", m = root + u"m/";
+    WriteFile(t + u"one.dwg", "1");
+    for (int k = 0; k < 120; ++k)
+        WriteFile(m + u"f" + QString::number(k) + u".dwg", "x");
+    SetRecords({MirrorRecord(t, m, true)});
+    const Planned planned = PlanOnThisThread();
+    ASSERT_EQ(planned.plans.size(), 1);
+    EXPECT_EQ(planned.plans[0].Count(PlanAction::Delete), 120);
+    ASSERT_EQ(planned.plans[0].questions.size(), 1);
+    EXPECT_TRUE(
+        planned.plans[0].questions[0].startsWith(u"ｺﾋﾟｰ先のﾌｧｲﾙの半分以上が削除されます。"));
+    EXPECT_EQ(QDir(m).entryList(QDir::Files).size(), 120);
+}
+
+} // namespace
