@@ -169,6 +169,7 @@ int main(int argc, char** argv)
 
     CountingHost host(print);
     TJobConfig config; // every line shown, deletions for good (as rsync --delete)
+    config.Records = DataRecList.all();
     config.RecycleChk = false;
     TBackUpJobThread job(state, all, false, TSycCopyParam{}, TDeleteFolderParam{}, host, config);
     job.start();

@@ -10,6 +10,7 @@
 #include "platform/ReadAhead.h"
 #include "platform/ReadOnlyThread.h"
 #include "settings/FolderPlaces.h"
+#include "settings/SystemSettings.h"
 
 #include <QDir>
 #include <QLocale>
@@ -51,6 +52,24 @@ TBackUpJobThread::~TBackUpJobThread()
 {
     RequestStop();
     wait();
+}
+
+const TDataRec& TBackUpJobThread::Record(int i) const
+{
+    static const TDataRec kNone;
+    return i >= 0 && i < mConfig.Records.size() ? mConfig.Records.at(i) : kNone;
+}
+
+TJobConfig MakeJobConfig(const QList<TDataRec>& records, const TSystemSettings& settings,
+                         int currentRecIndex)
+{
+    TJobConfig config;
+    config.Print = {settings.printlev1, settings.printlev2, settings.printlev3, settings.printlev4};
+    config.RecycleChk = settings.RecycleChk;
+    config.CurrentRecIndex = currentRecIndex;
+    config.MassDeletionMinimum = settings.MassDeletionMinimum;
+    config.Records = records;
+    return config;
 }
 
 void TBackUpJobThread::Planned(PlanItem item, const QString& destinationRoot)
@@ -180,10 +199,10 @@ bool TBackUpJobThread::CheckTargetPath(int i)
     // An empty mount folder would be walked as a target without files and the run recorded
     // as done. A share that went away may leave no folder at all where the target was: that
     // target is not connected rather than missing.
-    const QString target = GetDataRec(i).TagetDir;
+    const QString target = Record(i).TagetDir;
     if (!target.isEmpty() && !DriveReady(target)) return false;
     QString line;
-    if (mHost.CheckTagetpath_com(i, line)) return true;
+    if (mHost.CheckTagetpath_com(Record(i), line)) return true;
     AddError();
     UnusableFolder(line);
     return false;
@@ -191,7 +210,7 @@ bool TBackUpJobThread::CheckTargetPath(int i)
 
 bool TBackUpJobThread::CheckMirrorPath(int i)
 {
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = Record(i);
     const QString& m = r.MirrorPath;
     // A mirror whose drive or share is not connected is not even created on the disk beneath.
     if (!m.isEmpty() && !DriveReady(m)) return false;

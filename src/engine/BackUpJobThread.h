@@ -29,6 +29,8 @@
 
 namespace velv {
 
+struct TSystemSettings;
+
 // What a job takes from the system settings and the main window when it is created, so the
 // worker reads no program-wide setting while it runs.
 struct TJobConfig
@@ -48,7 +50,15 @@ struct TJobConfig
     // The job decides as a run would and writes nothing: what it would do goes into a plan
     // per backup (Plans()), and no question is asked.
     bool PlanOnly = false;
+    // The backup list as it stood when the job was made; indexes into it are those of the
+    // host's calls.
+    QList<TDataRec> Records;
 };
+
+// The job settings of backup `currentRecIndex` (outside All mode) from the system settings,
+// with the backup list `records`: made once, as the job is made.
+TJobConfig MakeJobConfig(const QList<TDataRec>& records, const TSystemSettings& settings,
+                         int currentRecIndex);
 
 // How one backup of the job ended.
 struct TBackUpRunResult
@@ -101,6 +111,11 @@ public:
     // The termination request; safe from any thread. The job ends at its next check.
     void RequestStop() { mStop.store(true, std::memory_order_relaxed); }
     bool StopRequested() const { return mStop.load(std::memory_order_relaxed); }
+
+    // Backup `i` of the list as it stood when the job was made (an empty record for an index
+    // outside it): the job never reads the window's list, which the user may edit meanwhile.
+    const TDataRec& Record(int i) const;
+    int RecordCount() const { return int(mConfig.Records.size()); }
 
     // Results, complete once the job has ended.
     const TJobCounters& counters() const { return mCounters; }

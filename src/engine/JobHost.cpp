@@ -23,9 +23,9 @@ bool TPrintLevels::Shows(Vis level) const
     return true;
 }
 
-TJobKinds JobHost::GetJobState(int recindex, TbackUpState state)
+TJobKinds JobHost::GetJobState(const TDataRec& rec, TbackUpState state)
 {
-    return JobKindsFor(GetDataRec(recindex), state);
+    return JobKindsFor(rec, state);
 }
 
 void JobHost::CopyProgress(const TCopyProgress&) {}
@@ -35,9 +35,9 @@ Answer JobHost::AskDeletionConfirm(const QString&)
     return Answer::No;
 }
 
-bool JobHost::CheckTagetpath_com(int recindex, QString& line)
+bool JobHost::CheckTagetpath_com(const TDataRec& rec, QString& line)
 {
-    return TagetPathCheck(recindex, line);
+    return TagetPathCheck(rec, line);
 }
 
 bool JobHost::CheckSubcopyPath_com(const QString& path1, bool withmakefolderF, QString& line)
@@ -45,9 +45,8 @@ bool JobHost::CheckSubcopyPath_com(const QString& path1, bool withmakefolderF, Q
     return SubcopyPathCheck(path1, withmakefolderF, line);
 }
 
-bool TagetPathCheck(int recindex, QString& line)
+bool TagetPathCheck(const TDataRec& r, QString& line)
 {
-    const TDataRec r = GetDataRec(recindex);
     // An empty path would name the current folder: it is no target.
     if (!r.TagetDir.isEmpty() && FolderExists(r.TagetDir)) return true;
     line = u"Error:" + r.BackUpName + u"の対象ﾌｫﾙﾀﾞが見つかりません(022) " + r.TagetDir;

@@ -75,12 +75,12 @@ public:
 
     virtual void StatusLine(TStatusLine line) = 0;
 
-    // Which copy kinds the job kind selects for backup `recindex`.
-    virtual TJobKinds GetJobState(int recindex, TbackUpState state);
+    // Which copy kinds the job kind selects for backup `rec`.
+    virtual TJobKinds GetJobState(const TDataRec& rec, TbackUpState state);
 
     // True when the backup's target folder exists; otherwise false and `line` is the error
     // line (022). The worker posts the line and counts the error.
-    virtual bool CheckTagetpath_com(int recindex, QString& line);
+    virtual bool CheckTagetpath_com(const TDataRec& rec, QString& line);
 
     // An empty path answers false with no line. A missing folder answers false with the
     // line (020), or with `withmakefolderF` is created with its parents, and when that fails
@@ -109,7 +109,7 @@ public:
 
 // The path checks as every host performs them; hosts that need no marshalling for them
 // (they touch only the file system and a locked value copy of the record) use these.
-bool TagetPathCheck(int recindex, QString& line);
+bool TagetPathCheck(const TDataRec& rec, QString& line);
 bool SubcopyPathCheck(const QString& path1, bool withmakefolderF, QString& line);
 
 } // namespace velv

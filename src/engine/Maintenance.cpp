@@ -108,16 +108,14 @@ bool RevisionFolderExpired(qint64 msecs, const QString& name, qint64 newestMsecs
     return name != newestName && msecs <= newestMsecs - qint64(days) * kMsecsPerDay;
 }
 
-TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p)
+TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p, const QList<TDataRec>& records)
 {
     TCleanUpPlan plan;
     if (!p.dAlldelF) {
         if (!p.dCurrentpath.isEmpty()) PlanFolder(nullptr, p.dCurrentpath, p.dDelTime, plan);
     } else {
-        for (int i = 0; i < DataRecList.count(); ++i) {
-            const QString folder = GetDataRec(i).RevisionPath;
-            if (!folder.isEmpty()) PlanFolder(nullptr, folder, p.dDelTime, plan);
-        }
+        for (const TDataRec& r : records)
+            if (!r.RevisionPath.isEmpty()) PlanFolder(nullptr, r.RevisionPath, p.dDelTime, plan);
     }
     // Read by the user: a folder's revisions stand together, in the order of their paths.
     std::stable_sort(
@@ -126,14 +124,12 @@ TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p)
     return plan;
 }
 
-bool IsBackUpRevisionTree(const QString& folder)
+bool IsBackUpRevisionTree(const QString& folder, const QList<TDataRec>& records)
 {
     const QString f = WithTrailingBackslash(folder);
-    for (int i = 0; i < DataRecList.count(); ++i) {
-        const QString revisions = GetDataRec(i).RevisionPath;
-        if (!revisions.isEmpty() && PathPrefixMatch(revisions, f, false)) return true;
-    }
-    return false;
+    return std::any_of(records.begin(), records.end(), [&](const TDataRec& r) {
+        return !r.RevisionPath.isEmpty() && PathPrefixMatch(r.RevisionPath, f, false);
+    });
 }
 
 QString SizeText(qint64 bytes)
@@ -149,10 +145,11 @@ QString SizeText(qint64 bytes)
     return QString::number(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
 }
 
-QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, bool allBackUps)
+QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, bool allBackUps,
+                               const QList<TDataRec>& records)
 {
     QString text;
-    if (!allBackUps && !IsBackUpRevisionTree(folder))
+    if (!allBackUps && !IsBackUpRevisionTree(folder, records))
         text += folder + u"\r" + u"はどのﾊﾞｯｸｱｯﾌﾟのﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞでもありません。\r\r";
     text += QString::number(plan.folders) + u"個のﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ (" + SizeText(plan.bytes) +
             u") を完全に削除します。\r";

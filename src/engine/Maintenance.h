@@ -48,16 +48,17 @@ struct TCleanUpPlan
     int unreadable = 0; // folders of the walk that could not be listed
     QList<TCleanUpFolder> list;
 };
-TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p);
+TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p, const QList<TDataRec>& records);
 
-// True when `folder` lies inside (or is) the revision folder of a backup of DataRecList.
-bool IsBackUpRevisionTree(const QString& folder);
+// True when `folder` lies inside (or is) the revision folder of a backup of `records`.
+bool IsBackUpRevisionTree(const QString& folder, const QList<TDataRec>& records);
 
 // "1.5 MB" and the like.
 QString SizeText(qint64 bytes);
 
 // The question before the maintenance job deletes.
-QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, bool allBackUps);
+QString MaintenanceConfirmText(const TCleanUpPlan& plan, const QString& folder, bool allBackUps,
+                               const QList<TDataRec>& records);
 // The folders that question is about, one line each with its date and size, and the total.
 QString MaintenanceFolderList(const TCleanUpPlan& plan);
 

@@ -82,7 +82,7 @@ void TMirrorCopy::CopyChanged(int i, const QString& S, uint8_t& err, unsigned v,
     TimeGrainCache& grains = mJob.TimeGrains();
     const TimeGrain grain = Coarser(
         grains.Of(options.sourceRoot.isEmpty() ? S : options.sourceRoot), grains.Of(userRoot));
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = mJob.Record(i);
     CopyRun run{i, options, D, r.TagetDir, userRoot, grain};
     if (options.twoWay && grain != TimeGrain::Exact) {
         const QDateTime good = ReadBackUpOutcome(r.BackUpName).LastSuccess;
@@ -352,7 +352,7 @@ bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLe
 void TMirrorCopy::CopyFolder(int i, const QString& P, const DestFolder& folder,
                              const QList<FolderEntry>& listed)
 {
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = mJob.Record(i);
     // An empty mirror path would make every destination relative to the current folder.
     if (r.MirrorPath.isEmpty()) return;
     // A share that went away during the walk leaves its empty mount folder behind: the

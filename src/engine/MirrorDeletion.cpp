@@ -399,7 +399,7 @@ QHash<QString, QString> TMirrorCopy::RenamesIn(DeleteRun& run, const Opened& C, 
     if (!run.dry) return run.renames.take(F);
     DestFolder sourceFolder;
     if (mJob.OpenSourceBelow(run.sourceRoot, F, sourceFolder) != 0) return {};
-    const TDataRec r = GetDataRec(run.i);
+    const TDataRec& r = mJob.Record(run.i);
     MirrorRenameRules rules{run.o, v, run.sourceRoot, {run.destRoot}};
     if (r.RevisionPath != r.TagetDir) rules.ownFolders << r.RevisionPath;
     TimeGrainCache& grains = mJob.TimeGrains();
@@ -476,7 +476,7 @@ void TMirrorCopy::RemoveFolder(const SubFolder& C, const QString& path)
 
 void TMirrorCopy::DeleteMirrorOrphans(int i)
 {
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = mJob.Record(i);
     TDeleteOrphansOptions o;
     o.firstLevel = r.RejectPath;
     o.deeperLevel = r.AllRejectPath;

@@ -133,7 +133,7 @@ void TBackUpJobThread::ScanFolder(int i, const QString& P, const DestFolder* par
                                   unsigned v)
 {
     try {
-        const TDataRec r = GetDataRec(i);
+        const TDataRec& r = Record(i);
         const QString rel = RelativePath(P, r.TagetDir);
         PostStatusLine(u"   更新をﾁｪｯｸ... " + P, Vis::Status, false);
 
@@ -282,7 +282,7 @@ std::uint8_t TBackUpJobThread::CopyRevision(int i, const QString& P, const DestF
     // Names and kinds are all the copy needs: the folder says them without a look at each file.
     QList<FolderEntry> entries;
     if (!ListFolderReported(folder, P, entries, ListDetail::KindsOnly)) return 0;
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = Record(i);
     QStringList files;
     for (const FolderEntry& e : std::as_const(entries))
         if (IsCopyable(e) && FitsTheRecord(e.name) &&
@@ -313,7 +313,7 @@ void TBackUpJobThread::PlanRevision(const TDataRec& r, const QString& P, const D
 
 bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& out, QString& D)
 {
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = Record(i);
     const QString base = r.RevisionPath + RelativePath(P, r.TagetDir);
     DestFolder parent;
     bool incomplete = false;
@@ -348,7 +348,7 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
 std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const DestFolder& source,
                                                  const QStringList& files)
 {
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = Record(i);
     // On a mount folder with nothing mounted the copies would land on the disk beneath and
     // the records would say they are saved: stop the revision copies of this run instead.
     if (!DriveReady(r.RevisionPath)) return 2;

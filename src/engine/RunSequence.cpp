@@ -34,15 +34,15 @@ void TRunSequence::RunMaintenance()
         mJob.CleanRevisionFolders(p);
         return;
     }
-    for (int i = 0; i < DataRecList.count(); ++i) {
-        p.dTagetDir = p.dCurrentpath = GetDataRec(i).RevisionPath;
+    for (int i = 0; i < mJob.RecordCount(); ++i) {
+        p.dTagetDir = p.dCurrentpath = mJob.Record(i).RevisionPath;
         mJob.CleanRevisionFolders(p);
     }
 }
 
 void TRunSequence::RunBackups()
 {
-    const int count = DataRecList.count();
+    const int count = mJob.RecordCount();
     const int first = mJob.FAllF ? 0 : mJob.config().CurrentRecIndex;
     const int last = mJob.FAllF ? count - 1 : first;
     for (int i = std::max(first, 0); i <= last && i < count; ++i) {
@@ -51,7 +51,7 @@ void TRunSequence::RunBackups()
         const int copiedBefore = mJob.counters().CopiedCount.load();
         const qsizetype unusableBefore = mJob.UnusableFolderLines().size();
         mJob.ResetFirstError();
-        if (mJob.Planning()) mJob.BeginPlan(GetDataRec(i).BackUpName);
+        if (mJob.Planning()) mJob.BeginPlan(mJob.Record(i).BackUpName);
         const bool ran = RunOneBackup(i);
         const RunOutcome outcome = KeepOutcome(i, ran, errorsBefore, copiedBefore, unusableBefore);
         // "Last backup" tells the user when their files were last safe: a failed or stopped
@@ -76,7 +76,7 @@ RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copi
     const int errors = mJob.counters().ErrorCount.load() - errorsBefore;
     const bool copied = mJob.counters().CopiedCount.load() > copiedBefore;
     const RunOutcome outcome = DecideOutcome(unusable, errors, copied, mJob.StopRequested());
-    const TBackUpRunResult result{i, GetDataRec(i).BackUpName, outcome, errors,
+    const TBackUpRunResult result{i, mJob.Record(i).BackUpName, outcome, errors,
                                   mJob.FirstErrorLine()};
     mJob.RunResults().append(result);
     if (!mJob.Planning())
@@ -100,9 +100,9 @@ QStringList TRunSequence::UsedFolders(const TDataRec& r, bool rev, bool mir, boo
 
 bool TRunSequence::RunOneBackup(int i)
 {
-    const TDataRec r = GetDataRec(i);
+    const TDataRec& r = mJob.Record(i);
     mJob.BeginBackUp();
-    const TJobKinds k = mJob.host().GetJobState(i, mJob.FState);
+    const TJobKinds k = mJob.host().GetJobState(r, mJob.FState);
     const bool wantRev = k.revisioncopyF && r.RevisionCopyF;
     const bool wantMir = k.MirrorCopyF && r.MirroringF;
     bool targetOk = true;

@@ -49,7 +49,7 @@ TSynchroMarker TSyncCopy::ReadMarker(const QString& folder)
 void TSyncCopy::PrepareSyncCopy(TbackUpState state, int i, int n)
 {
     if (mJob.StopRequested()) return;
-    const SyncSettings s = SettingsOf(GetDataRec(i), n);
+    const SyncSettings s = SettingsOf(mJob.Record(i), n);
     if (s.p1.isEmpty() || s.p2.isEmpty() || !s.enabled) return;
     // Checked before CheckSyncPaths, which would create the second folder on the disk
     // beneath an empty mount folder.
@@ -89,7 +89,7 @@ bool TSyncCopy::DrivesReady(const QString& p1, const QString& p2)
 bool TSyncCopy::RunSyncCopy(const TSycCopyParam& p)
 {
     if (mJob.StopRequested() || !DrivesReady(p.cPath1, p.cPath2)) return true;
-    const QString name = GetDataRec(p.cRecindex).BackUpName;
+    const QString name = mJob.Record(p.cRecindex).BackUpName;
     const unsigned v = p.cFolderTaisyoF ? 1 : 0;
     if (p.cOnewaycopyF)
         RunOneWay(p, name, v);

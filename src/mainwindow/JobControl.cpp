@@ -110,13 +110,7 @@ private:
 
 TJobConfig ConfigFromSettings(int currentRecIndex)
 {
-    TJobConfig config;
-    config.Print = {SystemSettings.printlev1, SystemSettings.printlev2, SystemSettings.printlev3,
-                    SystemSettings.printlev4};
-    config.RecycleChk = SystemSettings.RecycleChk;
-    config.CurrentRecIndex = currentRecIndex;
-    config.MassDeletionMinimum = SystemSettings.MassDeletionMinimum;
-    return config;
+    return MakeJobConfig(DataRecList.all(), SystemSettings, currentRecIndex);
 }
 
 TJobControl::TJobControl(Services services, QObject* parent)

@@ -93,9 +93,10 @@ void TMenteForm::GodeleteBClick()
 // told when the folder belongs to no backup; answering No leaves the dialog open.
 bool TMenteForm::confirmDeletion()
 {
-    const TCleanUpPlan plan = PlanCleanUp(DeleteFolderParam());
-    if (plan.folders == 0 && (AlldelF || IsBackUpRevisionTree(tagetdir))) return true;
-    const QString question = MaintenanceConfirmText(plan, tagetdir, AlldelF);
+    const QList<TDataRec> records = DataRecList.all();
+    const TCleanUpPlan plan = PlanCleanUp(DeleteFolderParam(), records);
+    if (plan.folders == 0 && (AlldelF || IsBackUpRevisionTree(tagetdir, records))) return true;
+    const QString question = MaintenanceConfirmText(plan, tagetdir, AlldelF, records);
     if (plan.list.isEmpty()) return AskYesNo(question) == Answer::Yes;
     return AskYesNoListed(question, MaintenanceFolderList(plan)) == Answer::Yes;
 }

@@ -49,6 +49,16 @@ TDataRec TDataRecList::at(int index) const
     return Detached(mRecs.at(index));
 }
 
+QList<TDataRec> TDataRecList::all() const
+{
+    QMutexLocker lock(&mMutex);
+    QList<TDataRec> records;
+    records.reserve(mRecs.size());
+    for (const TDataRec& r : mRecs)
+        records.append(Detached(r));
+    return records;
+}
+
 TFileList TDataRecList::fileList(int index) const
 {
     QMutexLocker lock(&mMutex);

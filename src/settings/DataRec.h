@@ -106,6 +106,8 @@ class TDataRecList
 public:
     int count() const;
     TDataRec at(int index) const;
+    // Every record, as value copies taken at once.
+    QList<TDataRec> all() const;
     // The record's file list as a value; the list itself is only changed through `update`.
     TFileList fileList(int index) const;
     // Runs `fn(TDataRec&)` on the stored record under the lock and returns its result, as a

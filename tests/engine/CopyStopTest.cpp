@@ -102,7 +102,8 @@ TEST_P(StopDuringALargeFile, EndsAtOnceKeepsTheOldCopyAndStartsNothingMore)
     const SlowCopies slow(kChunk, kPauseMs);
 
     RecordingHost host;
-    TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host);
+    TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host,
+                         TJobConfig{.Records = DataRecList.all()});
     std::atomic<bool> ended{false}, announced{false};
     // The copy's line comes just before its first chunk; a few chunks later it is under way
     // (its file may have no name yet, so it cannot be looked for in the folder).

@@ -30,6 +30,7 @@ JobOutcome RunJob(const JobSetup& setup)
             if (line.Kind != LineKind::Append) setup.onLine(line.Text);
         };
     TJobConfig config;
+    config.Records = DataRecList.all();
     config.RecycleChk = setup.recycle;
     config.YesToAllF = setup.yesToAll;
     config.CurrentRecIndex = setup.current;

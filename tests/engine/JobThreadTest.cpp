@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 namespace velv::test {
 namespace {
 
-TBackUpJobThread MakeJob(RecordingHost& host, const TJobConfig& config = {})
+TBackUpJobThread MakeJob(RecordingHost& host, TJobConfig config = {})
 {
+    config.Records = DataRecList.all();
     return TBackUpJobThread(TbackUpState::stBackUP, false, false, {}, {}, host, config);
 }
 
@@ -25,6 +26,7 @@ TEST(StatusChannel, LinesCarryTheirVisibilityAndGoToTheLogWhenAsked)
 {
     RecordingHost host;
     TJobConfig config;
+    config.Records = DataRecList.all();
     config.Print.printlev1 = false;
     config.Print.printlev3 = false;
     TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host, config);

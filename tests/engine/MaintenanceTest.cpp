@@ -74,7 +74,7 @@ TEST_F(Plan, CountsWhatTheCleanUpThenDeletes)
               QFile::encodeName(revs + u"sub/BackUp 2023_12_01/link.bin").constData());
     SetMTime(revs + u"sub/BackUp 2023_12_01", BaseTime().addDays(-120));
 
-    const TCleanUpPlan plan = PlanCleanUp(Param(14));
+    const TCleanUpPlan plan = PlanCleanUp(Param(14), DataRecList.all());
     EXPECT_EQ(plan.folders, 2);
     EXPECT_EQ(plan.bytes, 15);
     EXPECT_EQ(plan.unreadable, 0);
@@ -86,10 +86,11 @@ TEST_F(Plan, CountsWhatTheCleanUpThenDeletes)
     EXPECT_EQ(plan.list[1].bytes, 10);
 
     RecordingHost host;
-    TBackUpJobThread job(TbackUpState::stFileMante, false, false, {}, Param(14), host);
+    TBackUpJobThread job(TbackUpState::stFileMante, false, false, {}, Param(14), host,
+                         TJobConfig{.Records = DataRecList.all()});
     job.CleanRevisionFolders(Param(14));
     EXPECT_EQ(job.counters().DeletedFolderCount, plan.folders);
-    EXPECT_EQ(PlanCleanUp(Param(14)).folders, 0);
+    EXPECT_EQ(PlanCleanUp(Param(14), DataRecList.all()).folders, 0);
     EXPECT_TRUE(QFile::exists(big));
 }
 
@@ -98,7 +99,7 @@ TEST_F(Plan, PeriodZeroCountsAllButTheNewestOfEachFolder)
     Revision(u"BackUp 2024_03_30"_s, 0, "a");
     Revision(u"BackUp 2024_03_29"_s, 1, "bb");
     Revision(u"deep/er/BackUp 2020_01_01"_s, 2000, "ccc");
-    const TCleanUpPlan plan = PlanCleanUp(Param(0));
+    const TCleanUpPlan plan = PlanCleanUp(Param(0), DataRecList.all());
     EXPECT_EQ(plan.folders, 1);
     EXPECT_EQ(plan.bytes, 2);
 }
@@ -119,7 +120,7 @@ TEST_F(Plan, AllBackUpsCountsEveryRevisionFolder)
     TDeleteFolderParam p = Param(14);
     p.dAlldelF = true;
     p.dCurrentpath = p.dTagetDir = u"/nowhere/"_s; // not used for all backups
-    const TCleanUpPlan plan = PlanCleanUp(p);
+    const TCleanUpPlan plan = PlanCleanUp(p, DataRecList.all());
     EXPECT_EQ(plan.folders, 2);
     EXPECT_EQ(plan.bytes, 5);
     DataRecList.clear();
@@ -147,12 +148,12 @@ TEST_F(Plan, QuestionNamesCountSizeAndAForeignFolder)
     r.RevisionPath = revs;
     SetRecords({r});
     const TCleanUpPlan plan{.folders = 3, .bytes = 3 * 1024 * 1024 / 2};
-    const QString inside = MaintenanceConfirmText(plan, revs + u"sub/"_s, false);
+    const QString inside = MaintenanceConfirmText(plan, revs + u"sub/"_s, false, DataRecList.all());
     EXPECT_EQ(inside, u"3個のﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ (1.5 MB) を完全に削除します。\rよろしいですか？"_s);
-    const QString foreign = MaintenanceConfirmText(plan, u"/home/"_s, false);
+    const QString foreign = MaintenanceConfirmText(plan, u"/home/"_s, false, DataRecList.all());
     EXPECT_TRUE(foreign.startsWith(u"/home/\rはどのﾊﾞｯｸｱｯﾌﾟのﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞでもありません。"_s));
     EXPECT_TRUE(foreign.endsWith(inside));
-    EXPECT_EQ(MaintenanceConfirmText(plan, u"/home/"_s, true), inside);
+    EXPECT_EQ(MaintenanceConfirmText(plan, u"/home/"_s, true, DataRecList.all()), inside);
     DataRecList.clear();
 }
 

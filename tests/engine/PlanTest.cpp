@@ -30,6 +30,7 @@ Planned PlanOnThisThread()
 {
     RecordingHost host;
     TJobConfig config;
+    config.Records = DataRecList.all();
     config.PlanOnly = true;
     TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host, config);
     job.Execute();

@@ -113,7 +113,9 @@ const TStatusLine* RecordingHost::Find(const QString& text) const
 
 JobResult RunThreadJob(RecordingHost& host, const JobRun& run)
 {
-    TBackUpJobThread job(run.state, run.all, run.all, run.sync, run.clean, host, run.config);
+    TJobConfig config = run.config;
+    if (config.Records.isEmpty()) config.Records = DataRecList.all();
+    TBackUpJobThread job(run.state, run.all, run.all, run.sync, run.clean, host, config);
     host.job = &job;
     job.start();
     job.wait();

@@ -36,6 +36,7 @@ protected:
         p.dTagetDir = p.dCurrentpath = revs;
         p.dDelTime = days;
         TJobConfig config;
+        config.Records = DataRecList.all();
         config.RecycleChk = recycle;
         TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, p, host, config);
         job.CleanRevisionFolders(p);

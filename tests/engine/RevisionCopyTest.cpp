@@ -37,7 +37,8 @@ protected:
     void Walk(bool mir = false, std::function<void(TBackUpJobThread&)> during = {})
     {
         PutRecords({rec});
-        TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host);
+        TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host,
+                             TJobConfig{.Records = DataRecList.all()});
         if (during)
             host.onLine = [&](const TStatusLine& line) {
                 if (line.Kind == LineKind::New) mLast = line.Text;

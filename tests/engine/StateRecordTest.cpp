@@ -48,7 +48,8 @@ TEST(StateRecord, RecordThatIsNoRegularFileIsNotReadAndIsTold)
                 TDataRec rec = RevisionRecord(target, revs);
                 PutRecords({rec});
                 RecordingHost host;
-                TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host);
+                TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host,
+                                     TJobConfig{.Records = DataRecList.all()});
                 job.ScanTargetFolder(0, target, rec.RejectPath, rec.AllRejectPath, true, false, 0);
                 const bool copied = QFile::exists(revs + TodaysRevisionName() + u"/a.dwg");
                 const bool told = host.View().join(u'\n').contains(u"** 記録を読めません **");
@@ -116,7 +117,8 @@ TEST(StateRecord, RecordFarLargerThanItsFolderIsReadOnlyAsFarAsTheFolderCanFill)
             rec.SubFoldercopyF = true;
             PutRecords({rec});
             RecordingHost host;
-            TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host);
+            TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host,
+                                 TJobConfig{.Records = DataRecList.all()});
             job.ScanTargetFolder(0, target, rec.RejectPath, rec.AllRejectPath, true, false, 0);
             std::printf("[record] peak resident memory of the walk: %ld MiB\n",
                         PeakResidentKiB() / 1024);

@@ -102,10 +102,11 @@ TEST_F(MainWindowTest, TheHelpSaysWhatTheProgramDoes)
     TDeleteFolderParam period0;
     period0.dCurrentpath = target;
     period0.dDelTime = 0;
-    const TCleanUpPlan plan = PlanCleanUp(period0);
+    const TCleanUpPlan plan = PlanCleanUp(period0, DataRecList.all());
     EXPECT_EQ(plan.folders, 1) << "a period of 0 keeps the newest";
     EXPECT_TRUE(maintenance.contains(u"0 なら、各フォルダの最新のリビジョンフォルダを除くすべて"));
-    EXPECT_TRUE(MaintenanceConfirmText(plan, target, false).contains(u"完全に削除します"));
+    EXPECT_TRUE(MaintenanceConfirmText(plan, target, false, DataRecList.all())
+                    .contains(u"完全に削除します"));
     EXPECT_TRUE(maintenance.contains(u"ゴミ箱には移さず、完全に削除します"));
 }
 

@@ -113,6 +113,7 @@ int main(int argc, char** argv)
     }
     ConsoleHost host;
     TJobConfig config;
+    config.Records = DataRecList.all();
     config.YesToAllF = true;
     config.RecycleChk = qEnvironmentVariableIsSet("VELV_TRIAL_RECYCLE");
     TBackUpJobThread job(maintenance ? TbackUpState::stFileMante : TbackUpState::stBackUP, false,
