@@ -2,6 +2,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/CopyProgress.h"
+#include "gui/OneShot.h"
 #include "platform/HandOver.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
@@ -130,9 +131,7 @@ TJobControl::TJobControl(Services services, QObject* parent)
         ShowProgressText();
         if (mPane) mPane->viewport()->update();
     });
-    mBatchTimer = new QTimer(this);
-    mBatchTimer->setSingleShot(true);
-    mBatchTimer->setInterval(kBatchMs);
+    mBatchTimer = OneShot(this, QStringLiteral("BatchTimer"), kBatchMs);
     connect(mBatchTimer, &QTimer::timeout, this, &TJobControl::Drain);
 }
 
