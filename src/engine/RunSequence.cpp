@@ -2,12 +2,24 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/MirrorCopy.h"
+#include "engine/SelectionRules.h"
 #include "engine/SyncCopy.h"
+#include "platform/ReadAhead.h"
 #include "settings/FolderPlaces.h"
 
 #include <algorithm>
 
 namespace velv {
+
+// The job's body is its run sequence.
+void TBackUpJobThread::Execute()
+{
+    // The walks' listings on a cold disk overlap with those of the folders they enter next.
+    ReadAhead readAhead;
+    readAhead.AlsoRead(QString::fromUtf16(kBackUpDataName).toStdString());
+    const ReadAhead::Scope scope(readAhead);
+    TRunSequence(*this).Execute();
+}
 
 void TRunSequence::Execute()
 {
