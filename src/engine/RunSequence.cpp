@@ -94,19 +94,6 @@ RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copi
     return outcome;
 }
 
-QStringList TRunSequence::UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2)
-{
-    QStringList used;
-    if (rev || mir) used << r.TagetDir;
-    if (rev) used << r.RevisionPath;
-    if (mir) used << r.MirrorPath;
-    if (s1) used << r.SubcopyPath1_1 << r.SubcopyPath1_2;
-    if (s2) used << r.SubcopyPath2_1 << r.SubcopyPath2_2;
-    used.removeAll(QString());
-    used.removeDuplicates();
-    return used;
-}
-
 bool TRunSequence::RunOneBackup(int i)
 {
     const TDataRec r = GetDataRec(i);
@@ -121,7 +108,7 @@ bool TRunSequence::RunOneBackup(int i)
     mTargetUnavailable = !targetOk;
     const bool s1 = k.SycCopy1F && r.subcopy1F;
     const bool s2 = k.SycCopy2F && r.subcopy2F;
-    mUsedFolders = UsedFolders(r, rev, mir, s1, s2);
+    mUsedFolders = FoldersOf(r, {.Revision = rev, .Mirror = mir, .Sync1 = s1, .Sync2 = s2});
 
     mJob.PostStatusLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
     const bool any = rev || mir || s1 || s2;

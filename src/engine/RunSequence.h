@@ -29,8 +29,6 @@ private:
     // Unknown when nothing of it was selected.
     RunOutcome KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
                            qsizetype unusableBefore);
-    // The folders a run of `r` with these copy kinds works in.
-    static QStringList UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2);
 
     // Set by RunOneBackup: a copy kind that walks the target was selected, but the target
     // folder was missing or its medium was not mounted.

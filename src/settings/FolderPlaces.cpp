@@ -221,16 +221,6 @@ bool RememberMadeFolder(const QString& folder)
     });
 }
 
-QStringList FoldersOf(const TDataRec& rec)
-{
-    QStringList folders{rec.TagetDir,       rec.RevisionPath,   rec.MirrorPath,
-                        rec.SubcopyPath1_1, rec.SubcopyPath1_2, rec.SubcopyPath2_1,
-                        rec.SubcopyPath2_2};
-    folders.removeAll(QString());
-    folders.removeDuplicates();
-    return folders;
-}
-
 bool ForgetFolderPlaces(const QStringList& folders)
 {
     return Update([&](Places& places) {

@@ -10,7 +10,6 @@
 
 #include "platform/FolderIdentity.h"
 #include "platform/MountTable.h"
-#include "settings/DataRec.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,9 +59,5 @@ bool RememberMadeFolder(const QString& folder);
 // The user moved these folders on purpose (or typed new ones): whatever was remembered
 // for them goes, and their next successful use is remembered instead.
 bool ForgetFolderPlaces(const QStringList& folders);
-
-// The folders `rec` names: target, revision, mirror and the four sync folders (empty ones
-// left out).
-QStringList FoldersOf(const TDataRec& rec);
 
 } // namespace velv
