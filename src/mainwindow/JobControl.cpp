@@ -7,6 +7,7 @@
 #include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/RunJournal.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 #include "text/CharCode.h"

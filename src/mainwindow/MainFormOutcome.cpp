@@ -12,6 +12,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/RunJournal.h"
 #include "settings/StartUp.h"
 #include "textview/DEVeza.h"
 
