@@ -89,8 +89,6 @@ RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copi
     const TBackUpRunResult result{i, GetDataRec(i).BackUpName, outcome, errors,
                                   mJob.FirstErrorLine()};
     mJob.RunResults().append(result);
-    RecordRunOutcome(result.Name, outcome, errors, result.FirstError,
-                     mJob.FState == TbackUpState::stTask);
     return outcome;
 }
 

@@ -25,8 +25,8 @@ private:
     void RunMaintenance();
     void RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir);
     void RunSync(int i, int n);
-    // Keeps (in the job and in the outcome file) how backup i's run ended, and answers it;
-    // Unknown when nothing of it was selected.
+    // Keeps in the job's results how backup i's run ended, and answers it; Unknown when
+    // nothing of it was selected.
     RunOutcome KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
                            qsizetype unusableBefore);
 

@@ -2,6 +2,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/CopyProgress.h"
+#include "engine/JobOutcomes.h"
 #include "gui/OneShot.h"
 #include "platform/HandOver.h"
 #include "platform/SleepInhibitor.h"
@@ -211,6 +212,7 @@ void TJobControl::WorkerFinished()
     JobLogList += mWorker->JobLogList();
     UnusableFolders = mWorker->UnusableFolderLines();
     RunResults = mWorker->RunResults();
+    KeepJobOutcomes(RunResults, mWorker->FState == TbackUpState::stTask);
     RememberDuration();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
