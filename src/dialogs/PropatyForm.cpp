@@ -370,15 +370,16 @@ void TpropatyForm::commitOverdue(const QString& oldName, const QString& newName)
     mOverdueDays = days;
 }
 
-// A folder typed anew is remembered where it is at its next good run. A folder that now lies
-// on another drive than at its last good run is not connected for the copies; only the user
-// can say that it was moved there on purpose.
+// A folder typed anew (a path differing only in case is another folder) is remembered where
+// it is at its next good run. A folder that now lies on another drive than at its last good
+// run is not connected for the copies; only the user can say that it was moved there on
+// purpose.
 void TpropatyForm::confirmPlaces(const TDataRec& before, const TDataRec& after)
 {
     const QStringList old = FoldersOf(before);
     QStringList typed, moved;
     for (const QString& folder : FoldersOf(after)) {
-        if (!old.contains(folder, Qt::CaseInsensitive))
+        if (!old.contains(folder))
             typed << folder;
         else if (CheckFolderPlace(folder) == PlaceCheck::Moved &&
                  AskYesNoSafe(folder + u'\r' + kMovedFolderQuestion) == Answer::Yes)

@@ -1,13 +1,10 @@
 #include "engine/BackUpJobThread.h"
 
 #include "engine/FileOps.h"
-#include "engine/MirrorCopy.h"
-#include "engine/RunSequence.h"
 #include "engine/SelectionRules.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/MountTable.h"
-#include "platform/ReadAhead.h"
 #include "platform/ReadOnlyThread.h"
 #include "settings/FolderPlaces.h"
 #include "settings/SystemSettings.h"
@@ -117,22 +114,6 @@ bool TBackUpJobThread::RunEnded()
 {
     const std::lock_guard ended(mRunMutex);
     return true;
-}
-
-void TBackUpJobThread::Execute()
-{
-    if (Planning()) PrepareStandIn();
-    // The walks' listings on a cold disk overlap with those of the folders they enter next.
-    ReadAhead readAhead;
-    readAhead.AlsoRead(QString::fromUtf16(kBackUpDataName).toStdString());
-    const ReadAhead::Scope scope(readAhead);
-    TRunSequence(*this).Execute();
-}
-
-void TBackUpJobThread::IncrementalCopyFolder(int i, const QString& P, const DestFolder& folder,
-                                             const QList<FolderEntry>& listed)
-{
-    TMirrorCopy(*this).CopyFolder(i, P, folder, listed);
 }
 
 void TBackUpJobThread::PostStatusLine(const QString& text, Vis level, bool log)

@@ -2,13 +2,14 @@
 // The worker of one copy or clean-up job: its arguments, the status channel through which
 // it reports every step, the job counters, and the checks and folder creation that every
 // copy kind shares. The revision copy and the clean-up of revision folders are members too
-// (RevisionCopy.cpp, RevisionCleanUp.cpp).
+// (RevisionCopy.cpp, RevisionCleanUp.cpp); the job's body is its run sequence (Execute, in
+// RunSequence.cpp) and the walk's copy of a folder the mirror's (in MirrorCopy.cpp).
 
-#include "engine/CaseTwins.h"
 #include "engine/CopyProgress.h"
 #include "engine/JobHost.h"
 #include "engine/ListingCache.h"
 #include "engine/RunPlan.h"
+#include "platform/CaseFolding.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderIdentity.h"
 #include "platform/TimeGrain.h"

@@ -1,21 +1,8 @@
 #include "engine/CaseTwins.h"
 
 #include "engine/BackUpJobThread.h"
-#include "platform/CaseFolding.h"
-#include "platform/FileSystem.h"
 
 namespace velv {
-
-bool CaseFoldingCache::Folds(const QString& root)
-{
-    const auto it = mFolds.constFind(root);
-    if (it != mFolds.constEnd()) return it.value();
-    DestFolder folder;
-    if (OpenFolderBelow(root, {}, folder, false) != 0) return false;
-    const bool folds = FoldsCase(folder);
-    mFolds.insert(root, folds);
-    return folds;
-}
 
 QString CaseTwins::TwinOf(const QString& name)
 {

@@ -9,19 +9,6 @@ namespace velv {
 
 class TBackUpJobThread;
 
-// Whether each destination folder the user chose folds case, probed once per job: the
-// probe writes a file, which is not worth doing for every folder of a walk.
-class CaseFoldingCache
-{
-public:
-    // A root that cannot be opened yet (not made so far) counts as keeping case apart and
-    // is probed again when asked next.
-    bool Folds(const QString& root);
-
-private:
-    QHash<QString, bool> mFolds;
-};
-
 // The names of one source folder taken so far for a destination that folds case.
 class CaseTwins
 {

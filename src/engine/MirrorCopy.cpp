@@ -349,6 +349,13 @@ bool TMirrorCopy::EnterFolder(const QString& firstLevel, const QString& deeperLe
     return false;
 }
 
+// The walk's incremental copy or mirror of each folder is this one's.
+void TBackUpJobThread::IncrementalCopyFolder(int i, const QString& P, const DestFolder& folder,
+                                             const QList<FolderEntry>& listed)
+{
+    TMirrorCopy(*this).CopyFolder(i, P, folder, listed);
+}
+
 void TMirrorCopy::CopyFolder(int i, const QString& P, const DestFolder& folder,
                              const QList<FolderEntry>& listed)
 {

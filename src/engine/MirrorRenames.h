@@ -3,8 +3,9 @@
 // source only because they were renamed there: the deletion pass moves their copies to the
 // new names instead of deleting them, and the copy pass then finds them in place.
 
-#include "engine/MirrorCopy.h"
+#include "engine/MirrorOptions.h"
 #include "engine/RenameMatch.h"
+#include "platform/FileSystem.h"
 #include "platform/TimeGrain.h"
 
 #include <QList>

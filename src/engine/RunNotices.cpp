@@ -54,9 +54,4 @@ QList<TRunNotice> OverdueNotice(const QString& backUp, int days, const QDate& to
              QStringLiteral("ｽｹｼﾞｭｰﾙや記録媒体の接続を確認してください。"), false}};
 }
 
-void NoticeTaken(const TRunNotice& notice, const QDate& today)
-{
-    if (!notice.BackUp.isEmpty()) ClaimDailyNotice(notice.BackUp, notice.Kind, today);
-}
-
 } // namespace velv

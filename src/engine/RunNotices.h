@@ -2,7 +2,7 @@
 // Who is told what after a run nobody watched: one desktop notice per backup that failed or
 // finished with errors (and, when the user asks for it, per backup that succeeded), and one
 // per overdue backup; each backup and outcome at most once a day, also across the separate
-// processes of scheduled runs (the outcome file keeps what was sent).
+// processes of scheduled runs (the outcome file keeps what was sent: see JobOutcomes).
 
 #include "engine/BackUpJobThread.h"
 
@@ -29,10 +29,6 @@ QList<TRunNotice> NoticesAfterRun(const QList<TBackUpRunResult>& results, bool u
 
 // The notice for a backup found overdue, or none when one went out today.
 QList<TRunNotice> OverdueNotice(const QString& backUp, int days, const QDate& today);
-
-// Counts `notice` as sent for `today`, once a notification service took it: a notice that
-// reached nobody is tried again by the next run.
-void NoticeTaken(const TRunNotice& notice, const QDate& today);
 
 // The action of a notice: opens the window on the log of the run.
 inline constexpr char16_t kShowLogAction[] = u"show-log";

@@ -2,12 +2,25 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/MirrorCopy.h"
+#include "engine/SelectionRules.h"
 #include "engine/SyncCopy.h"
+#include "platform/ReadAhead.h"
 #include "settings/FolderPlaces.h"
 
 #include <algorithm>
 
 namespace velv {
+
+// The job's body is its run sequence.
+void TBackUpJobThread::Execute()
+{
+    if (Planning()) PrepareStandIn();
+    // The walks' listings on a cold disk overlap with those of the folders they enter next.
+    ReadAhead readAhead;
+    readAhead.AlsoRead(QString::fromUtf16(kBackUpDataName).toStdString());
+    const ReadAhead::Scope scope(readAhead);
+    TRunSequence(*this).Execute();
+}
 
 void TRunSequence::Execute()
 {
@@ -79,23 +92,7 @@ RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copi
     const TBackUpRunResult result{i, mJob.Record(i).BackUpName, outcome, errors,
                                   mJob.FirstErrorLine()};
     mJob.RunResults().append(result);
-    if (!mJob.Planning())
-        RecordRunOutcome(result.Name, outcome, errors, result.FirstError,
-                         mJob.FState == TbackUpState::stTask);
     return outcome;
-}
-
-QStringList TRunSequence::UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2)
-{
-    QStringList used;
-    if (rev || mir) used << r.TagetDir;
-    if (rev) used << r.RevisionPath;
-    if (mir) used << r.MirrorPath;
-    if (s1) used << r.SubcopyPath1_1 << r.SubcopyPath1_2;
-    if (s2) used << r.SubcopyPath2_1 << r.SubcopyPath2_2;
-    used.removeAll(QString());
-    used.removeDuplicates();
-    return used;
 }
 
 bool TRunSequence::RunOneBackup(int i)
@@ -112,7 +109,7 @@ bool TRunSequence::RunOneBackup(int i)
     mTargetUnavailable = !targetOk;
     const bool s1 = k.SycCopy1F && r.subcopy1F;
     const bool s2 = k.SycCopy2F && r.subcopy2F;
-    mUsedFolders = UsedFolders(r, rev, mir, s1, s2);
+    mUsedFolders = FoldersOf(r, {.Revision = rev, .Mirror = mir, .Sync1 = s1, .Sync2 = s2});
 
     mJob.PostStatusLine(u"------------" + r.BackUpName + u"------------", Vis::Always, false);
     const bool any = rev || mir || s1 || s2;

@@ -25,12 +25,10 @@ private:
     void RunMaintenance();
     void RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir);
     void RunSync(int i, int n);
-    // Keeps (in the job and in the outcome file) how backup i's run ended, and answers it;
-    // Unknown when nothing of it was selected.
+    // Keeps in the job's results how backup i's run ended, and answers it; Unknown when
+    // nothing of it was selected.
     RunOutcome KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
                            qsizetype unusableBefore);
-    // The folders a run of `r` with these copy kinds works in.
-    static QStringList UsedFolders(const TDataRec& r, bool rev, bool mir, bool s1, bool s2);
 
     // Set by RunOneBackup: a copy kind that walks the target was selected, but the target
     // folder was missing or its medium was not mounted.

@@ -2,10 +2,13 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/CopyProgress.h"
+#include "engine/JobOutcomes.h"
+#include "gui/OneShot.h"
 #include "platform/HandOver.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/RunJournal.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 #include "text/CharCode.h"
@@ -124,9 +127,7 @@ TJobControl::TJobControl(Services services, QObject* parent)
         ShowProgressText();
         if (mPane) mPane->viewport()->update();
     });
-    mBatchTimer = new QTimer(this);
-    mBatchTimer->setSingleShot(true);
-    mBatchTimer->setInterval(kBatchMs);
+    mBatchTimer = OneShot(this, QStringLiteral("BatchTimer"), kBatchMs);
     connect(mBatchTimer, &QTimer::timeout, this, &TJobControl::Drain);
 }
 
@@ -205,6 +206,7 @@ void TJobControl::WorkerFinished()
     JobLogList += mWorker->JobLogList();
     UnusableFolders = mWorker->UnusableFolderLines();
     RunResults = mWorker->RunResults();
+    KeepJobOutcomes(RunResults, mWorker->FState == TbackUpState::stTask);
     RememberDuration();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();

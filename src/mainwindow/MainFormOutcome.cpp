@@ -2,6 +2,7 @@
 // and the tray, the daily look for overdue backups, and the report of a run that died.
 
 #include "engine/JobLog.h"
+#include "engine/JobOutcomes.h"
 #include "engine/RunNotices.h"
 #include "gui/ImageList.h"
 #include "mainwindow/BackUpTabBar.h"
@@ -12,6 +13,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/RunJournal.h"
 #include "settings/StartUp.h"
 #include "textview/DEVeza.h"
 

@@ -93,4 +93,15 @@ bool FoldsCase(const DestFolder& folder)
     return answer == Probe::Folds;
 }
 
+bool CaseFoldingCache::Folds(const QString& root)
+{
+    const auto it = mFolds.constFind(root);
+    if (it != mFolds.constEnd()) return it.value();
+    DestFolder folder;
+    if (OpenFolderBelow(root, {}, folder, false) != 0) return false;
+    const bool folds = FoldsCase(folder);
+    mFolds.insert(root, folds);
+    return folds;
+}
+
 } // namespace velv

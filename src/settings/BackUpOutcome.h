@@ -1,18 +1,20 @@
 #pragma once
 // "Velv_outcome.ini": how each backup's last run ended, the days after which a backup with no
-// good run is overdue, the desktop notices already sent, the mark of a run in progress and
-// how long each kind of job last took. "LastBackUp" in the backup list only says when a run
-// last succeeded: a run that failed leaves it as it was, so without this file a broken
-// backup looks as fresh as a good one.
+// good run is overdue, and the desktop notices already sent. "LastBackUp" in the backup list
+// only says when a run last succeeded: a run that failed leaves it as it was, so without
+// this file a broken backup looks as fresh as a good one. The runs themselves (the mark of a
+// run in progress, how long each kind of job took) are kept in the run journal.
 // Kept beside the backup list (whose fixed blocks older versions read); a missing or
 // unreadable file only means that nothing is known.
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <functional>
 
 namespace velv {
+
+class IniFile;
 
 enum class RunOutcome {
     Unknown,
@@ -47,6 +49,7 @@ struct TBackUpOutcome
     int OverdueDays = -1;
     // "yyyy-MM-dd kind" of each notice sent (the newest day's only).
     QStringList Notified;
+    bool operator==(const TBackUpOutcome&) const = default;
 };
 
 // Empty while no settings folder is set.
@@ -61,6 +64,11 @@ bool SetOverdueDays(const QString& name, int days);
 // A backup renamed keeps what is known of it; a deleted one loses it.
 bool RenameBackUpOutcome(const QString& from, const QString& to);
 
+// The `sections` an earlier version kept in this file that belong elsewhere now: `take` sees
+// the file when any of them is there, and they go from it once `take` answers true.
+bool HandOverOutcomeSections(const QStringList& sections,
+                             const std::function<bool(const IniFile&)>& take);
+
 // The days in force for `o`; 0 when overdue warnings are off.
 int EffectiveOverdueDays(const TBackUpOutcome& o);
 // No good run within the days in force. `lastBackUpDay` is the backup's own record of its
@@ -73,36 +81,9 @@ bool ClaimDailyNotice(const QString& name, const QString& kind, const QDate& day
 // Whether a notice of `kind` went out for `name` on `day`.
 bool NoticeSent(const QString& name, const QString& kind, const QDate& day);
 
-// A run is marked on disk while it goes: one whose process died leaves its mark.
-struct TRunMark
-{
-    QDateTime Started;
-    QString Job;
-};
-bool MarkRunStarted(const QString& job, const QDateTime& when = QDateTime::currentDateTime());
-bool MarkRunEnded();
-// The mark a run left that never ended, cleared as it is taken.
-std::optional<TRunMark> TakeDiedRun();
-
-// A run nobody watched failed or ended with errors: its log is kept aside, named here, until
-// the window has shown it.
-struct TUnseenLog
-{
-    QString Path;
-    RunOutcome Outcome = RunOutcome::Unknown;
-};
-bool RememberUnseenLog(const TUnseenLog& log);
-// The log remembered; empty when none. Take clears it as it is taken.
-TUnseenLog PeekUnseenLog();
-TUnseenLog TakeUnseenLog();
-
-// How long the last run of a kind of job took that ran to its end, errors or not: what the
-// next run's remaining time is estimated from. `jobKey` names the kind of job and what it
-// covers: all backups or the one backup's name. 0 when nothing is known.
-qint64 LastJobMs(const QString& jobKey);
-bool RememberJobMs(const QString& jobKey, qint64 ms);
-
 QString OutcomeKeyword(RunOutcome outcome);
+// Unknown for a word that is no outcome's keyword.
+RunOutcome OutcomeOfKeyword(const QString& keyword);
 // "成功", "ｴﾗｰあり", "失敗", "中止"
 QString OutcomeText(RunOutcome outcome);
 

@@ -147,6 +147,19 @@ QString NewDataRec(int index, const QString& baseName)
     return rec.BackUpName;
 }
 
+QStringList FoldersOf(const TDataRec& rec, TFolderKinds kinds)
+{
+    QStringList folders;
+    if (kinds.Revision || kinds.Mirror) folders << rec.TagetDir;
+    if (kinds.Revision) folders << rec.RevisionPath;
+    if (kinds.Mirror) folders << rec.MirrorPath;
+    if (kinds.Sync1) folders << rec.SubcopyPath1_1 << rec.SubcopyPath1_2;
+    if (kinds.Sync2) folders << rec.SubcopyPath2_1 << rec.SubcopyPath2_2;
+    folders.removeAll(QString());
+    folders.removeDuplicates();
+    return folders;
+}
+
 QString LastBackUpText(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy年MM月dd日 hh:mm"));

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,20 @@ struct TDataRec
     // with a list object of their own (see TDataRecList).
     std::shared_ptr<TFileList> FileList = std::make_shared<TFileList>();
 };
+
+// Which copy kinds' folders FoldersOf lists.
+struct TFolderKinds
+{
+    bool Revision = true;
+    bool Mirror = true;
+    bool Sync1 = true;
+    bool Sync2 = true;
+};
+
+// The folders `rec` names for those copy kinds, in this order: the target (walked by the
+// revision copy and the mirror), the revision folder, the mirror, the two folders of each
+// sync copy; an empty one or a repeat is left out.
+QStringList FoldersOf(const TDataRec& rec, TFolderKinds kinds = {});
 
 // The ordered list of backups, one per tab. The worker thread reads records while the
 // window edits them, so no reference into the list ever leaves the lock: a record is read

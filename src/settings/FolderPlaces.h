@@ -4,13 +4,13 @@
 // another one — its share or drive is no longer mounted, so the path names the empty
 // mount folder beneath — is not connected: nothing is copied into it and nothing deleted
 // against it. So is a folder that is no longer the one the user chose: a link put where
-// there was none, or another folder made in its place on the same drive. Kept in a file of
-// its own so the backup list keeps its format for older versions; an unreadable or missing
-// file only means that nothing is known yet.
+// there was none, or another folder made in its place on the same drive. A folder is known
+// by its path to the letter: "/mnt/Share/" and "/mnt/share/" are two folders, each with a
+// place of its own. Kept in a file of its own so the backup list keeps its format for older
+// versions; an unreadable or missing file only means that nothing is known yet.
 
 #include "platform/FolderIdentity.h"
 #include "platform/MountTable.h"
-#include "settings/DataRec.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,9 +60,5 @@ bool RememberMadeFolder(const QString& folder);
 // The user moved these folders on purpose (or typed new ones): whatever was remembered
 // for them goes, and their next successful use is remembered instead.
 bool ForgetFolderPlaces(const QStringList& folders);
-
-// The folders `rec` names: target, revision, mirror and the four sync folders (empty ones
-// left out).
-QStringList FoldersOf(const TDataRec& rec);
 
 } // namespace velv

@@ -10,6 +10,7 @@
 #include "mainwindow/MainForm.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/RunJournal.h"
 #include "settings/StartUp.h"
 #include "text/JUStrings.h"
 #include "textview/DEVeza.h"

@@ -3,6 +3,7 @@
 
 #include "EngineTrees.h"
 #include "JobRun.h"
+#include "RecordingHost.h"
 #include "common/TestSupport.h"
 #include "platform/StandardFolders.h"
 #include "settings/BackUpOutcome.h"
@@ -104,6 +105,18 @@ TEST_F(BackUpOutcomeRun, ErrorsAreCountedPerBackup)
     EXPECT_EQ(ReadBackUpOutcome(u"fine"_s).Outcome, RunOutcome::Succeeded);
     EXPECT_EQ(ReadBackUpOutcome(u"fine"_s).Errors, 0);
     EXPECT_FALSE(ReadBackUpOutcome(u"fine"_s).Scheduled) << "a button's run is not a schedule's";
+}
+
+// The job only reports how its backups ended; the outcome file is its owner's to write once
+// the job has ended, so a process killed half-way leaves the outcomes as they were.
+TEST_F(BackUpOutcomeRun, TheWorkerLeavesTheOutcomeFileToTheJobsOwner)
+{
+    const QString t = MakeTempDir(u"t"_s);
+    WriteFile(t + u"a.txt", "a");
+    SetRecords({MirrorRecord(t, MakeTempDir(u"m"_s), false)});
+    RecordingHost host;
+    ASSERT_EQ(RunThreadJob(host, {.state = TbackUpState::stTask}).copied, 1);
+    EXPECT_FALSE(QFile::exists(BackUpOutcomePath()));
 }
 
 } // namespace

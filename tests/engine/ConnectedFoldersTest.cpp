@@ -318,8 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Roots, LinkedRoot, ::testing::Bool(), [](const auto& in
     return std::string(info.param ? "old_places_file" : "places_file");
 });
 
-// Two backups whose mirrors differ in case only: two folders here, though the places file
-// matches paths ignoring case. Neither is taken for the other.
+// Two backups whose mirrors differ in case only: two folders here, each with its own place.
+// Neither is taken for the other.
 TEST_F(RootTwins, DifferingInCaseOnlyAreNotTakenForEachOther)
 {
     const QString parent = MakeTempDir(u"twins"_s);

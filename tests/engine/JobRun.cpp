@@ -2,6 +2,7 @@
 
 #include "RecordingHost.h"
 #include "engine/BackUpJobThread.h"
+#include "engine/JobOutcomes.h"
 
 #include <atomic>
 
@@ -42,6 +43,8 @@ JobOutcome RunJob(const JobSetup& setup)
     job.wait();
     gHost = nullptr;
     host.job = nullptr;
+    // As a front end ends a job.
+    KeepJobOutcomes(job.RunResults(), setup.state == TbackUpState::stTask);
 
     JobOutcome out;
     out.lines = host.View();

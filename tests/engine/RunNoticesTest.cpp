@@ -3,6 +3,7 @@
 #include "engine/RunNotices.h"
 
 #include "common/TestSupport.h"
+#include "engine/JobOutcomes.h"
 #include "platform/StandardFolders.h"
 
 #include <gtest/gtest.h>

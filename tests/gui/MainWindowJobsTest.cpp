@@ -9,7 +9,7 @@
 #include "mainwindow/MainForm.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardFolders.h"
-#include "settings/BackUpOutcome.h"
+#include "settings/RunJournal.h"
 #include "settings/StartUp.h"
 #include "settings/SystemSettings.h"
 #include "text/JUStrings.h"
@@ -206,10 +206,10 @@ TEST_F(MainWindowJobsTest, EscDuringALargeFileEndsItsCopyAtOnce)
     EXPECT_TRUE(DataRecList.at(0).LastBackUp.isEmpty());
 }
 
-// The [Jobs] lines of the outcome file: how long each kind of job last took.
+// The [Jobs] lines of the run journal: how long each kind of job last took.
 QStringList RememberedDurations()
 {
-    QFile file(BackUpOutcomePath());
+    QFile file(RunJournalPath());
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QString text = QString::fromUtf8(file.readAll());
     const qsizetype start = text.indexOf(u"[Jobs]");

@@ -6,6 +6,7 @@
 #include "mainwindow/JobControl.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/FileListModel.h"
+#include "settings/RunJournal.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,6 +25,7 @@ protected:
     {
         MainWindowTest::SetUp();
         QFile::remove(BackUpOutcomePath());
+        QFile::remove(RunJournalPath());
     }
 
     static QString TabMark(TVelvMainForm& f, int i) { return Tabs(f)->tabData(i).toString(); }

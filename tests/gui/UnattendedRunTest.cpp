@@ -5,6 +5,7 @@
 #include "common/StandInBus.h"
 #include "mainwindow/JobControl.h"
 #include "settings/BackUpOutcome.h"
+#include "settings/RunJournal.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ TEST_F(UnattendedRunTest, ANoticeOfAHiddenRunOpensTheWindowOnItsLog)
     StandIn server(session, StandIn::Notifications);
     ASSERT_TRUE(server.running()) << server.error();
     QFile::remove(BackUpOutcomePath());
+    QFile::remove(RunJournalPath());
     NewDataRec(0, u"図面"_s);
     TDataRec rec = DataRecList.at(0);
     rec.TagetDir = rec.RevisionPath = MakeTempDir(u"work"_s);

@@ -1,5 +1,5 @@
-// The outcome file: what it keeps of each backup's last run, when a backup is overdue, the
-// once-a-day notices and the mark a died run leaves.
+// The outcome file: what it keeps of each backup's last run, when a backup is overdue and
+// the once-a-day notices.
 
 #include "settings/BackUpOutcome.h"
 
@@ -42,44 +42,13 @@ TEST_F(BackUpOutcomeTest, KeepsEachBackupsLastRunAndItsLastSuccess)
     EXPECT_EQ(ReadBackUpOutcome(u"other"_s).Outcome, RunOutcome::Unknown);
 }
 
-TEST_F(BackUpOutcomeTest, RemembersEachKindOfJobsDurationBesideTheOtherSections)
-{
-    const QDateTime monday(QDate(2026, 3, 2), QTime(21, 0));
-    ASSERT_TRUE(RecordRunOutcome(u"図面"_s, RunOutcome::Succeeded, 0, {}, false, monday));
-    ASSERT_TRUE(MarkRunStarted(u"ｺﾋﾟｰ"_s, monday));
-    EXPECT_EQ(LastJobMs(u"BackUp:図面"_s), 0);
-
-    // A name may hold what a key of the file cannot: '=', spaces at its ends.
-    const QString odd = u"BackUp: a=b %20 "_s;
-    ASSERT_TRUE(RememberJobMs(u"BackUp:図面"_s, 90000));
-    ASSERT_TRUE(RememberJobMs(u"BackUp:*"_s, 5LL * 24 * 3600 * 1000 * 10)); // past an int
-    ASSERT_TRUE(RememberJobMs(odd, 1234));
-    ASSERT_TRUE(RememberJobMs(u"BackUp:図面"_s, 60000)); // the newest run counts
-    EXPECT_EQ(LastJobMs(u"BackUp:図面"_s), 60000);
-    EXPECT_EQ(LastJobMs(u"BackUp:*"_s), 5LL * 24 * 3600 * 1000 * 10);
-    EXPECT_EQ(LastJobMs(odd), 1234);
-    EXPECT_EQ(LastJobMs(u"BackUp: a"_s), 0);
-    EXPECT_EQ(LastJobMs(u"Task:図面"_s), 0);
-
-    EXPECT_EQ(ReadBackUpOutcome(u"図面"_s).Outcome, RunOutcome::Succeeded);
-    const std::optional<TRunMark> mark = TakeDiedRun();
-    ASSERT_TRUE(mark.has_value());
-    EXPECT_EQ(mark->Job, u"ｺﾋﾟｰ"_s);
-    EXPECT_EQ(LastJobMs(u"BackUp:図面"_s), 60000) << "the other sections' changes keep it";
-}
-
 TEST_F(BackUpOutcomeTest, AnUnreadableOrDamagedFileMeansNothingKnown)
 {
     WriteFile(BackUpOutcomePath(), "[BackUp1]\nName=図面\nOutcome=exploded\nTime=abc\n");
     EXPECT_EQ(ReadBackUpOutcome(u"図面"_s).Outcome, RunOutcome::Unknown);
     EXPECT_FALSE(ReadBackUpOutcome(u"図面"_s).Time.isValid());
-    WriteFile(BackUpOutcomePath(), "[Jobs]\nBackUp:a=abc\nBackUp:b=-5\nBackUp:c=\n");
-    for (const QString& key : {u"BackUp:a"_s, u"BackUp:b"_s, u"BackUp:c"_s})
-        EXPECT_EQ(LastJobMs(key), 0) << key.toStdString();
-
     WriteFile(BackUpOutcomePath(), "\xff\xfe\x00\xd8 not text");
     EXPECT_EQ(ReadBackUpOutcome(u"図面"_s).Outcome, RunOutcome::Unknown);
-    EXPECT_EQ(LastJobMs(u"BackUp:a"_s), 0);
 }
 
 TEST_F(BackUpOutcomeTest, RenameCarriesTheRecordAndKeepsOthers)
@@ -174,24 +143,6 @@ TEST_F(BackUpOutcomeTest, ANoticeIsClaimedOncePerBackupKindAndDay)
     EXPECT_TRUE(ClaimDailyNotice(u"A"_s, u"failed"_s, today.addDays(1)));
     EXPECT_EQ(ReadBackUpOutcome(u"A"_s).Notified, QStringList{u"2026-03-03 failed"_s})
         << "older days are dropped";
-}
-
-TEST_F(BackUpOutcomeTest, ARunThatNeverEndedIsTakenOnce)
-{
-    EXPECT_FALSE(TakeDiedRun().has_value());
-    const QDateTime started(QDate(2026, 3, 2), QTime(21, 0, 5));
-    ASSERT_TRUE(MarkRunStarted(u"ｽｹｼﾞｭｰﾙされたﾀｽｸ"_s, started));
-    ASSERT_TRUE(MarkRunEnded());
-    EXPECT_FALSE(TakeDiedRun().has_value()) << "a run that ended left nothing";
-
-    RecordRunOutcome(u"A"_s, RunOutcome::Succeeded, 0, {}, false);
-    ASSERT_TRUE(MarkRunStarted(u"ｽｹｼﾞｭｰﾙされたﾀｽｸ"_s, started));
-    const std::optional<TRunMark> died = TakeDiedRun();
-    ASSERT_TRUE(died.has_value());
-    EXPECT_EQ(died->Started.toSecsSinceEpoch(), started.toSecsSinceEpoch());
-    EXPECT_EQ(died->Job, u"ｽｹｼﾞｭｰﾙされたﾀｽｸ"_s);
-    EXPECT_FALSE(TakeDiedRun().has_value());
-    EXPECT_EQ(ReadBackUpOutcome(u"A"_s).Outcome, RunOutcome::Succeeded) << "the rest stays";
 }
 
 } // namespace

@@ -148,6 +148,36 @@ TEST_F(DataRecTest, WorkerAndWindowShareTheListSafely)
     EXPECT_FALSE(DataRecList.at(1).LastBackUp.isEmpty());
 }
 
+// One list serves every place that needs a backup's folders: the run that learns their
+// places (only those of the copy kinds it ran) and the dialog that forgets them.
+TEST(FoldersOfRecord, TheFoldersOfTheCopyKindsAskedOnceEach)
+{
+    using namespace Qt::StringLiterals;
+    TDataRec rec;
+    rec.TagetDir = u"/t/"_s;
+    rec.RevisionPath = u"/t/"_s; // revisions kept in the target itself
+    rec.MirrorPath = u"/m/"_s;
+    rec.SubcopyPath1_1 = u"/s1/"_s;
+    rec.SubcopyPath1_2 = u"/m/"_s;
+    rec.SubcopyPath2_2 = u"/s2/"_s; // its first folder not chosen yet
+    struct Case
+    {
+        const char* name;
+        TFolderKinds kinds;
+        QStringList folders;
+    };
+    const Case cases[] = {
+        {"all", {}, {u"/t/"_s, u"/m/"_s, u"/s1/"_s, u"/s2/"_s}},
+        {"revision copy", {true, false, false, false}, {u"/t/"_s}},
+        {"mirror", {false, true, false, false}, {u"/t/"_s, u"/m/"_s}},
+        {"sync copy 1", {false, false, true, false}, {u"/s1/"_s, u"/m/"_s}},
+        {"sync copy 2", {false, false, false, true}, {u"/s2/"_s}},
+        {"none", {false, false, false, false}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FoldersOf(rec, c.kinds), c.folders) << c.name;
+}
+
 TEST_F(DataRecTest, MarkBackUpDoneSetsTextAndDayNumber)
 {
     NewDataRec(0, QStringLiteral("A"));

@@ -16,6 +16,7 @@
 #include "engine/BackUpJobThread.h"
 #include "engine/JobHost.h"
 #include "engine/JobLog.h"
+#include "engine/JobOutcomes.h"
 #include "engine/Restore.h"
 #include "platform/MessageBox.h"
 #include "platform/StandardFolders.h"
@@ -121,8 +122,9 @@ int main(int argc, char** argv)
     job.start();
     job.wait();
 
-    // As the main window ends a job: the consumed baton markers go, the log is written,
-    // the settings with the file lists are saved.
+    // As the main window ends a job: the outcomes are kept, the consumed baton markers go,
+    // the log is written, the settings with the file lists are saved.
+    KeepJobOutcomes(job.RunResults(), false);
     for (const QString& marker : job.JobEndDeleteList())
         QFile::remove(marker);
     const TJobCounters& c = job.counters();
