@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
+#include "settings/BackUpDrives.h"
 
 #include <QMutex>
 #include <mutex>
@@ -170,7 +171,8 @@ PlaceCheck CheckFolderPlace(const QString& folder)
     if (remembered.place.isEmpty()) return PlaceCheck::Unknown;
     const MountPlace now = MountPlaceOf(folder);
     if (now.isEmpty()) return PlaceCheck::Unknown;
-    if (now != remembered.place) return PlaceCheck::Moved;
+    if (now != remembered.place)
+        return OnRotationDrive(folder, now.source) ? PlaceCheck::Same : PlaceCheck::Moved;
     // Paths are matched ignoring case, yet two that differ in case only are two folders here:
     // which folder was learnt is known only for the spelling it was learnt under.
     if (remembered.identity && remembered.folder == folder &&
