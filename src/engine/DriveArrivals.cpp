@@ -6,6 +6,8 @@
 #include "platform/MountTable.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 namespace velv {
 

@@ -11,6 +11,7 @@
 #include "textview/DEVeza.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace velv {
 

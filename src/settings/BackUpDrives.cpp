@@ -6,6 +6,7 @@
 #include "settings/DataRec.h"
 #include "settings/FolderPlaces.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace velv {

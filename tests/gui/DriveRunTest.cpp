@@ -49,6 +49,7 @@ protected:
         rec.RevisionPath = rec.TagetDir;
         rec.RevisionCopyF = false;
         rec.MirroringF = true;
+        rec.SubFoldercopyF = true;
         rec.MirrorPath = MakeTempDir(u"usb/A"_s);
         DataRecList.replace(0, rec);
         for (int k = 0; k < 5; ++k)

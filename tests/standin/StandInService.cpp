@@ -507,6 +507,7 @@ int main(int argc, char** argv)
     parser.addOptions({address, record, notifications, keepNotices, bodyMarkup, login, refuse,
                        canPowerOff, refusePowerOff, portal, refuseBind, udisks, unmountBusy,
                        unmountRefused, runUmount});
+    qDBusRegisterMetaType<QByteArrayList>();
     qDBusRegisterMetaType<InterfaceMap>();
     qDBusRegisterMetaType<ObjectMap>();
     qDBusRegisterMetaType<PortalShortcut>();
@@ -546,7 +547,7 @@ int main(int argc, char** argv)
     if (parser.isSet(udisks))
         ok =
             ok &&
-            bus.registerVirtualObject(kUDisksRoot, &disks, QDBusConnection::SubPathsRegistration) &&
+            bus.registerVirtualObject(kUDisksRoot, &disks, QDBusConnection::SubPath) &&
             bus.registerService(kUDisks);
     if (!ok) {
         std::fputs("cannot own the service names\n", stderr);
