@@ -83,6 +83,9 @@ TDrivePanel::TDrivePanel(QWidget* parent) : QWidget(parent)
 void TDrivePanel::Load(const TDataRec& rec)
 {
     mDrives = ReadBackUpDrives(rec.BackUpName);
+    // A drive the mount table named by its UUID at a good run is one of the backup's too.
+    for (const QString& uuid : RememberedDriveUuids(rec))
+        if (!FindDrive(mDrives, uuid)) mDrives.Drives.append({uuid, {}, {}, {}});
     mNewBackUp = !mDrives.Known && rec.LastBackUp.isEmpty();
     mLoadedUuids.clear();
     for (const TRotationDrive& d : std::as_const(mDrives.Drives))

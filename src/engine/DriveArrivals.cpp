@@ -13,6 +13,9 @@ namespace velv {
 
 namespace {
 
+// How often a run that waits for a job or a dialog looks again.
+constexpr int kBusyRetryMs = 1000;
+
 int IndexOfBackUp(const QString& name)
 {
     for (int i = 0; i < DataRecList.count(); ++i)
@@ -103,8 +106,11 @@ void TDriveArrivals::OnAction(uint id, const QString& key)
 void TDriveArrivals::StartPending()
 {
     if (!mAnnounced || PlugInWaitTimer->isActive()) return;
-    // A job of the user's goes first; this run follows when it ends.
-    if (mHost.Busy && mHost.Busy()) return;
+    // A job of the user's (or an open dialog) goes first; this run follows.
+    if (mHost.Busy && mHost.Busy()) {
+        QTimer::singleShot(kBusyRetryMs, this, &TDriveArrivals::StartPending);
+        return;
+    }
     const Pending run = *std::exchange(mAnnounced, std::nullopt);
     const int index = IndexOfBackUp(run.backUp);
     // The drive went again within the 10 seconds: nothing to copy onto.

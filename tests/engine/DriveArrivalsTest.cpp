@@ -165,6 +165,8 @@ TEST_F(DriveArrivalsTest, AnUnknownDriveOrABackUpSetOffDoesNothing)
     SetDrives(DriveRun::Off, false, {{kUuidA, u"BACKUP_A"_s, {}, {}}});
     Start(service);
     ASSERT_TRUE(service.MountVolume(u"sdb1"_s, mMountPoint)); // known, but off
+    ProcessEventsFor(3000,
+                     [&] { return mArrivals->Monitor()->VolumeWithUuid(kUuidA)->isMounted(); });
     ASSERT_TRUE(service.AddVolume(u"sdz1"_s, u"9999-ZZZZ"_s, u"STRANGER"_s, u"/media/x"_s));
     SetDrives(DriveRun::Always, false, {{kUuidA, u"BACKUP_A"_s, {}, {}}});
     ASSERT_TRUE(service.MountVolume(u"sdc1"_s, mMountPoint)); // B is not A's

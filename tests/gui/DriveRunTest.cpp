@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -136,6 +137,27 @@ TEST_F(DriveRunTest, AScheduledRunAsksForTheAbsentDriveInsteadOfFailing)
               u"接続するとﾊﾞｯｸｱｯﾌﾟを開始します。");
 }
 
+TEST_F(DriveRunTest, TheTrayTellsWhichRotatingDriveWasNotUsedForLong)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    SetDrives(DriveRun::WhenDue, false,
+              {{kUuidA, u"BACKUP"_s, u"ﾃﾞｨｽｸA"_s, now.addDays(-1)},
+               {kUuidB, u"BACKUP"_s, u"ﾃﾞｨｽｸB"_s, now.addDays(-14).addSecs(-60)}});
+    StandIn notices(mSession, StandIn::NotificationsKept);
+    auto form = Open();
+    const QString tip = form->findChild<QSystemTrayIcon*>(u"TrayIcon1"_s)->toolTip();
+    EXPECT_TRUE(tip.split(u'\n').contains(u"ﾃﾞｨｽｸB: 14日 BackUpされていません"_s))
+        << tip.toStdString();
+    EXPECT_FALSE(tip.contains(u"ﾃﾞｨｽｸA"_s));
+    ASSERT_TRUE(notices.WaitForCall(u"Notify"_s));
+    EXPECT_EQ(notices.Calls(u"Notify"_s).first().Field(u"summary"_s),
+              u"A ﾃﾞｨｽｸB: 14日 BackUpされていません");
+    // Once a day.
+    form->CheckOverdue();
+    QTest::qWait(300);
+    EXPECT_EQ(notices.Calls(u"Notify"_s).size(), 1);
+}
+
 // ---- the property dialog's page -----------------------------------------------------------
 
 class DrivePageTest : public DriveRunTest
@@ -163,6 +185,27 @@ TEST_F(DrivePageTest, WithoutUDisksTheSettingsAreDisabledWithTheReason)
     EXPECT_FALSE(reason->isHidden());
     EXPECT_EQ(reason->text(),
               u"ﾄﾞﾗｲﾌﾞの接続を知ることができないため使えません: UDisks2 が見つかりません");
+}
+
+TEST_F(DrivePageTest, ANewBackUpOnARemovableDriveRunsOnPlugInByDefault)
+{
+    StandIn udisks(mSystem, StandIn::UDisks);
+    ASSERT_TRUE(udisks.AddVolume(u"sdb1"_s, kUuidA, u"BACKUP_A"_s, mMountPoint));
+    {
+        auto d = OpenDialog();
+        EXPECT_FALSE(Child<QCheckBox>(d.get(), u"DriveRunChk"_s)->isChecked());
+        ScopedResponder responder;
+        Child<QAbstractButton>(d.get(), u"OKB"_s)->click();
+    }
+    EXPECT_EQ(ReadBackUpDrives(u"A"_s).Run, DriveRun::WhenDue);
+    // Once chosen, the user's choice holds: off stays off.
+    auto d = OpenDialog();
+    auto* run = Child<QCheckBox>(d.get(), u"DriveRunChk"_s);
+    EXPECT_TRUE(run->isChecked());
+    run->click();
+    ScopedResponder responder;
+    Child<QAbstractButton>(d.get(), u"OKB"_s)->click();
+    EXPECT_EQ(ReadBackUpDrives(u"A"_s).Run, DriveRun::Off);
 }
 
 TEST_F(DrivePageTest, ListsTheDrivesToNameAndRemove)
