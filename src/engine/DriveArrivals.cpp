@@ -139,7 +139,9 @@ void TDriveArrivals::JobEnded(const QList<TBackUpRunResult>& results)
 void TDriveArrivals::EndPluggedRun(const TBackUpRunResult& result)
 {
     const Pending run = *mRunning;
-    if (!ReadBackUpDrives(run.backUp).EjectAfterRun) return;
+    // The user who stopped it is at the machine: the drive stays as it is, unannounced.
+    if (!ReadBackUpDrives(run.backUp).EjectAfterRun || result.Outcome == RunOutcome::Stopped)
+        return;
     if (result.Outcome != RunOutcome::Succeeded) {
         Notify(DriveKeptAfterErrorsText(run.drive, run.backUp), true);
         return;
