@@ -198,7 +198,7 @@ std::pair<QString, QString> TDrivePanel::DriveOf(const QString& folder) const
 bool TDrivePanel::OnRemovableDrive(const QString& folder) const
 {
     const MountPlace place = MountPlaceOf(folder);
-    if (place.isEmpty() || place.mountPoint == u"/") return false;
+    if (place.isEmpty()) return false;
     if (const auto volume = mMonitor->VolumeMountedAt(place.mountPoint)) return volume->removable;
     return place.mountPoint.startsWith(u"/media/") || place.mountPoint.startsWith(u"/run/media/");
 }
