@@ -6,6 +6,7 @@
 #include "settings/DataRec.h"
 #include "settings/FolderPlaces.h"
 
+#include <QHash>
 #include <algorithm>
 #include <mutex>
 
@@ -71,16 +72,19 @@ DriveRun RunOf(int value)
 Entries ReadEntries(const IniFile& ini)
 {
     Entries entries;
+    QHash<QString, qsizetype> byName; // each drive finds its backup at once
     for (int n = 1;; ++n) {
         const QString s = Numbered(u"BackUp", n);
         const QString name = ini.readString(s, QStringLiteral("Name"), {});
         if (name.isEmpty()) break;
+        if (byName.contains(name)) continue; // a name twice: the first holds
         Entry e{name, {}};
         e.drives.Known = true;
         e.drives.Run = RunOf(ini.readInteger(s, QStringLiteral("DriveRun"), 0));
         e.drives.EjectAfterRun = ini.readBool(s, QStringLiteral("Eject"), false);
         e.drives.PlugInAsked =
             QDate::fromString(ini.readString(s, QStringLiteral("PlugInAsked"), {}), Qt::ISODate);
+        byName.insert(name, entries.size());
         entries.append(e);
     }
     for (int n = 1;; ++n) {
@@ -88,12 +92,12 @@ Entries ReadEntries(const IniFile& ini)
         const QString backUp = ini.readString(s, QStringLiteral("BackUp"), {});
         const QString uuid = ini.readString(s, QStringLiteral("UUID"), {});
         if (backUp.isEmpty() || uuid.isEmpty()) break;
-        for (Entry& e : entries)
-            if (e.backUp == backUp)
-                e.drives.Drives.append(
-                    {uuid, ini.readString(s, QStringLiteral("Label"), {}),
-                     ini.readString(s, QStringLiteral("Name"), {}),
-                     TimeOf(ini.readString(s, QStringLiteral("LastSuccess"), {}))});
+        const qsizetype k = byName.value(backUp, -1);
+        if (k < 0) continue;
+        entries[k].drives.Drives.append(
+            {uuid, ini.readString(s, QStringLiteral("Label"), {}),
+             ini.readString(s, QStringLiteral("Name"), {}),
+             TimeOf(ini.readString(s, QStringLiteral("LastSuccess"), {}))});
     }
     return entries;
 }
