@@ -116,7 +116,8 @@ void TDrivePanel::ShowDrives()
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         item->setData(NameColumn, Qt::UserRole, d.Uuid);
     }
-    DriveList->resizeColumnToContents(NameColumn);
+    for (const int column : {NameColumn, LabelColumn, UuidColumn})
+        DriveList->resizeColumnToContents(column);
 }
 
 void TDrivePanel::UpdateEnabled()
