@@ -6,8 +6,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPointer>
-#include <memory>
 
 namespace velv {
 
@@ -91,8 +89,7 @@ bool NoObject(const QString& path)
 
 QDBusMessage Call(const QString& path, const QString& interface, const QString& method)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
-    return call;
+    return QDBusMessage::createMethodCall(kService, path, interface, method);
 }
 
 // a{oa{sa{sv}}} of GetManagedObjects, object by object.
@@ -318,19 +315,6 @@ void TUDisksMonitor::Eject(const TUDisksVolume& volume, QObject* context,
                               PowerOffDrive(context, drive, done);
                           });
              });
-}
-
-QString UDisksUnavailableReason()
-{
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return NoBus();
-    const QDBusMessage reply = bus.call(Call(kRoot, kProperties, QStringLiteral("GetAll"))
-                                            << QStringLiteral("org.freedesktop.UDisks2.Manager"),
-                                        QDBus::Block, kQuestionMs);
-    // A service that answers anything at all (even "no such interface") is there.
-    if (reply.type() == QDBusMessage::ReplyMessage) return {};
-    const QString reason = ReasonOf(reply);
-    return reason == NoService() || reply.errorName().contains(u"NoReply") ? reason : QString();
 }
 
 } // namespace velv

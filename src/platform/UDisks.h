@@ -83,7 +83,4 @@ private:
     QHash<QString, TUDisksVolume> mVolumes; // the file systems, by object path
 };
 
-// Why drives cannot be watched here; empty when they can (asks at most a second).
-QString UDisksUnavailableReason();
-
 } // namespace velv

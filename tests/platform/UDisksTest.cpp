@@ -134,7 +134,6 @@ TEST_F(UDisksTest, NoServiceIsSaid)
 {
     TUDisksMonitor monitor;
     EXPECT_EQ(monitor.Unavailable(), u"UDisks2 が見つかりません");
-    EXPECT_EQ(UDisksUnavailableReason(), u"UDisks2 が見つかりません");
     EXPECT_TRUE(monitor.Volumes().isEmpty());
 }
 
@@ -143,7 +142,6 @@ TEST(UDisks, NoSystemBusIsSaid)
     PrivateBus::ExportNowhere(PrivateBus::Kind::System);
     TUDisksMonitor monitor;
     EXPECT_EQ(monitor.Unavailable(), u"ｼｽﾃﾑﾊﾞｽに接続できません");
-    EXPECT_EQ(UDisksUnavailableReason(), u"ｼｽﾃﾑﾊﾞｽに接続できません");
 }
 
 } // namespace

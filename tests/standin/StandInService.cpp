@@ -545,10 +545,8 @@ int main(int argc, char** argv)
         ok = ok && Offer(bus, kLogin, QStringLiteral("/org/freedesktop/login1"), &manager);
     if (parser.isSet(portal)) ok = ok && Offer(bus, kPortal, kPortalPath, &shortcuts);
     if (parser.isSet(udisks))
-        ok =
-            ok &&
-            bus.registerVirtualObject(kUDisksRoot, &disks, QDBusConnection::SubPath) &&
-            bus.registerService(kUDisks);
+        ok = ok && bus.registerVirtualObject(kUDisksRoot, &disks, QDBusConnection::SubPath) &&
+             bus.registerService(kUDisks);
     if (!ok) {
         std::fputs("cannot own the service names\n", stderr);
         return 2;
