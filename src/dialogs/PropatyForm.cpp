@@ -607,6 +607,7 @@ void TpropatyForm::showEvent(QShowEvent* event)
 
 int TpropatyForm::helpContext() const
 {
+    if (ui->pagecontrol1->currentWidget() == mDrivePanel) return HelpContext::PropertyUsbDrive;
     switch (ui->pagecontrol1->currentIndex()) {
     case TopPage:
         return mSettings.SetupDoneF ? HelpContext::PropertyTarget

@@ -9,6 +9,7 @@
 #include "common/StandInBus.h"
 #include "dialogs/PropatyForm.h"
 #include "engine/DriveArrivals.h"
+#include "gui/Help.h"
 #include "mainwindow/JobControl.h"
 #include "platform/IniFile.h"
 #include "platform/MountTable.h"
@@ -176,6 +177,8 @@ TEST_F(DrivePageTest, WithoutUDisksTheSettingsAreDisabledWithTheReason)
     auto d = OpenDialog();
     auto* tabs = Child<QTabWidget>(d.get(), u"pagecontrol1"_s);
     EXPECT_EQ(tabs->tabText(tabs->count() - 1), u"USBﾃﾞｨｽｸ");
+    tabs->setCurrentIndex(tabs->count() - 1);
+    EXPECT_EQ(d->helpContext(), HelpContext::PropertyUsbDrive);
     EXPECT_FALSE(Child<QCheckBox>(d.get(), u"DriveRunChk"_s)->isEnabled());
     EXPECT_EQ(Child<QCheckBox>(d.get(), u"DriveRunChk"_s)->text(), u"ﾄﾞﾗｲﾌﾞを接続したら実行");
     EXPECT_FALSE(Child<QCheckBox>(d.get(), u"EjectAfterChk"_s)->isEnabled());
