@@ -8,7 +8,7 @@ VELV_PACKAGES=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-base-dev-tools 
     libgl-dev xvfb xauth fonts-noto-cjk rsync dpkg-dev desktop-file-utils appstream
     xdg-utils clang libclang-rt-14-dev fusefat dosfstools exfat-fuse exfatprogs btrfs-progs
     xfsprogs qt6-translations-l10n openssh-server sshfs samba smbnetfs iproute2
-    dbus-daemon qt6-wayland weston libtsan2 ccache)
+    dbus-daemon qt6-wayland weston libtsan2 ccache e2fsprogs)
 
 velv_install_packages() {
     local missing=()

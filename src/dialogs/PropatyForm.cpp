@@ -1,5 +1,7 @@
 #include "dialogs/PropatyForm.h"
 
+#include "dialogs/DrivePanel.h"
+#include "engine/DriveRuns.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/FolderQuestions.h"
@@ -8,6 +10,7 @@
 #include "gui/PathBox.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "settings/BackUpDrives.h"
 #include "settings/BackUpOutcome.h"
 #include "settings/ExtPresets.h"
 #include "settings/FolderPlaces.h"
@@ -28,6 +31,7 @@ const QString kMovedFolderQuestion = QStringLiteral(
     "このﾌｫﾙﾀﾞは前回のﾊﾞｯｸｱｯﾌﾟの時とは別のﾄﾞﾗｲﾌﾞにあります。\r"
     "ﾌｫﾙﾀﾞをこのﾄﾞﾗｲﾌﾞに移した場合は「はい」を、ﾄﾞﾗｲﾌﾞやﾈｯﾄﾜｰｸが接続されていない場合は"
     "「いいえ」を選んでください。\r\rこのﾄﾞﾗｲﾌﾞのﾌｫﾙﾀﾞを使いますか？");
+const QString kRotationAnswer = QStringLiteral("この backup のﾛｰﾃｰｼｮﾝﾃﾞｨｽｸとして追加");
 const QString kInvalidValue = QStringLiteral("不正な値です。");
 
 // A folder typed without its full path ("work", "~/work") would be resolved against
@@ -81,6 +85,9 @@ TpropatyForm::TpropatyForm(int recIndex, const TpropatySettings& settings, QWidg
     connectRules();
     connectCopyButtons();
     connectExplorerButtons();
+    // After the pages of the form, so that their indexes stay those of Page.
+    mDrivePanel = new TDrivePanel(this);
+    ui->pagecontrol1->addTab(mDrivePanel, QStringLiteral("USBﾃﾞｨｽｸ"));
     load(recIndex);
     ui->pagecontrol1->setCurrentIndex(TopPage);
 }
@@ -304,6 +311,7 @@ void TpropatyForm::load(int index)
     ui->OverdueDaysBox->setEnabled(mOverdueDays > 0);
     sfilttext = rec.filttext;
     showColours();
+    mDrivePanel->Load(rec);
 
     if (rec.SubcopyPath1_1.isEmpty()) ui->pathBox1_1->setText(rec.TagetDir);
     if (rec.SubcopyPath2_1.isEmpty()) ui->PathBox2_1->setText(rec.TagetDir);
@@ -352,8 +360,10 @@ bool TpropatyForm::commitRecord()
     rec.filttext = sfilttext;
     if (!readListLength(rec)) return false;
 
+    const QString oldName = DataRecList.at(mIndex).BackUpName;
     confirmPlaces(DataRecList.at(mIndex), rec);
-    commitOverdue(DataRecList.at(mIndex).BackUpName, rec.BackUpName);
+    commitOverdue(oldName, rec.BackUpName);
+    mDrivePanel->Save(oldName, rec);
     DataRecList.replace(mIndex, rec);
     emit backUpNameCommitted(mIndex, rec.BackUpName);
     return true;
@@ -373,20 +383,32 @@ void TpropatyForm::commitOverdue(const QString& oldName, const QString& newName)
 // A folder typed anew (a path differing only in case is another folder) is remembered where
 // it is at its next good run. A folder that now lies on another drive than at its last good
 // run is not connected for the copies; only the user can say that it was moved there on
-// purpose.
+// purpose, or that the drive is one of several the backup takes turns on: then both drives
+// are the backup's, and either one is connected.
 void TpropatyForm::confirmPlaces(const TDataRec& before, const TDataRec& after)
 {
     const QStringList old = FoldersOf(before);
     QStringList typed, moved;
     for (const QString& folder : FoldersOf(after)) {
-        if (!old.contains(folder))
+        if (!old.contains(folder)) {
             typed << folder;
-        else if (CheckFolderPlace(folder) == PlaceCheck::Moved &&
-                 AskYesNoSafe(folder + u'\r' + kMovedFolderQuestion) == Answer::Yes)
-            moved << folder;
+            continue;
+        }
+        if (CheckFolderPlace(folder) != PlaceCheck::Moved) continue;
+        const Answer answer = AskYesNoOther(folder + u'\r' + kMovedFolderQuestion, kRotationAnswer);
+        if (answer == Answer::All) addRotationDrive(before.BackUpName, folder);
+        if (answer == Answer::Yes || answer == Answer::All) moved << folder;
     }
     ForgetFolderPlaces(typed);
     RememberFolderPlaces(moved);
+}
+
+void TpropatyForm::addRotationDrive(const QString& backUp, const QString& folder)
+{
+    const QString before = UuidOfSource(RememberedPlace(folder).source);
+    if (!before.isEmpty()) AddRotationDrive(backUp, before, {});
+    const auto [uuid, label] = mDrivePanel->DriveOf(folder);
+    if (!uuid.isEmpty()) AddRotationDrive(backUp, uuid, label);
 }
 
 bool TpropatyForm::checkName(TDataRec& rec)
@@ -586,6 +608,7 @@ void TpropatyForm::showEvent(QShowEvent* event)
 
 int TpropatyForm::helpContext() const
 {
+    if (ui->pagecontrol1->currentWidget() == mDrivePanel) return HelpContext::PropertyUsbDrive;
     switch (ui->pagecontrol1->currentIndex()) {
     case TopPage:
         return mSettings.SetupDoneF ? HelpContext::PropertyTarget

@@ -19,6 +19,8 @@ class TpropatyForm;
 
 namespace velv {
 
+class TDrivePanel;
+
 // Program-wide settings the dialog reads; the main window fills them from its system
 // settings when it creates the dialog.
 struct TpropatySettings
@@ -136,6 +138,8 @@ private:
     bool checkName(TDataRec& rec);
     void confirmPlaces(const TDataRec& before, const TDataRec& after);
     void commitOverdue(const QString& oldName, const QString& newName);
+    // The drive `folder` was on and the one it is on now become rotation drives of `backUp`.
+    void addRotationDrive(const QString& backUp, const QString& folder);
     bool checkTarget(const TDataRec& rec);
     bool checkRevisionPath(const TDataRec& rec);
     bool checkMirror(const TDataRecList& list, int index, const TDataRec& rec);
@@ -173,7 +177,8 @@ private:
     int mIndex = 0;
     int mLastPage = TopPage;
     bool mShownOnce = false;
-    int mOverdueDays = 0; // in force when the backup was loaded; 0: off
+    int mOverdueDays = 0;               // in force when the backup was loaded; 0: off
+    TDrivePanel* mDrivePanel = nullptr; // the page "USBﾃﾞｨｽｸ"
 };
 
 } // namespace velv

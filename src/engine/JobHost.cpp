@@ -23,7 +23,7 @@ bool TPrintLevels::Shows(Vis level) const
     return true;
 }
 
-TJobKinds JobHost::GetJobState(const TDataRec& rec, TbackUpState state)
+TJobKinds JobHost::GetJobState(int, const TDataRec& rec, TbackUpState state)
 {
     return JobKindsFor(rec, state);
 }

@@ -75,8 +75,8 @@ public:
 
     virtual void StatusLine(TStatusLine line) = 0;
 
-    // Which copy kinds the job kind selects for backup `rec`.
-    virtual TJobKinds GetJobState(const TDataRec& rec, TbackUpState state);
+    // Which copy kinds the job kind selects for backup `rec`, number `recindex` of the list.
+    virtual TJobKinds GetJobState(int recindex, const TDataRec& rec, TbackUpState state);
 
     // True when the backup's target folder exists; otherwise false and `line` is the error
     // line (022). The worker posts the line and counts the error.

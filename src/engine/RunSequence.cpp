@@ -99,7 +99,7 @@ bool TRunSequence::RunOneBackup(int i)
 {
     const TDataRec& r = mJob.Record(i);
     mJob.BeginBackUp();
-    const TJobKinds k = mJob.host().GetJobState(r, mJob.FState);
+    const TJobKinds k = mJob.host().GetJobState(i, r, mJob.FState);
     const bool wantRev = k.revisioncopyF && r.RevisionCopyF;
     const bool wantMir = k.MirrorCopyF && r.MirroringF;
     bool targetOk = true;

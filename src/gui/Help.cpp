@@ -48,6 +48,7 @@ constexpr Topic kTopics[] = {
     {HelpContext::SettingsStartEnd, u"settings.html#startup"},
     {HelpContext::PropertyMirror, u"property.html#mirror"},
     {HelpContext::PropertyLink, u"property.html#link"},
+    {HelpContext::PropertyUsbDrive, u"property.html#usbdrive"},
     {HelpContext::FolderChooser, u"folders.html#folder"},
     {HelpContext::FileVersions, u"versions.html"},
 };

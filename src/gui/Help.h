@@ -32,6 +32,7 @@ inline constexpr int MaintenanceDialog = 42;
 inline constexpr int SettingsStartEnd = 47;
 inline constexpr int PropertyMirror = 61;
 inline constexpr int PropertyLink = 65;
+inline constexpr int PropertyUsbDrive = 66;
 inline constexpr int FolderChooser = 70;
 inline constexpr int FileVersions = 71;
 } // namespace HelpContext

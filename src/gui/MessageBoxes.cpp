@@ -67,6 +67,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request)
     case Buttons::YesNoAll:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll);
+        if (!request.allText.isEmpty()) box.button(QMessageBox::YesToAll)->setText(request.allText);
+        if (request.defaultNo) box.setDefaultButton(QMessageBox::No);
         break;
     }
     if (!request.details.isEmpty()) showDetails(box, request.details);

@@ -165,6 +165,7 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     for (const QString& line : std::exchange(PendingLogLines, {}))
         StatusDraw(line);
     RunResults.clear();
+    mWaitingForDrive = WaitingForDrive ? WaitingForDrive(state) : QSet<int>();
     // A process that dies in the middle of the job leaves this mark for its next start.
     MarkRunStarted(task ? QStringLiteral("ｽｹｼﾞｭｰﾙされたﾀｽｸ") : text);
     if (mProgress) {
@@ -185,6 +186,13 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     emit jobStarted();
     mWorker->start();
     return true;
+}
+
+TJobKinds TJobControl::GetJobState(int recindex, const TDataRec& rec, TbackUpState state)
+{
+    // The drive is asked for in a notice; the backup runs when it is plugged in.
+    if (mWaitingForDrive.contains(recindex)) return {};
+    return JobHost::GetJobState(recindex, rec, state);
 }
 
 void TJobControl::StopJob()

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -79,6 +80,9 @@ public:
     QList<TBackUpRunResult> RunResults;
     // Lines the next job's log begins with, after its header (said before it started).
     QStringList PendingLogLines;
+    // Which backups a job of a kind leaves out because the drive they run on is not plugged
+    // in (see TDriveArrivals): asked as each job starts; none when unset.
+    std::function<QSet<int>(TbackUpState)> WaitingForDrive;
 
     // Main-thread output: shown when `shown`, always logged.
     void StatusDraw(const QString& line, bool shown = true);
@@ -101,6 +105,7 @@ public:
     void CopyProgress(const TCopyProgress& progress) override;
     Answer AskOverwriteConfirm(const QString& text) override;
     Answer AskDeletionConfirm(const QString& text) override;
+    TJobKinds GetJobState(int recindex, const TDataRec& rec, TbackUpState state) override;
 
 signals:
     void jobStarted();
@@ -168,6 +173,8 @@ private:
     // Held from the job's start to its end, however it ends.
     std::unique_ptr<TSleepInhibitor> mSleepLock;
     bool mRunning = false;
+    // Set before the worker starts and only read while it runs.
+    QSet<int> mWaitingForDrive;
     int mOwnErrors = 0;
     QString mLastParagraph;
     bool mPaneLong = false; // the pane held more than kPaneLineLimit paragraphs

@@ -78,6 +78,7 @@ TVelvMainForm::TVelvMainForm(QWidget* parent) : QMainWindow(parent)
     CreateTray();
     SetUpJobs();
     SetUpOutcomes();
+    SetUpDrives();
     // What a run leaves in the backups (its date, the files it listed) is kept like a
     // commit: after the window's own handling of the job's end.
     connect(mJobs, &TJobControl::jobFinished, this, &TVelvMainForm::SaveCommitted);

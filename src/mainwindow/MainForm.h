@@ -38,6 +38,7 @@ class GlobalHotKey;
 class TBackUpListView;
 class TApplicationService;
 class TDesktopNotifier;
+class TDriveArrivals;
 struct TRunNotice;
 class TBackUpTabBar;
 class TCommandLayout;
@@ -179,6 +180,9 @@ public:
     // The notices this window sent that offer "ログを見る", and the log they open: a scheduled
     // run passes the action on after its window has gone.
     const QHash<uint, QString>& NoticeLogs() const { return mNoticeLogs; }
+    // --- USB drives (MainFormDrives.cpp) ---------------------------------------------------
+    // Runs on plug-in, the drives' last runs, and the drives asked for.
+    TDriveArrivals* DriveArrivals() const { return mDriveArrivals; }
     // Brings the window up on the log at `path` (a log of this settings folder), as the
     // desktop asks through the application interface.
     void ShowRunLog(const QString& path);
@@ -239,6 +243,10 @@ private:
     void RunManualSync(const TSubCopyRun& run);
     void FirstShowJobs();
     void SetUpOutcomes();
+    void SetUpDrives();
+    // The tray tip's lines of rotation drives gone too long without a good run, and their
+    // notices (once a day each).
+    QStringList DriveOverdueLines(bool notify);
     // A run whose process died left its mark: said in the log pane (and in the next job's
     // log); false when none did.
     bool ReportDiedRun();
@@ -296,6 +304,7 @@ private:
     // The job running (or last run) started without the window in view.
     bool mUnattendedJob = false;
     TApplicationService* mAppService = nullptr;
+    TDriveArrivals* mDriveArrivals = nullptr;
     QHash<uint, QString> mNoticeLogs;
     // The log file the pane shows since the last job, and whether it holds error lines
     // (the error search then has something to find).

@@ -167,6 +167,7 @@ void TVelvMainForm::CheckOverdue()
             for (const TRunNotice& notice :
                  OverdueNotice(s.Name, EffectiveOverdueDays(s.Last), QDate::currentDate()))
                 Notify(notice);
+    DriveOverdueLines(true);
 }
 
 QList<TOutcomeSummary> TVelvMainForm::ShowOutcomes()
@@ -188,7 +189,10 @@ QList<TOutcomeSummary> TVelvMainForm::ShowOutcomes()
     const QString trayImage = TrayIconName(all);
     TrayIcon1->setIcon(VelvIcon(trayImage));
     TrayIcon1->setProperty("imageName", trayImage);
-    TrayIcon1->setToolTip(TrayToolTip(all));
+    QString tip = TrayToolTip(all);
+    for (const QString& line : DriveOverdueLines(false))
+        tip += u'\n' + line;
+    TrayIcon1->setToolTip(tip);
     ShowSubPanel(CurrentRecIndex);
     return all;
 }

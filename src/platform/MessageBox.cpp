@@ -111,6 +111,13 @@ Answer AskYesNoAll(const QString& text, bool beep)
     return Ask({text, Buttons::YesNoAll});
 }
 
+Answer AskYesNoOther(const QString& text, const QString& otherText)
+{
+    MessageBeep(BeepKind::Question);
+    return Ask(
+        {.text = text, .buttons = Buttons::YesNoAll, .defaultNo = true, .allText = otherText});
+}
+
 Answer AskOkCancel(const QString& text, BeepKind beep)
 {
     MessageBeep(beep);

@@ -24,6 +24,8 @@ struct MessageRequest
     QString details = QString();
     // Something the user asked for could not be done: the box says so with its icon.
     bool failure = false;
+    // YesNoAll: the text of the third button (answer All) instead of "すべてはい".
+    QString allText = QString();
 };
 
 using MessageResponder = std::function<Answer(const MessageRequest&)>;
@@ -53,5 +55,7 @@ Answer AskYesNoSafe(const QString& text, bool beep = true);
 // A Yes/No question with the list of what it is about ("\n" between lines).
 Answer AskYesNoListed(const QString& text, const QString& details);
 Answer AskOkCancel(const QString& text, BeepKind beep = BeepKind::Asterisk);
+// A Yes/No question (default No) with a third choice named `otherText`, answered All.
+Answer AskYesNoOther(const QString& text, const QString& otherText);
 
 } // namespace velv

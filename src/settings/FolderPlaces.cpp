@@ -1,5 +1,6 @@
 #include "settings/FolderPlaces.h"
 
+#include "settings/BackUpDrives.h"
 #include "settings/KeyedSections.h"
 
 namespace velv {
@@ -124,7 +125,8 @@ PlaceCheck CheckFolderPlace(const QString& folder)
     if (remembered.place.isEmpty()) return PlaceCheck::Unknown;
     const MountPlace now = MountPlaceOf(folder);
     if (now.isEmpty()) return PlaceCheck::Unknown;
-    if (now != remembered.place) return PlaceCheck::Moved;
+    if (now != remembered.place)
+        return OnRotationDrive(folder, now.source) ? PlaceCheck::Same : PlaceCheck::Moved;
     if (remembered.identity &&
         !StillTheLearntFolder(*remembered.identity, FolderIdentityOf(folder), now.type))
         return PlaceCheck::Moved;

@@ -144,6 +144,11 @@ StandIn::StandIn(const PrivateBus& bus, int services, const LoginAnswers& login)
     if (login.refusePowerOff) arguments << QStringLiteral("--refuse-power-off");
     if (services & (Portal | PortalRefusingBind)) arguments << QStringLiteral("--portal");
     if (services & PortalRefusingBind) arguments << QStringLiteral("--refuse-bind");
+    if (services & (UDisks | UDisksBusy | UDisksRefused | UDisksRunUmount))
+        arguments << QStringLiteral("--udisks");
+    if (services & UDisksBusy) arguments << QStringLiteral("--unmount-busy");
+    if (services & UDisksRefused) arguments << QStringLiteral("--unmount-refused");
+    if (services & UDisksRunUmount) arguments << QStringLiteral("--run-umount");
     mProcess.start(QStringLiteral(VELV_STANDIN_BUS), arguments);
     mRunning = FirstLine(mProcess) == "ready";
     if (!mRunning) {
@@ -216,6 +221,22 @@ bool StandIn::EmitNotificationClosed(uint id) const
 bool StandIn::EmitShortcutActivated(const QString& session, const QString& id) const
 {
     return Control(QStringLiteral("EmitShortcutActivated"), {session, id});
+}
+
+bool StandIn::AddVolume(const QString& id, const QString& uuid, const QString& label,
+                        const QString& mountPoint) const
+{
+    return Control(QStringLiteral("AddVolume"), {id, uuid, label, mountPoint});
+}
+
+bool StandIn::MountVolume(const QString& id, const QString& mountPoint) const
+{
+    return Control(QStringLiteral("MountVolume"), {id, mountPoint});
+}
+
+bool StandIn::RemoveVolume(const QString& id) const
+{
+    return Control(QStringLiteral("RemoveVolume"), {id});
 }
 
 } // namespace velv::test

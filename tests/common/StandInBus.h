@@ -72,6 +72,8 @@ private:
 //   CreateSession: handle_token, session_handle_token, session (the handle it answered)
 //   BindShortcuts: session, id, description, preferred_trigger, parent_window, handle_token
 //                  (one call per shortcut bound)
+//   Unmount:  object, uuid, mount (the mount point it had)
+//   PowerOff: object (a UDisks2 drive; logind's PowerOff has "interactive" instead)
 struct StandInCall
 {
     QString Method;
@@ -102,7 +104,14 @@ public:
         Portal = 4,
         PortalRefusingBind = 8,
         NotificationsKept = 16,
-        NotificationsWithMarkup = 32
+        NotificationsWithMarkup = 32,
+        // UDisks2 on the (system) bus: file systems the test adds and mounts. UDisksBusy:
+        // Unmount answers DeviceBusy; UDisksRefused: it answers Failed; UDisksRunUmount: it
+        // runs `umount` on the mount point (a real loop mount of a trial).
+        UDisks = 64,
+        UDisksBusy = 128,
+        UDisksRefused = 256,
+        UDisksRunUmount = 512,
     };
     // `services`: a combination of Service. `refuseInhibit`: Inhibit answers AccessDenied.
     StandIn(const PrivateBus& bus, int services, bool refuseInhibit = false);
@@ -128,6 +137,14 @@ public:
     bool EmitNotificationClosed(uint id) const;
     // Has the portal emit GlobalShortcuts.Activated(session, id).
     bool EmitShortcutActivated(const QString& session, const QString& id) const;
+    // UDisks2: a file system `id` (its object path's last part) on a USB drive of its own,
+    // announced by InterfacesAdded; mounted at `mountPoint` unless that is empty.
+    bool AddVolume(const QString& id, const QString& uuid, const QString& label,
+                   const QString& mountPoint = {}) const;
+    // Its MountPoints change (PropertiesChanged): mounted there, or unmounted ("").
+    bool MountVolume(const QString& id, const QString& mountPoint) const;
+    // InterfacesRemoved: the drive was pulled.
+    bool RemoveVolume(const QString& id) const;
 
 private:
     bool Control(const QString& method, const QList<QVariant>& arguments) const;

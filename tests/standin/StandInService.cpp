@@ -7,6 +7,7 @@
 //                    [--notifications [--keep-notices] [--body-markup]] [--login1]
 //                    [--refuse-inhibit] [--can-power-off <answer>] [--refuse-power-off]
 //                    [--portal] [--refuse-bind]
+//                    [--udisks [--unmount-busy | --unmount-refused] [--run-umount]]
 
 #include "platform/PortalShortcutList.h"
 
@@ -19,7 +20,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
 #include <QFile>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
@@ -274,14 +277,164 @@ private:
     bool mRefuseBind;
 };
 
+// UDisks2 as a desktop's drives show it: file systems (a block device object with the Block and
+// Filesystem interfaces) on drives (with the Drive interface), announced through the object
+// manager and their MountPoints property. The test adds, mounts and removes them through the
+// control object; Unmount and PowerOff are recorded, and refused where the test asks for it.
+using InterfaceMap = QMap<QString, QVariantMap>;
+using ObjectMap = QMap<QDBusObjectPath, InterfaceMap>;
+
+const QString kUDisks = QStringLiteral("org.freedesktop.UDisks2");
+const QString kUDisksRoot = QStringLiteral("/org/freedesktop/UDisks2");
+const QString kBlockIf = QStringLiteral("org.freedesktop.UDisks2.Block");
+const QString kFilesystemIf = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
+const QString kDriveIf = QStringLiteral("org.freedesktop.UDisks2.Drive");
+const QString kManagerIf = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+const QString kPropertiesIf = QStringLiteral("org.freedesktop.DBus.Properties");
+
+struct Volume
+{
+    QString uuid, label, mountPoint;
+};
+
+class UDisks : public QDBusVirtualObject
+{
+public:
+    enum class Unmount { Works, Busy, Refused };
+    UDisks(Recorder& recorder, QDBusConnection& bus, Unmount unmount, bool runUmount)
+        : mRecorder(recorder), mBus(bus), mUnmount(unmount), mRunUmount(runUmount)
+    {}
+
+    static QString BlockPath(const QString& id) { return kUDisksRoot + u"/block_devices/" + id; }
+    static QString DrivePath(const QString& id) { return kUDisksRoot + u"/drives/" + id; }
+
+    void Add(const QString& id, const Volume& v)
+    {
+        mVolumes.insert(id, v);
+        Announce(DrivePath(id), DriveInterfaces(id));
+        Announce(BlockPath(id), BlockInterfaces(id));
+    }
+    void Mount(const QString& id, const QString& mountPoint)
+    {
+        if (!mVolumes.contains(id)) return;
+        mVolumes[id].mountPoint = mountPoint;
+        QDBusMessage changed = QDBusMessage::createSignal(BlockPath(id), kPropertiesIf,
+                                                          QStringLiteral("PropertiesChanged"));
+        changed << kFilesystemIf
+                << QVariantMap{{QStringLiteral("MountPoints"), MountPoints(mountPoint)}}
+                << QStringList();
+        mBus.send(changed);
+    }
+    void Remove(const QString& id)
+    {
+        if (!mVolumes.remove(id)) return;
+        for (const auto& [path, interfaces] :
+             {std::pair{BlockPath(id), QStringList{kBlockIf, kFilesystemIf}},
+              std::pair{DrivePath(id), QStringList{kDriveIf}}}) {
+            QDBusMessage removed = QDBusMessage::createSignal(kUDisksRoot, kManagerIf,
+                                                              QStringLiteral("InterfacesRemoved"));
+            removed << QVariant::fromValue(QDBusObjectPath(path)) << interfaces;
+            mBus.send(removed);
+        }
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString member = message.member();
+        QDBusMessage reply;
+        if (message.path() == kUDisksRoot && member == u"GetManagedObjects") {
+            ObjectMap all;
+            for (auto it = mVolumes.cbegin(); it != mVolumes.cend(); ++it) {
+                all.insert(QDBusObjectPath(DrivePath(it.key())), DriveInterfaces(it.key()));
+                all.insert(QDBusObjectPath(BlockPath(it.key())), BlockInterfaces(it.key()));
+            }
+            reply = message.createReply(QVariant::fromValue(all));
+        } else if (member == u"Unmount") {
+            reply = DoUnmount(message);
+        } else if (member == u"PowerOff") {
+            mRecorder.Record(QStringLiteral("PowerOff"),
+                             {{QStringLiteral("object"), message.path()}});
+            reply = message.createReply();
+        } else if (member == u"GetAll" && message.path() == kUDisksRoot) {
+            reply = message.createReply(QVariant::fromValue(QVariantMap{}));
+        } else {
+            return false;
+        }
+        connection.send(reply);
+        return true;
+    }
+
+private:
+    QDBusMessage DoUnmount(const QDBusMessage& message)
+    {
+        const QString id = message.path().section(u'/', -1);
+        const Volume v = mVolumes.value(id);
+        mRecorder.Record(QStringLiteral("Unmount"), {{QStringLiteral("object"), message.path()},
+                                                     {QStringLiteral("uuid"), v.uuid},
+                                                     {QStringLiteral("mount"), v.mountPoint}});
+        if (mUnmount == Unmount::Busy)
+            return message.createErrorReply(
+                QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"),
+                QStringLiteral("target is busy"));
+        if (mUnmount == Unmount::Refused)
+            return message.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                                            QStringLiteral("refused by the stand-in"));
+        if (mRunUmount && QProcess::execute(QStringLiteral("umount"), {v.mountPoint}) != 0)
+            return message.createErrorReply(
+                QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"),
+                QStringLiteral("umount failed"));
+        Mount(id, {});
+        return message.createReply();
+    }
+
+    static QVariant MountPoints(const QString& mountPoint)
+    {
+        QByteArrayList points;
+        if (!mountPoint.isEmpty()) points << QFile::encodeName(mountPoint) + '\0';
+        return QVariant::fromValue(points);
+    }
+    InterfaceMap BlockInterfaces(const QString& id) const
+    {
+        const Volume v = mVolumes.value(id);
+        return {{kBlockIf,
+                 {{QStringLiteral("IdUUID"), v.uuid},
+                  {QStringLiteral("IdLabel"), v.label},
+                  {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(DrivePath(id)))},
+                  {QStringLiteral("CryptoBackingDevice"),
+                   QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))}}},
+                {kFilesystemIf, {{QStringLiteral("MountPoints"), MountPoints(v.mountPoint)}}}};
+    }
+    static InterfaceMap DriveInterfaces(const QString&)
+    {
+        return {{kDriveIf,
+                 {{QStringLiteral("Removable"), true},
+                  {QStringLiteral("ConnectionBus"), QStringLiteral("usb")}}}};
+    }
+    void Announce(const QString& path, const InterfaceMap& interfaces)
+    {
+        QDBusMessage added =
+            QDBusMessage::createSignal(kUDisksRoot, kManagerIf, QStringLiteral("InterfacesAdded"));
+        added << QVariant::fromValue(QDBusObjectPath(path)) << QVariant::fromValue(interfaces);
+        mBus.send(added);
+    }
+
+    Recorder& mRecorder;
+    QDBusConnection& mBus;
+    Unmount mUnmount;
+    bool mRunUmount;
+    QMap<QString, Volume> mVolumes;
+};
+
 // What a test asks of the stand-in besides the services' own calls.
 class Control : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "local.StandIn")
 public:
-    Control(Notifications* notifications, Portal* portal)
-        : mNotifications(notifications), mPortal(portal)
+    Control(Notifications* notifications, Portal* portal, UDisks* udisks)
+        : mNotifications(notifications), mPortal(portal), mUDisks(udisks)
     {}
 
 public slots:
@@ -298,10 +451,27 @@ public slots:
     {
         if (mPortal) emit mPortal->Activated(QDBusObjectPath(session), id, 0, {});
     }
+    // A file system on a USB drive of its own appears, mounted at `mountPoint` or not ("").
+    void AddVolume(const QString& id, const QString& uuid, const QString& label,
+                   const QString& mountPoint)
+    {
+        if (mUDisks) mUDisks->Add(id, {uuid, label, mountPoint});
+    }
+    // The desktop mounted it there, or unmounted it ("").
+    void MountVolume(const QString& id, const QString& mountPoint)
+    {
+        if (mUDisks) mUDisks->Mount(id, mountPoint);
+    }
+    // The drive was pulled.
+    void RemoveVolume(const QString& id)
+    {
+        if (mUDisks) mUDisks->Remove(id);
+    }
 
 private:
     Notifications* mNotifications;
     Portal* mPortal;
+    UDisks* mUDisks;
 };
 
 bool Offer(QDBusConnection& bus, const QString& name, const QString& path, QObject* object)
@@ -330,8 +500,16 @@ int main(int argc, char** argv)
     const QCommandLineOption refusePowerOff(QStringLiteral("refuse-power-off"));
     const QCommandLineOption portal(QStringLiteral("portal"));
     const QCommandLineOption refuseBind(QStringLiteral("refuse-bind"));
+    const QCommandLineOption udisks(QStringLiteral("udisks"));
+    const QCommandLineOption unmountBusy(QStringLiteral("unmount-busy"));
+    const QCommandLineOption unmountRefused(QStringLiteral("unmount-refused"));
+    const QCommandLineOption runUmount(QStringLiteral("run-umount"));
     parser.addOptions({address, record, notifications, keepNotices, bodyMarkup, login, refuse,
-                       canPowerOff, refusePowerOff, portal, refuseBind});
+                       canPowerOff, refusePowerOff, portal, refuseBind, udisks, unmountBusy,
+                       unmountRefused, runUmount});
+    qDBusRegisterMetaType<QByteArrayList>();
+    qDBusRegisterMetaType<InterfaceMap>();
+    qDBusRegisterMetaType<ObjectMap>();
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     parser.process(app);
@@ -351,8 +529,14 @@ int main(int argc, char** argv)
     LoginManager manager(recorder, parser.isSet(refuse), parser.value(canPowerOff),
                          parser.isSet(refusePowerOff));
     Portal shortcuts(recorder, bus, parser.isSet(refuseBind));
+    UDisks disks(recorder, bus,
+                 parser.isSet(unmountBusy)      ? UDisks::Unmount::Busy
+                 : parser.isSet(unmountRefused) ? UDisks::Unmount::Refused
+                                                : UDisks::Unmount::Works,
+                 parser.isSet(runUmount));
     Control control(parser.isSet(notifications) ? &notifier : nullptr,
-                    parser.isSet(portal) ? &shortcuts : nullptr);
+                    parser.isSet(portal) ? &shortcuts : nullptr,
+                    parser.isSet(udisks) ? &disks : nullptr);
     bool ok = Offer(bus, kControl, QStringLiteral("/StandIn"), &control);
     if (parser.isSet(notifications))
         ok = ok && Offer(bus, kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
@@ -360,6 +544,9 @@ int main(int argc, char** argv)
     if (parser.isSet(login))
         ok = ok && Offer(bus, kLogin, QStringLiteral("/org/freedesktop/login1"), &manager);
     if (parser.isSet(portal)) ok = ok && Offer(bus, kPortal, kPortalPath, &shortcuts);
+    if (parser.isSet(udisks))
+        ok = ok && bus.registerVirtualObject(kUDisksRoot, &disks, QDBusConnection::SubPath) &&
+             bus.registerService(kUDisks);
     if (!ok) {
         std::fputs("cannot own the service names\n", stderr);
         return 2;
