@@ -1,30 +1,30 @@
 #include "settings/BackUpDrives.h"
 
-#include "platform/DateTimeNumber.h"
-#include "platform/IniFile.h"
 #include "platform/StandardFolders.h"
 #include "settings/DataRec.h"
-#include "settings/FolderPlaces.h"
+#include "settings/KeyedSections.h"
 
 #include <QHash>
 #include <algorithm>
-#include <mutex>
 
 namespace velv {
 
 namespace {
 
-// The worker's end of a run notes a drive while the property dialog may edit the list.
-// A std mutex, not Qt's: a ThreadSanitizer build sees its waits, never those inside Qt.
-std::mutex gDrivesMutex;
-
 // A few lines for each backup and drive: a far larger file is not read at all.
 constexpr qint64 kDrivesFileBytes = qint64(1) << 20;
 constexpr qsizetype kLongestValue = 4096;
 
+// The worker's end of a run notes a drive while the property dialog may edit the list.
+const SettingsFile& DrivesFile()
+{
+    static const SettingsFile file(QStringLiteral("Velv_drives.ini"), kDrivesFileBytes);
+    return file;
+}
+
 QString Numbered(const char16_t* prefix, int n)
 {
-    return QString::fromUtf16(prefix) + QString::number(n);
+    return NumberedSection(QString::fromUtf16(prefix), n);
 }
 
 bool IsNumbered(const QString& name)
@@ -38,23 +38,10 @@ bool IsNumbered(const QString& name)
     return false;
 }
 
-QString TimeText(const QDateTime& t)
-{
-    return t.isValid() ? FormatDateTimeNumber(ToDateTimeNumber(t)) : QString();
-}
-
-QDateTime TimeOf(const QString& text)
-{
-    double number = 0;
-    return !text.isEmpty() && ParseDateTimeNumber(text, number) ? FromDateTimeNumber(number)
-                                                                : QDateTime();
-}
-
 // A value is one line of the file, no longer than a path.
-QString OneLine(QString s)
+QString OneLine(const QString& s)
 {
-    s.replace(u'\n', u' ').replace(u'\r', u' ');
-    return s.left(kLongestValue);
+    return OneLineValue(s).left(kLongestValue);
 }
 
 struct Entry
@@ -97,7 +84,7 @@ Entries ReadEntries(const IniFile& ini)
         entries[k].drives.Drives.append(
             {uuid, ini.readString(s, QStringLiteral("Label"), {}),
              ini.readString(s, QStringLiteral("Name"), {}),
-             TimeOf(ini.readString(s, QStringLiteral("LastSuccess"), {}))});
+             TimeFromValue(ini.readString(s, QStringLiteral("LastSuccess"), {}))});
     }
     return entries;
 }
@@ -121,7 +108,7 @@ void WriteEntries(IniFile& ini, const Entries& entries)
             ini.writeString(ds, QStringLiteral("UUID"), OneLine(d.Uuid));
             ini.writeString(ds, QStringLiteral("Label"), OneLine(d.Label));
             ini.writeString(ds, QStringLiteral("Name"), OneLine(d.Name));
-            ini.writeString(ds, QStringLiteral("LastSuccess"), TimeText(d.LastSuccess));
+            ini.writeString(ds, QStringLiteral("LastSuccess"), TimeValue(d.LastSuccess));
         }
     }
 }
@@ -136,20 +123,18 @@ qsizetype IndexOf(const Entries& entries, const QString& backUp)
 // Applies `change` to the stored entries and saves them when anything changed.
 template <class Change> bool Update(Change change)
 {
-    std::lock_guard lock(gDrivesMutex);
-    IniFile ini(BackUpDrivesPath(), kDrivesFileBytes);
-    if (ini.path().isEmpty()) return true;
-    if (!ini.load()) return false;
-    Entries entries = ReadEntries(ini);
-    const Entries before = entries;
-    change(entries);
-    if (std::equal(entries.begin(), entries.end(), before.begin(), before.end(),
-                   [](const Entry& a, const Entry& b) {
-                       return a.backUp == b.backUp && a.drives == b.drives;
-                   }))
+    return DrivesFile().update([&](IniFile& ini) {
+        Entries entries = ReadEntries(ini);
+        const Entries before = entries;
+        change(entries);
+        if (std::equal(entries.begin(), entries.end(), before.begin(), before.end(),
+                       [](const Entry& a, const Entry& b) {
+                           return a.backUp == b.backUp && a.drives == b.drives;
+                       }))
+            return false;
+        WriteEntries(ini, entries);
         return true;
-    WriteEntries(ini, entries);
-    return ini.save();
+    });
 }
 
 // The entry of `backUp`, made when there is none.
@@ -184,17 +169,19 @@ QString TRotationDrive::ShownName() const
 
 QString BackUpDrivesPath()
 {
-    return SettingsDir.isEmpty() ? QString() : SettingsDir + u"Velv_drives.ini";
+    return DrivesFile().path();
 }
 
 TBackUpDrives ReadBackUpDrives(const QString& backUp)
 {
-    std::lock_guard lock(gDrivesMutex);
-    IniFile ini(BackUpDrivesPath(), kDrivesFileBytes);
-    if (backUp.isEmpty() || ini.path().isEmpty() || !ini.load()) return {};
-    const Entries entries = ReadEntries(ini);
-    const qsizetype k = IndexOf(entries, backUp);
-    return k < 0 ? TBackUpDrives{} : entries[k].drives;
+    TBackUpDrives found;
+    if (backUp.isEmpty()) return found;
+    DrivesFile().read([&](const IniFile& ini) {
+        const Entries entries = ReadEntries(ini);
+        const qsizetype k = IndexOf(entries, backUp);
+        if (k >= 0) found = entries[k].drives;
+    });
+    return found;
 }
 
 bool WriteBackUpDrives(const QString& backUp, const TBackUpDrives& drives)
@@ -252,7 +239,7 @@ bool OnRotationDrive(const QString& folder, const QString& source)
     const QString uuid = source.mid(5);
     for (int i = 0; i < DataRecList.count(); ++i) {
         const TDataRec rec = DataRecList.at(i);
-        if (!FoldersOf(rec).contains(folder, Qt::CaseInsensitive)) continue;
+        if (!FoldersOf(rec).contains(folder)) continue;
         if (FindDrive(ReadBackUpDrives(rec.BackUpName), uuid)) return true;
     }
     return false;
