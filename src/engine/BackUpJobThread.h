@@ -140,7 +140,12 @@ public:
     // A planning job (TJobConfig::PlanOnly): its copies, deletions and renames only go into
     // the plan of the backup being planned.
     bool Planning() const { return mConfig.PlanOnly; }
-    void BeginPlan(const QString& name) { mPlans.append({.name = name}); }
+    void BeginPlan(const QString& name)
+    {
+        BackUpPlan plan;
+        plan.name = name;
+        mPlans.append(plan);
+    }
     // An action of the backup being planned; `destinationRoot` is the folder the user chose
     // that a copy writes into.
     void Planned(PlanItem item, const QString& destinationRoot = {});

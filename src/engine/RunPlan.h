@@ -17,6 +17,12 @@ constexpr int kPlanActionCount = 7;
 
 struct PlanItem
 {
+    PlanItem(PlanAction action, QString path, QString reason = {}, qint64 bytes = 0,
+             bool marked = false)
+        : action(action), path(std::move(path)), reason(std::move(reason)), bytes(bytes),
+          marked(marked)
+    {}
+
     PlanAction action = PlanAction::New;
     QString path;   // the file or folder acted on (for a copy, its destination)
     QString reason; // why, or for a rename the new name

@@ -103,7 +103,7 @@ TEST_P(StopDuringALargeFile, EndsAtOnceKeepsTheOldCopyAndStartsNothingMore)
 
     RecordingHost host;
     TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host,
-                         TJobConfig{.Records = DataRecList.all()});
+                         JobConfigWithRecords());
     std::atomic<bool> ended{false}, announced{false};
     // The copy's line comes just before its first chunk; a few chunks later it is under way
     // (its file may have no name yet, so it cannot be looked for in the folder).

@@ -87,7 +87,7 @@ TEST_F(Plan, CountsWhatTheCleanUpThenDeletes)
 
     RecordingHost host;
     TBackUpJobThread job(TbackUpState::stFileMante, false, false, {}, Param(14), host,
-                         TJobConfig{.Records = DataRecList.all()});
+                         JobConfigWithRecords());
     job.CleanRevisionFolders(Param(14));
     EXPECT_EQ(job.counters().DeletedFolderCount, plan.folders);
     EXPECT_EQ(PlanCleanUp(Param(14), DataRecList.all()).folders, 0);

@@ -111,6 +111,13 @@ const TStatusLine* RecordingHost::Find(const QString& text) const
     return nullptr;
 }
 
+TJobConfig JobConfigWithRecords()
+{
+    TJobConfig config;
+    config.Records = DataRecList.all();
+    return config;
+}
+
 JobResult RunThreadJob(RecordingHost& host, const JobRun& run)
 {
     TJobConfig config = run.config;

@@ -54,6 +54,9 @@ public:
     const TStatusLine* Find(const QString& text) const;
 };
 
+// A job's defaults, with the backup list as DataRecList holds it now.
+TJobConfig JobConfigWithRecords();
+
 // Runs a job of `state` on its own thread against `host` and waits for its end.
 struct JobRun
 {

@@ -38,7 +38,7 @@ protected:
     {
         PutRecords({rec});
         TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host,
-                             TJobConfig{.Records = DataRecList.all()});
+                             JobConfigWithRecords());
         if (during)
             host.onLine = [&](const TStatusLine& line) {
                 if (line.Kind == LineKind::New) mLast = line.Text;

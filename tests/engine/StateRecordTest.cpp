@@ -49,7 +49,7 @@ TEST(StateRecord, RecordThatIsNoRegularFileIsNotReadAndIsTold)
                 PutRecords({rec});
                 RecordingHost host;
                 TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host,
-                                     TJobConfig{.Records = DataRecList.all()});
+                                     JobConfigWithRecords());
                 job.ScanTargetFolder(0, target, rec.RejectPath, rec.AllRejectPath, true, false, 0);
                 const bool copied = QFile::exists(revs + TodaysRevisionName() + u"/a.dwg");
                 const bool told = host.View().join(u'\n').contains(u"** 記録を読めません **");
@@ -118,7 +118,7 @@ TEST(StateRecord, RecordFarLargerThanItsFolderIsReadOnlyAsFarAsTheFolderCanFill)
             PutRecords({rec});
             RecordingHost host;
             TBackUpJobThread job(TbackUpState::stManualRevCopy, false, false, {}, {}, host,
-                                 TJobConfig{.Records = DataRecList.all()});
+                                 JobConfigWithRecords());
             job.ScanTargetFolder(0, target, rec.RejectPath, rec.AllRejectPath, true, false, 0);
             std::printf("[record] peak resident memory of the walk: %ld MiB\n",
                         PeakResidentKiB() / 1024);
