@@ -55,10 +55,11 @@ TPreviewForm::TPreviewForm(const PlanReport& report, QWidget* parent) : QDialog(
         AddPlan(plan);
 
     auto* buttons = new QDialogButtonBox(this);
-    mRun = buttons->addButton(QStringLiteral("この内容で実行"), QDialogButtonBox::AcceptRole);
-    mRun->setObjectName(QStringLiteral("RunPlanButton"));
+    QPushButton* run =
+        buttons->addButton(QStringLiteral("この内容で実行"), QDialogButtonBox::AcceptRole);
+    run->setObjectName(QStringLiteral("RunPlanButton"));
     // A run that would stop at once has nothing to start from here.
-    mRun->setEnabled(problems.isEmpty() && !report.plans.isEmpty());
+    run->setEnabled(problems.isEmpty() && !report.plans.isEmpty());
     QPushButton* close = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -8,7 +8,6 @@
 
 #include <QDialog>
 
-class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -27,7 +26,6 @@ private:
     void AddItems(const BackUpPlan& plan, QTreeWidgetItem* top);
 
     QTreeWidget* mTree = nullptr;
-    QPushButton* mRun = nullptr;
 };
 
 } // namespace velv

@@ -1,7 +1,7 @@
 #include "engine/RunPlan.h"
 
 #include "engine/Maintenance.h"
-#include "platform/FileSystem.h"
+#include "platform/MountTable.h"
 
 #include <algorithm>
 

@@ -100,8 +100,9 @@ bool TSyncCopy::RunSyncCopy(const TSycCopyParam& p)
 
 void TSyncCopy::RunOneWay(const TSycCopyParam& p, const QString& name, unsigned v)
 {
-    mJob.PlannedDirection(u"上書(" + QString::number(p.cOpcopyNo) + u"): " + p.cPath1 + u" → " +
-                          p.cPath2);
+    if (mJob.Planning())
+        mJob.PlannedDirection(u"上書(" + QString::number(p.cOpcopyNo) + u"): " + p.cPath1 + u" → " +
+                              p.cPath2);
     if (!mJob.YesToAllF && !mJob.Planning()) {
         // The host's question sounds the question beep on its own thread.
         const Answer answer =
@@ -140,8 +141,9 @@ void TSyncCopy::RunTwoWay(const TSycCopyParam& p, const QString& name, unsigned 
 {
     mJob.CopyDoneF = false;
     const QString T = name + u" の同期ｺﾋﾟｰ(" + QString::number(p.cOpcopyNo) + u')';
-    mJob.PlannedDirection(u"同期(" + QString::number(p.cOpcopyNo) + u"): " + p.cPath1 + u" ⇔ " +
-                          p.cPath2);
+    if (mJob.Planning())
+        mJob.PlannedDirection(u"同期(" + QString::number(p.cOpcopyNo) + u"): " + p.cPath1 + u" ⇔ " +
+                              p.cPath2);
     mJob.PostStatusLine(T + u"をしています...", Vis::Always, true);
     TCopyChangedOptions o = CopyOptions(p);
     o.listMode = p.cUpdateListF ? 2 : 0;

@@ -12,7 +12,6 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -523,21 +522,6 @@ QString DriveFolderOf(const QString& path)
         return join(4);
     if (parts.size() >= 2 && parts.at(0) == u"mnt" && isName(1)) return join(2);
     return QStringLiteral("/");
-}
-
-qint64 FreeBytesOf(const QString& folder)
-{
-    // A folder not made yet takes its room from the nearest one that is.
-    QString path = WithoutTrailingSlash(folder);
-    struct statvfs st;
-    while (::statvfs(NativePath(path.isEmpty() ? QStringLiteral("/") : path).constData(), &st) !=
-           0) {
-        if (errno != ENOENT || path.isEmpty() || path == u"/") return -1;
-        path = path.left(std::max<qsizetype>(path.lastIndexOf(u'/'), 0));
-    }
-    // A share that keeps its figures to itself says it has no blocks at all.
-    if (st.f_blocks == 0) return -1;
-    return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
 bool IsMountPoint(const QString& folder)

@@ -265,9 +265,6 @@ qsizetype EncodedLength(const QString& path);
 QString DriveFolderOf(const QString& path);
 // True when something is mounted exactly at `folder` (from /proc/self/mountinfo).
 bool IsMountPoint(const QString& folder);
-// The bytes an unprivileged user may still write on the file system of `folder` (or of its
-// nearest existing parent); -1 when it cannot tell.
-qint64 FreeBytesOf(const QString& folder);
 
 // Encoded form of a path for the system calls (UTF-8), and a readable form of a name
 // that is not valid UTF-8 (bad bytes as \xNN) for messages.

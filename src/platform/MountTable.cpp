@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <vector>
 
@@ -167,6 +168,19 @@ quint64 DeviceOfFolder(const QString& folder)
     QString existing;
     struct stat st;
     return NearestExisting(folder, existing, st) == 0 ? quint64(st.st_dev) : 0;
+}
+
+qint64 FreeBytesOf(const QString& folder)
+{
+    QString existing;
+    struct stat st;
+    struct statvfs room;
+    if (NearestExisting(folder, existing, st) != 0 ||
+        ::statvfs(NativePath(existing).constData(), &room) != 0)
+        return -1;
+    // A share that keeps its figures to itself says it has no blocks at all.
+    if (room.f_blocks == 0) return -1;
+    return qint64(room.f_bavail) * qint64(room.f_frsize);
 }
 
 quint64 DeviceOfFd(int fd)

@@ -45,6 +45,9 @@ MountPlace MountPlaceOnDevice(const QString& folder, quint64 device);
 // st_dev of `folder` (links followed), or of its nearest existing parent; 0 when it cannot
 // be looked at for another reason than "no such folder".
 quint64 DeviceOfFolder(const QString& folder);
+// The bytes an unprivileged user may still write on the file system of `folder` (or of its
+// nearest existing parent); -1 when it cannot tell.
+qint64 FreeBytesOf(const QString& folder);
 // st_dev of an open file or folder; 0 when it cannot be looked at.
 quint64 DeviceOfFd(int fd);
 
