@@ -66,12 +66,23 @@ TJobConfig MakeJobConfig(const QList<TDataRec>& records, const TSystemSettings& 
     config.CurrentRecIndex = currentRecIndex;
     config.MassDeletionMinimum = settings.MassDeletionMinimum;
     config.Records = records;
+    config.PlanFirst = true;
     return config;
 }
 
 void TBackUpJobThread::Planned(PlanItem item, const QString& destinationRoot)
 {
     if (!mPlans.isEmpty()) mPlans.back().Add(std::move(item), destinationRoot);
+}
+
+qint64 TBackUpJobThread::WorkDone() const
+{
+    const auto n = [](const std::atomic<int>& c) {
+        return qint64(c.load(std::memory_order_relaxed));
+    };
+    return mCopyMeter.BytesWritten() +
+           kFileWork * (n(mCounters.CopiedCount) + n(mCounters.DeletedFileCount) +
+                        n(mCounters.RenamedCount));
 }
 
 void TBackUpJobThread::PlannedDirection(const QString& line)

@@ -51,6 +51,9 @@ struct TJobConfig
     // The job decides as a run would and writes nothing: what it would do goes into a plan
     // per backup (Plans()), and no question is asked.
     bool PlanOnly = false;
+    // A run plans each backup first: the plan gives the job's size for its progress, and a
+    // destination without room for it is not written into at all.
+    bool PlanFirst = false;
     // The backup list as it stood when the job was made; indexes into it are those of the
     // host's calls.
     QList<TDataRec> Records;
@@ -140,9 +143,10 @@ public:
     // A planning job (TJobConfig::PlanOnly): its copies, deletions and renames only go into
     // the plan of the backup being planned.
     bool Planning() const { return mConfig.PlanOnly; }
-    void BeginPlan(const QString& name)
+    void BeginPlan(int index, const QString& name)
     {
         BackUpPlan plan;
+        plan.index = index;
         plan.name = name;
         mPlans.append(plan);
     }
@@ -156,6 +160,11 @@ public:
     void PlannedMove(const QString& from, const QString& to) { mPlannedMoves.insert(to, from); }
     QString PlannedOrigin(const QString& path) const { return mPlannedMoves.value(path); }
     const QList<BackUpPlan>& Plans() const { return mPlans; }
+    // The job's size by its plan (PlanWork), 0 while it has none, and how much of it is
+    // done: read by the host from its own thread.
+    qint64 WorkPlanned() const { return mWorkPlanned.load(std::memory_order_relaxed); }
+    void SetWorkPlanned(qint64 work) { mWorkPlanned.store(work, std::memory_order_relaxed); }
+    qint64 WorkDone() const;
 
     JobHost& host() { return mHost; }
     const TJobConfig& config() const { return mConfig; }
@@ -344,6 +353,7 @@ private:
     JobHost& mHost;
     const TJobConfig mConfig;
     std::atomic<bool> mStop{false};
+    std::atomic<qint64> mWorkPlanned{0};
     TCopyMeter mCopyMeter;
     TJobCounters mCounters;
     QStringList mJobLogList;

@@ -35,6 +35,7 @@ void TCopyMeter::Begin()
 
 void TCopyMeter::End()
 {
+    mPart.store(0, std::memory_order_relaxed);
     if (!mReported) return;
     mReported = false;
     TCopyProgress last = mLast;
@@ -50,12 +51,19 @@ bool TCopyMeter::CopyCancelled() const
 
 void TCopyMeter::CopyProgress(qint64 done, qint64 total)
 {
+    mPart.store(done, std::memory_order_relaxed);
     const Clock::time_point now = Clock::now();
     mLast = {done, total, ElapsedMs(now), false};
     if (now - mLastSent < mInterval) return;
     mLastSent = now;
     mReported = true;
     mHost.CopyProgress(mLast);
+}
+
+void TCopyMeter::CopyDone(qint64 bytes)
+{
+    mPart.store(0, std::memory_order_relaxed);
+    mWhole.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 qint64 TCopyMeter::ElapsedMs(Clock::time_point now) const

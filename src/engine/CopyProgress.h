@@ -25,8 +25,15 @@ public:
     bool CopyCancelled() const override;
     void CopyProgress(qint64 done, qint64 total) override;
     void CopyShared() override { mShared = true; }
+    void CopyDone(qint64 bytes) override;
     // The file copied since Begin shares its blocks with its source.
     bool Shared() const { return mShared; }
+    // The bytes of every file copied whole, and those of the copy under way: what the job
+    // has written so far, read from any thread.
+    qint64 BytesWritten() const
+    {
+        return mWhole.load(std::memory_order_relaxed) + mPart.load(std::memory_order_relaxed);
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -40,6 +47,8 @@ private:
     TCopyProgress mLast;
     bool mReported = false;
     bool mShared = false;
+    std::atomic<qint64> mWhole{0};
+    std::atomic<qint64> mPart{0};
 };
 
 // The status text of a file copy in progress: "123.4 MB / 700.0 MB", and once the rate is

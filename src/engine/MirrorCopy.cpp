@@ -326,9 +326,10 @@ void TMirrorCopy::PlanCopy(const CopyRun& run, const Listed& source, const Folde
                   : newer > 0 ? QStringLiteral("ｺﾋﾟｰ先の方が新しい")
                               : QStringLiteral("ｻｲｽﾞが違います");
     if (!run.o.forward) why += u" (" + source.path + u" から)";
-    mJob.Planned(
-        {exists ? PlanAction::Update : PlanAction::New, D + src.name, why, src.size, newer > 0},
-        run.userRoot);
+    PlanItem item(exists ? PlanAction::Update : PlanAction::New, D + src.name, why, src.size,
+                  newer > 0);
+    item.replaces = exists ? dst.size : 0;
+    mJob.Planned(std::move(item), run.userRoot);
     mJob.CopyDoneF = true;
 }
 

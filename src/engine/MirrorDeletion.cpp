@@ -341,7 +341,8 @@ bool TMirrorCopy::DeleteIn(DeleteRun& run, const QString& C, const QString& F, u
             ++run.doomed;
             if (mJob.Planning())
                 mJob.Planned({PlanAction::Delete, C + e.name, QStringLiteral("ｺﾋﾟｰ元にありません"),
-                              e.size, true});
+                              e.size, true},
+                             run.destRoot);
         } else {
             DeleteOneFile(folder, C, e.name);
             changed = true;

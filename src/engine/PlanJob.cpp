@@ -8,6 +8,12 @@ namespace {
 class PlanHost final : public JobHost
 {
 public:
+    explicit PlanHost(JobHost* kinds) : mKinds(kinds) {}
+    TJobKinds GetJobState(int recindex, const TDataRec& rec, TbackUpState state) override
+    {
+        return mKinds ? mKinds->GetJobState(recindex, rec, state)
+                      : JobHost::GetJobState(recindex, rec, state);
+    }
     void StatusLine(TStatusLine line) override
     {
         if (line.Logged && line.Kind != LineKind::Append) mLines.append(line.Text);
@@ -20,18 +26,21 @@ public:
     QStringList TakeLines() { return std::move(mLines); }
 
 private:
+    JobHost* mKinds;
     QStringList mLines;
 };
 
 } // namespace
 
-PlanReport RunPlanJob(TbackUpState state, bool allF, TJobConfig config)
+PlanReport RunPlanJob(TbackUpState state, bool allF, TJobConfig config, const PlanFor& run)
 {
     config.PlanOnly = true;
-    PlanHost host;
+    PlanHost host(run.kinds);
     TBackUpJobThread job(state, allF, false, {}, {}, host, config);
     job.start();
-    job.wait();
+    constexpr int kStopLookMs = 50;
+    while (!job.wait(kStopLookMs))
+        if (run.stopRequested && run.stopRequested()) job.RequestStop();
     return {job.Plans(), host.TakeLines(), job.UnusableFolderLines()};
 }
 

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace velv {
 
@@ -19,8 +20,18 @@ struct PlanReport
     QStringList unusableFolders;
 };
 
+// The run a plan is made for, where it is made by a run.
+struct PlanFor
+{
+    // Decides which copy kinds each backup runs, as for the run (JobHost::GetJobState); its
+    // other calls are not made.
+    JobHost* kinds = nullptr;
+    // Looked at while the plan is made: true ends it early.
+    std::function<bool()> stopRequested;
+};
+
 // Waits for the plan; `config` is the run's own, PlanOnly set here.
-PlanReport RunPlanJob(TbackUpState state, bool allF, TJobConfig config);
+PlanReport RunPlanJob(TbackUpState state, bool allF, TJobConfig config, const PlanFor& run = {});
 
 // The plan as the preview prints it: each backup's summary, any shortage of room, and its
 // actions.

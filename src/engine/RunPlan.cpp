@@ -14,7 +14,13 @@ void BackUpPlan::Add(PlanItem item, const QString& destinationRoot)
     bytes[k] += item.bytes;
     const bool writes = item.action == PlanAction::New || item.action == PlanAction::Update ||
                         item.action == PlanAction::Revision;
-    if (writes && !destinationRoot.isEmpty()) bytesInto[destinationRoot] += item.bytes;
+    if (!destinationRoot.isEmpty() && writes) {
+        bytesInto[destinationRoot] += item.bytes - item.replaces;
+        qint64& largest = largestInto[destinationRoot];
+        largest = std::max(largest, item.bytes);
+    } else if (!destinationRoot.isEmpty() && item.action == PlanAction::Delete) {
+        bytesInto[destinationRoot] -= item.bytes;
+    }
     if (items.size() < kPlanItemsKept)
         items.append(std::move(item));
     else
@@ -24,6 +30,17 @@ void BackUpPlan::Add(PlanItem item, const QString& destinationRoot)
 bool BackUpPlan::IsEmpty() const
 {
     return std::all_of(counts.begin(), counts.end(), [](int n) { return n == 0; });
+}
+
+qint64 PlanWork(const BackUpPlan& plan)
+{
+    qint64 work = 0;
+    for (const PlanAction a : {PlanAction::New, PlanAction::Update, PlanAction::Revision})
+        work += plan.Bytes(a);
+    for (const PlanAction a : {PlanAction::New, PlanAction::Update, PlanAction::Revision,
+                               PlanAction::Delete, PlanAction::Rename})
+        work += kFileWork * plan.Count(a);
+    return work;
 }
 
 QString PlanActionName(PlanAction a)
@@ -84,8 +101,10 @@ QList<RoomShortage> RoomShortages(const BackUpPlan& plan)
 {
     QList<RoomShortage> short_;
     for (auto it = plan.bytesInto.cbegin(); it != plan.bytesInto.cend(); ++it) {
+        const qint64 needed = std::max(it.value(), plan.largestInto.value(it.key()));
+        if (needed <= 0) continue;
         const qint64 free = FreeBytesOf(it.key());
-        if (free >= 0 && it.value() > free) short_.append({it.key(), it.value(), free});
+        if (free >= 0 && needed > free) short_.append({it.key(), needed, free});
     }
     std::sort(short_.begin(), short_.end(),
               [](const RoomShortage& a, const RoomShortage& b) { return a.folder < b.folder; });

@@ -27,6 +27,8 @@ struct PlanItem
     QString path;   // the file or folder acted on (for a copy, its destination)
     QString reason; // why, or for a rename the new name
     qint64 bytes = 0;
+    // For a copy over a file: the size of the file it replaces, room it gives back.
+    qint64 replaces = 0;
     // Worth the user's second look: a deletion, or a copy over a newer file.
     bool marked = false;
 };
@@ -41,8 +43,13 @@ struct BackUpPlan
     // The first kPlanItemsKept actions in the order the run meets them; the counts hold all.
     QList<PlanItem> items;
     qsizetype itemsLeftOut = 0;
-    // Bytes to be written, by the destination folder the user chose.
+    // By the destination folder the user chose: the room its copies take, less what its
+    // deletions (made first) and the files they replace give back; and the largest copy,
+    // which needs its room whole while it is written beside the file it replaces.
     QHash<QString, qint64> bytesInto;
+    QHash<QString, qint64> largestInto;
+    // The backup's number in the job's list.
+    int index = -1;
     // What the run would stop at and ask first (a deletion of most of a copy).
     QStringList questions;
 
@@ -55,6 +62,11 @@ struct BackUpPlan
 // Past this many actions a plan keeps counting but stops listing: a first copy of a large
 // tree would otherwise hold every path twice in memory.
 constexpr qsizetype kPlanItemsKept = 20000;
+
+// What a plan's actions weigh, for the job's progress: the bytes written, and for each file
+// copied, deleted or renamed as many again as its open, close and times cost on a disk.
+constexpr qint64 kFileWork = 128 * 1024;
+qint64 PlanWork(const BackUpPlan& plan);
 
 // "新規", "更新", "削除", "名前変更", "ﾘﾋﾞｼﾞｮﾝ", "ｽｷｯﾌﾟ", "競合".
 QString PlanActionName(PlanAction a);

@@ -2,6 +2,7 @@
 
 #include "engine/BackUpJobThread.h"
 #include "engine/MirrorCopy.h"
+#include "engine/PlanJob.h"
 #include "engine/SelectionRules.h"
 #include "engine/SyncCopy.h"
 #include "platform/ReadAhead.h"
@@ -58,13 +59,14 @@ void TRunSequence::RunBackups()
     const int count = mJob.RecordCount();
     const int first = mJob.FAllF ? 0 : mJob.config().CurrentRecIndex;
     const int last = mJob.FAllF ? count - 1 : first;
+    if (!mJob.Planning() && mJob.config().PlanFirst) PlanAhead();
     for (int i = std::max(first, 0); i <= last && i < count; ++i) {
         if (mJob.StopRequested()) break;
         const int errorsBefore = mJob.counters().ErrorCount.load();
         const int copiedBefore = mJob.counters().CopiedCount.load();
         const qsizetype unusableBefore = mJob.UnusableFolderLines().size();
         mJob.ResetFirstError();
-        if (mJob.Planning()) mJob.BeginPlan(mJob.Record(i).BackUpName);
+        if (mJob.Planning()) mJob.BeginPlan(i, mJob.Record(i).BackUpName);
         const bool ran = RunOneBackup(i);
         const RunOutcome outcome = KeepOutcome(i, ran, errorsBefore, copiedBefore, unusableBefore);
         // "Last backup" tells the user when their files were last safe: a failed or stopped
@@ -78,6 +80,35 @@ void TRunSequence::RunBackups()
         if (const auto places = mJob.PlacesToLearn(mUsedFolders); !places.isEmpty())
             RememberFolderPlaces(places);
     }
+}
+
+// Every backup of the job is planned before the first is run: the plans tell the job's size,
+// so its progress is the share of the planned work done, and each backup's room is judged
+// before anything is copied into it. The run decides every file again as it goes.
+void TRunSequence::PlanAhead()
+{
+    TJobConfig config = mJob.config();
+    config.PlanFirst = false;
+    const PlanFor run{&mJob.host(), [this] { return mJob.StopRequested(); }};
+    mPlans = RunPlanJob(mJob.FState, mJob.FAllF, config, run).plans;
+    qint64 work = 0;
+    for (const BackUpPlan& plan : std::as_const(mPlans))
+        work += PlanWork(plan);
+    mJob.SetWorkPlanned(work);
+}
+
+// A destination that cannot take what the plan writes into it gets nothing: a half-filled
+// disk helps nobody, and the next run would start over. The room is looked at now, after the
+// backups before this one took theirs.
+bool TRunSequence::RoomForPlan(int i)
+{
+    const auto plan = std::find_if(mPlans.cbegin(), mPlans.cend(),
+                                   [i](const BackUpPlan& p) { return p.index == i; });
+    if (plan == mPlans.cend()) return true;
+    const QList<RoomShortage> shortages = RoomShortages(*plan);
+    for (const RoomShortage& s : shortages)
+        mJob.BackUpRefused(RoomShortageLine(s));
+    return shortages.isEmpty();
 }
 
 RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
@@ -120,6 +151,7 @@ bool TRunSequence::RunOneBackup(int i)
                 (r.MirrorDelF ? QStringLiteral("ﾐﾗｰ: ") : QStringLiteral("増分: ")) + r.TagetDir +
                 u" → " + r.MirrorPath);
     } else {
+        if (any && !RoomForPlan(i)) return true;
         mJob.host().ClearFileList(i, false);
     }
 

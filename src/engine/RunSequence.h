@@ -2,6 +2,7 @@
 // The body of a job: which backups it walks, which copy kinds run for each, and the fixed
 // order of their steps.
 
+#include "engine/RunPlan.h"
 #include "settings/BackUpOutcome.h"
 
 #include <QStringList>
@@ -23,6 +24,8 @@ public:
 
 private:
     void RunMaintenance();
+    void PlanAhead();
+    bool RoomForPlan(int i);
     void RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir);
     void RunSync(int i, int n);
     // Keeps in the job's results how backup i's run ended, and answers it; Unknown when
@@ -35,6 +38,8 @@ private:
     bool mTargetUnavailable = false;
     // The folders of the backup being run, remembered where they are once it succeeded.
     QStringList mUsedFolders;
+    // The plans PlanAhead made, by backup (BackUpPlan::index).
+    QList<BackUpPlan> mPlans;
 
     TBackUpJobThread& mJob;
 };

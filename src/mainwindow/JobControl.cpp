@@ -175,6 +175,7 @@ bool TJobControl::StartJob(TbackUpState state, bool allF, bool allmodeF, int cur
     mJobKey = JobDurationKey(state, allF, currentRecIndex);
     mExpectedMs = LastJobMs(mJobKey);
     mJobClock.start();
+    mWorkClock.invalidate();
     ShowProgressText();
     mRunning = true;
     mSleepLock = std::make_unique<TSleepInhibitor>();
@@ -218,6 +219,11 @@ void TJobControl::WorkerFinished()
     RememberDuration();
     const QStringList markers = mWorker->JobEndDeleteList();
     mWorker.reset();
+    // The bar counts the steps again, which a plan's share of work had stood in for.
+    if (mProgress) {
+        mProgress->setRange(0, mStepCount);
+        mProgress->setValue(mSteps);
+    }
     mSleepLock.reset();
     mRunning = false;
     for (const QString& path : markers)
@@ -240,16 +246,42 @@ void TJobControl::RememberDuration()
 
 void TJobControl::ShowProgressText()
 {
-    if (!mProgressLabel) return;
     const qint64 elapsed = mJobClock.isValid() ? mJobClock.elapsed() : 0;
+    const qint64 expected = ShowPlannedWork(elapsed);
+    if (!mProgressLabel) return;
     if (!mBarOnFile) {
-        mProgressLabel->setText(JobRemainingText(mExpectedMs, elapsed));
+        mProgressLabel->setText(JobRemainingText(expected, elapsed));
         return;
     }
     QString text = CopyProgressText(mFileProgress);
-    const QString job = JobRemainingText(mExpectedMs, elapsed, CopyLeftMs(mFileProgress));
+    const QString job = JobRemainingText(expected, elapsed, CopyLeftMs(mFileProgress));
     if (!job.isEmpty()) text += u" / " + job;
     mProgressLabel->setText(text);
+}
+
+// Once the job has planned its work, the bar shows the share of it done (but for the file the
+// bar follows), and the job's length is the time so far and the work left at the rate of
+// the work done since the plan was known: the planning's own time tells nothing of that
+// rate. Before that, and for a job without a plan, the last run's length is the guess.
+qint64 TJobControl::ShowPlannedWork(qint64 elapsedMs)
+{
+    const qint64 planned = WorkPlanned();
+    if (planned <= 0) return mExpectedMs;
+    const qint64 done = std::clamp<qint64>(mWorker->WorkDone(), 0, planned);
+    if (!mWorkClock.isValid()) {
+        mWorkClock.start();
+        mWorkAtPlan = done;
+    }
+    if (mProgress && !mBarOnFile) {
+        constexpr int kScale = 1000;
+        mProgress->setRange(0, kScale);
+        mProgress->setValue(int(done * kScale / planned));
+    }
+    constexpr qint64 kRateKnownMs = 1000;
+    const qint64 rateMs = mWorkClock.elapsed();
+    const qint64 since = done - mWorkAtPlan;
+    if (since <= 0 || rateMs < kRateKnownMs) return mExpectedMs;
+    return elapsedMs + qint64(double(planned - done) * double(rateMs) / double(since));
 }
 
 void TJobControl::JobEndCom(bool MessShowF, bool MentemodeF)
@@ -417,6 +449,10 @@ void TJobControl::Apply(const Call& call)
 void TJobControl::ApplyStep()
 {
     BarBackToSteps();
+    if (WorkPlanned()) { // the bar shows the plan's work; the steps are kept for the end
+        mSteps = qMin(mSteps + 1, mStepCount);
+        return;
+    }
     if (!mProgress) return;
     // A bar that was never set reads -1.
     mSteps = qMin(qMax(mProgress->value(), 0) + 1, mProgress->maximum());
@@ -426,10 +462,11 @@ void TJobControl::ApplyStep()
 void TJobControl::BarBackToSteps()
 {
     if (!std::exchange(mBarOnFile, false)) return;
+    if (mProgress && !WorkPlanned()) {
+        mProgress->setRange(0, mStepCount);
+        mProgress->setValue(mSteps);
+    }
     ShowProgressText();
-    if (!mProgress) return;
-    mProgress->setRange(0, mStepCount);
-    mProgress->setValue(mSteps);
 }
 
 void TJobControl::ApplyCopyProgress(const TCopyProgress& progress)
@@ -438,7 +475,7 @@ void TJobControl::ApplyCopyProgress(const TCopyProgress& progress)
         BarBackToSteps();
         return;
     }
-    if (!mBarOnFile && mProgress) {
+    if (!mBarOnFile && mProgress && !WorkPlanned()) {
         mSteps = qMax(mProgress->value(), 0);
         mStepCount = mProgress->maximum();
     }

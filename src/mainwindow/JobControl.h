@@ -146,6 +146,9 @@ private:
     void BarBackToSteps();
     // The label: the file's bytes while the bar follows one, and the job's remaining time.
     void ShowProgressText();
+    // Answers the job's expected length in ms (0: not known).
+    qint64 ShowPlannedWork(qint64 elapsedMs);
+    qint64 WorkPlanned() const { return mWorker ? mWorker->WorkPlanned() : 0; }
     // Remembers how long the job took when it ran to its end.
     void RememberDuration();
     void WorkerFinished();
@@ -167,6 +170,9 @@ private:
     QString mJobKey;
     QElapsedTimer mJobClock;
     qint64 mExpectedMs = 0;
+    // From when the job's plan was first seen, and the work done by then.
+    QElapsedTimer mWorkClock;
+    qint64 mWorkAtPlan = 0;
     QTimer* repaintTimer = nullptr;
     QTimer* mBatchTimer = nullptr;
     std::unique_ptr<TBackUpJobThread> mWorker;

@@ -294,6 +294,7 @@ int CopyOnce(const CopySource& source, int dirFd, const QByteArray& name, bool r
                   : FinishTemp(err, out, dirFd, tempName, name);
     if (!err && restamp) ::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW);
     if (!err && shared && watch) watch->CopyShared();
+    if (!err && watch) watch->CopyDone(copied);
     return err;
 }
 

@@ -88,6 +88,8 @@ public:
     // The copy now in place shares its blocks with the source (a reflink): it takes no room
     // on the disk until one of the two is changed.
     virtual void CopyShared() {}
+    // The copy now in place holds `bytes`.
+    virtual void CopyDone(qint64 bytes) { (void)bytes; }
 
 protected:
     ~CopyWatch() = default;

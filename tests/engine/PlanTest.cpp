@@ -7,11 +7,13 @@
 #include "common/TestSupport.h"
 #include "engine/BackUpJobThread.h"
 #include "engine/RunPlan.h"
+#include "platform/MountTable.h"
 #include "settings/DataRec.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace velv;
@@ -113,6 +115,80 @@ TEST(PlanOnly, AMassDeletionIsNotedNotAsked)
     EXPECT_TRUE(
         planned.plans[0].questions[0].startsWith(u"ｺﾋﾟｰ先のﾌｧｲﾙの半分以上が削除されます。"));
     EXPECT_EQ(QDir(m).entryList(QDir::Files).size(), 120);
+}
+
+// A run plans every backup before it copies anything.
+struct PlannedRun
+{
+    qint64 planned = 0;
+    qint64 done = 0;
+    QList<TBackUpRunResult> results;
+    QStringList log;
+};
+
+PlannedRun RunPlanningFirst()
+{
+    RecordingHost host;
+    TJobConfig config = JobConfigWithRecords();
+    config.PlanFirst = true;
+    TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host, config);
+    job.start();
+    job.wait();
+    return {job.WorkPlanned(), job.WorkDone(), job.RunResults(), job.JobLogList()};
+}
+
+// The job's progress is the share of its plan done: what the plan weighed is what the run
+// then did, a file of several chunks and a deletion included.
+TEST(PlanFirst, TheRunDoesTheWorkItsPlanWeighed)
+{
+    const QString root = MakeTempDir(u"planfirst"_s);
+    const QString t = root + u"t/", m = root + u"m/";
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    WriteFile(t + u"a.dwg", QByteArray(1000, 'a'));
+    WriteFile(t + u"sub/b.dwg", QByteArray(3 << 20, 'b'));
+    WriteFile(m + u"gone.dwg", "gone", old);
+    SetRecords({MirrorRecord(t, m, true)});
+
+    const PlannedRun run = RunPlanningFirst();
+    EXPECT_EQ(run.planned, 1000 + (3 << 20) + 3 * kFileWork) << run.log.join(u'\n').toStdString();
+    EXPECT_EQ(run.done, run.planned);
+    EXPECT_TRUE(QFile::exists(m + u"sub/b.dwg"));
+    EXPECT_FALSE(QFile::exists(m + u"gone.dwg"));
+
+    const PlannedRun again = RunPlanningFirst();
+    EXPECT_EQ(again.planned, 0) << "nothing left to do weighs nothing";
+    ASSERT_EQ(again.results.size(), 1);
+    EXPECT_EQ(again.results.at(0).Outcome, RunOutcome::Succeeded);
+}
+
+// A destination that cannot hold what the plan writes into it is not written into at all:
+// the run says both figures and the backup is not done. The large file is sparse, so it
+// costs the test's own disk nothing.
+TEST(PlanFirst, ADestinationWithoutRoomForThePlanGetsNothing)
+{
+    const QString root = MakeTempDir(u"planroom"_s);
+    const QString t = root + u"t/", m = root + u"m/";
+    WriteFile(t + u"small.dwg", "small");
+    ASSERT_TRUE(QDir().mkpath(m));
+    const qint64 free = FreeBytesOf(m);
+    ASSERT_GT(free, 0);
+    QFile huge(t + u"huge.dwg");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(free + (qint64(1) << 30)));
+    huge.close();
+    SetRecords({MirrorRecord(t, m, true)});
+
+    const PlannedRun run = RunPlanningFirst();
+    const QString line = u"Error:" + m + u" の空き容量が足りません。必要: ";
+    EXPECT_EQ(std::count_if(
+                  run.log.cbegin(), run.log.cend(),
+                  [&](const QString& l) { return l.startsWith(line) && l.contains(u" 空き: "); }),
+              1)
+        << run.log.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(m).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    ASSERT_EQ(run.results.size(), 1);
+    EXPECT_EQ(run.results.at(0).Outcome, RunOutcome::Failed);
 }
 
 } // namespace
