@@ -85,6 +85,20 @@ qint64 TBackUpJobThread::WorkDone() const
                         n(mCounters.RenamedCount));
 }
 
+bool TBackUpJobThread::LeftOutForRoom(const QString& destinationRoot, qint64 mtimeNs)
+{
+    const auto cutoff = mRoomCutoffs.constFind(destinationRoot);
+    if (cutoff == mRoomCutoffs.cend() || mtimeNs >= *cutoff) return false;
+    ++mLeftOutForRoom;
+    return true;
+}
+
+int TBackUpJobThread::TakeLeftOutForRoom()
+{
+    mRoomCutoffs.clear();
+    return std::exchange(mLeftOutForRoom, 0);
+}
+
 void TBackUpJobThread::PlannedDirection(const QString& line)
 {
     if (!mPlans.isEmpty() && !mPlans.back().directions.contains(line))
@@ -427,9 +441,9 @@ void TBackUpJobThread::StopDeletions(const QString& folder)
                   u"ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認できなくなったため、削除を中止しました(024)");
 }
 
-Answer TBackUpJobThread::AskDeletionConfirm(const QString& text)
+Answer TBackUpJobThread::AskSafeConfirm(const QString& text)
 {
-    const Answer answer = mHost.AskDeletionConfirm(text);
+    const Answer answer = mHost.AskSafeConfirm(text);
     if (BoxesUnattended()) LogUnattendedAnswer(text, answer);
     return answer;
 }

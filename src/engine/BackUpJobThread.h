@@ -165,6 +165,13 @@ public:
     qint64 WorkPlanned() const { return mWorkPlanned.load(std::memory_order_relaxed); }
     void SetWorkPlanned(qint64 work) { mWorkPlanned.store(work, std::memory_order_relaxed); }
     qint64 WorkDone() const;
+    // Copies into a destination without room for all of them: by destination folder, the
+    // last write below which a file is left out, so that the newest files are the ones
+    // copied. LeftOutForRoom counts each file it leaves out; TakeLeftOutForRoom answers
+    // the count and ends the limits.
+    void LimitForRoom(QHash<QString, qint64> cutoffs) { mRoomCutoffs = std::move(cutoffs); }
+    bool LeftOutForRoom(const QString& destinationRoot, qint64 mtimeNs);
+    int TakeLeftOutForRoom();
 
     JobHost& host() { return mHost; }
     const TJobConfig& config() const { return mConfig; }
@@ -279,9 +286,9 @@ public:
     // found on: a share that went away between the check and the opening leaves the
     // folder beneath it. False, with the error line of DriveReady, when it does not.
     bool OnConnectedDevice(const QString& root, const DestFolder& folder);
-    // The deletion question (see JobHost::AskDeletionConfirm), written to the job log as
+    // The deletion question (see JobHost::AskSafeConfirm), written to the job log as
     // well when nobody watches.
-    Answer AskDeletionConfirm(const QString& text);
+    Answer AskSafeConfirm(const QString& text);
     // An unexpected failure inside a step: its box, and an error line in the log, since a
     // box raised on the worker thread reaches no one in a window.
     void ReportFault(const QString& code);
@@ -354,6 +361,8 @@ private:
     const TJobConfig mConfig;
     std::atomic<bool> mStop{false};
     std::atomic<qint64> mWorkPlanned{0};
+    QHash<QString, qint64> mRoomCutoffs;
+    int mLeftOutForRoom = 0;
     TCopyMeter mCopyMeter;
     TJobCounters mCounters;
     QStringList mJobLogList;

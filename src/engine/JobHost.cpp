@@ -30,7 +30,7 @@ TJobKinds JobHost::GetJobState(int, const TDataRec& rec, TbackUpState state)
 
 void JobHost::CopyProgress(const TCopyProgress&) {}
 
-Answer JobHost::AskDeletionConfirm(const QString&)
+Answer JobHost::AskSafeConfirm(const QString&)
 {
     return Answer::No;
 }

@@ -102,9 +102,11 @@ public:
     // sounds the question beep, as AskYesNoAll does.
     virtual Answer AskOverwriteConfirm(const QString& text) = 0;
 
-    // Yes or No, the default button No: a deletion pass that would empty or halve a copy
-    // asks before it deletes anything. A host nobody watches keeps this answer: No.
-    virtual Answer AskDeletionConfirm(const QString& text);
+    // Yes or No, the default button No, where No keeps every file as it is: a deletion pass
+    // that would empty or halve a copy asks before it deletes anything, a run without room
+    // for all it would copy before it copies what fits. A host nobody watches keeps this
+    // answer: No.
+    virtual Answer AskSafeConfirm(const QString& text);
 };
 
 // The path checks as every host performs them; hosts that need no marshalling for them

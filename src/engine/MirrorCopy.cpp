@@ -274,6 +274,12 @@ bool TMirrorCopy::CopyOneFile(CopyRun& run, const Listed& source, const FolderEn
         PlanCopy(run, source, src, D, dest);
         return true;
     }
+    if (mJob.LeftOutForRoom(run.userRoot, src.mtimeNs)) {
+        mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " + n +
+                                u" は空き容量が足りないためｺﾋﾟｰしません",
+                            Vis::File, true);
+        return true;
+    }
     mJob.PostStatusLine(u"   [" + o.label + u"ｺﾋﾟｰ] " +
                             (o.forward ? n + u" -> " + D : n + u" <- " + S),
                         Vis::File, false);
@@ -329,6 +335,7 @@ void TMirrorCopy::PlanCopy(const CopyRun& run, const Listed& source, const Folde
     PlanItem item(exists ? PlanAction::Update : PlanAction::New, D + src.name, why, src.size,
                   newer > 0);
     item.replaces = exists ? dst.size : 0;
+    item.mtimeNs = src.mtimeNs;
     mJob.Planned(std::move(item), run.userRoot);
     mJob.CopyDoneF = true;
 }

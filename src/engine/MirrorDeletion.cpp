@@ -207,7 +207,7 @@ bool TMirrorCopy::DeletionAgreed(const DeleteRun& plan, const QString& C)
     const QString text = DeletionQuestion(plan, C);
     if (text.isEmpty()) return true;
     const QString count = QString::number(plan.doomed);
-    if (mJob.AskDeletionConfirm(text) == Answer::Yes) return true;
+    if (mJob.AskSafeConfirm(text) == Answer::Yes) return true;
     mJob.BackUpRefused(u"Error:" + C + u"\r\n" + u"の" + count +
                        u"個のﾌｧｲﾙの削除を中止しました。ｺﾋﾟｰ元のﾌｫﾙﾀﾞを確認してください(023)");
     return false;

@@ -306,8 +306,10 @@ void TBackUpJobThread::PlanRevision(const TDataRec& r, const QString& P, const D
     for (const QString& n : files) {
         FolderEntry e;
         StatIn(source, n, e);
-        Planned({PlanAction::Revision, D + n, QStringLiteral("ﾌｫﾙﾀﾞ内に変更があります"), e.size},
-                r.RevisionPath);
+        PlanItem item(PlanAction::Revision, D + n, QStringLiteral("ﾌｫﾙﾀﾞ内に変更があります"),
+                      e.size);
+        item.mtimeNs = e.mtimeNs;
+        Planned(std::move(item), r.RevisionPath);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/MountTable.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace velv {
 
@@ -18,6 +20,7 @@ void BackUpPlan::Add(PlanItem item, const QString& destinationRoot)
         bytesInto[destinationRoot] += item.bytes - item.replaces;
         qint64& largest = largestInto[destinationRoot];
         largest = std::max(largest, item.bytes);
+        writesInto[destinationRoot].append({item.mtimeNs, item.bytes});
     } else if (!destinationRoot.isEmpty() && item.action == PlanAction::Delete) {
         bytesInto[destinationRoot] -= item.bytes;
     }
@@ -111,10 +114,28 @@ QList<RoomShortage> RoomShortages(const BackUpPlan& plan)
     return short_;
 }
 
+qint64 NewestThatFit(const BackUpPlan& plan, const QString& folder, qint64 room)
+{
+    QList<std::pair<qint64, qint64>> writes = plan.writesInto.value(folder);
+    std::sort(writes.begin(), writes.end(), std::greater<>());
+    qint64 cutoff = std::numeric_limits<qint64>::max();
+    for (const auto& [mtimeNs, bytes] : std::as_const(writes)) {
+        room -= bytes;
+        if (room < 0) break;
+        cutoff = mtimeNs;
+    }
+    return cutoff;
+}
+
+QString RoomShortageText(const RoomShortage& s)
+{
+    return s.folder + u" の空き容量が足りません。必要: " + SizeText(s.needed) + u" 空き: " +
+           SizeText(s.free);
+}
+
 QString RoomShortageLine(const RoomShortage& s)
 {
-    return u"Error:" + s.folder + u" の空き容量が足りません。必要: " + SizeText(s.needed) +
-           u" 空き: " + SizeText(s.free);
+    return u"Error:" + RoomShortageText(s);
 }
 
 } // namespace velv

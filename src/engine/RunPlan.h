@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 
 namespace velv {
 
@@ -29,6 +30,8 @@ struct PlanItem
     qint64 bytes = 0;
     // For a copy over a file: the size of the file it replaces, room it gives back.
     qint64 replaces = 0;
+    // For a copy: its source's last write, nanoseconds since 1970.
+    qint64 mtimeNs = 0;
     // Worth the user's second look: a deletion, or a copy over a newer file.
     bool marked = false;
 };
@@ -48,6 +51,8 @@ struct BackUpPlan
     // which needs its room whole while it is written beside the file it replaces.
     QHash<QString, qint64> bytesInto;
     QHash<QString, qint64> largestInto;
+    // Each copy into it, as its source's last write and its size.
+    QHash<QString, QList<std::pair<qint64, qint64>>> writesInto;
     // The backup's number in the job's list.
     int index = -1;
     // What the run would stop at and ask first (a deletion of most of a copy).
@@ -86,7 +91,11 @@ struct RoomShortage
 // The destinations of `plan` whose free space (statvfs) is less than the plan's bytes for
 // them; one whose room cannot be told (a share that does not say) is not judged.
 QList<RoomShortage> RoomShortages(const BackUpPlan& plan);
-// "Error:<folder> の空き容量が足りません。必要: 3.4 GB 空き: 1.2 GB".
+// The last write of the oldest file that still fits into `room` when the copies of `plan`
+// into `folder` are taken newest first; above every file's when not even the newest fits.
+qint64 NewestThatFit(const BackUpPlan& plan, const QString& folder, qint64 room);
+// "Error:<folder> の空き容量が足りません。必要: 3.4 GB 空き: 1.2 GB"; the text without "Error:".
 QString RoomShortageLine(const RoomShortage& s);
+QString RoomShortageText(const RoomShortage& s);
 
 } // namespace velv

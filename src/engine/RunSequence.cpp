@@ -97,18 +97,47 @@ void TRunSequence::PlanAhead()
     mJob.SetWorkPlanned(work);
 }
 
-// A destination that cannot take what the plan writes into it gets nothing: a half-filled
-// disk helps nobody, and the next run would start over. The room is looked at now, after the
-// backups before this one took theirs.
+// A destination that cannot take what the plan writes into it gets nothing, unless the
+// user has the newest files copied, as many as fit: a half-filled disk helps nobody, and
+// the next run would start over. The room is looked at now, after the backups before this
+// one took theirs.
 bool TRunSequence::RoomForPlan(int i)
 {
     const auto plan = std::find_if(mPlans.cbegin(), mPlans.cend(),
                                    [i](const BackUpPlan& p) { return p.index == i; });
     if (plan == mPlans.cend()) return true;
     const QList<RoomShortage> shortages = RoomShortages(*plan);
+    if (shortages.isEmpty()) return true;
+    const bool fit = CopyWhatFits(*plan, shortages, mJob.Record(i));
+    for (const RoomShortage& s : shortages) {
+        if (fit) {
+            mJob.PostStatusLine(RoomShortageLine(s), Vis::Error, true);
+            mJob.AddError();
+        } else {
+            mJob.BackUpRefused(RoomShortageLine(s));
+        }
+    }
+    return fit;
+}
+
+// A revision folder holds all the changed files of its folder or is no revision: its copy
+// is never cut short.
+bool TRunSequence::CopyWhatFits(const BackUpPlan& plan, const QList<RoomShortage>& shortages,
+                                const TDataRec& r)
+{
+    QString text = QStringLiteral("ｺﾋﾟｰ先の空き容量が足りません。");
+    for (const RoomShortage& s : shortages) {
+        if (r.RevisionCopyF && s.folder == r.RevisionPath) return false;
+        text += u'\r' + RoomShortageText(s);
+    }
+    text += QStringLiteral("\r\r新しいﾌｧｲﾙから、入るだけｺﾋﾟｰしますか？");
+    if (mJob.AskSafeConfirm(text) != Answer::Yes) return false;
+    QHash<QString, qint64> cutoffs;
+    // A little is kept free: the file system needs room of its own for what it is given.
     for (const RoomShortage& s : shortages)
-        mJob.BackUpRefused(RoomShortageLine(s));
-    return shortages.isEmpty();
+        cutoffs.insert(s.folder, NewestThatFit(plan, s.folder, s.free - s.free / 50));
+    mJob.LimitForRoom(std::move(cutoffs));
+    return true;
 }
 
 RunOutcome TRunSequence::KeepOutcome(int i, bool ran, int errorsBefore, int copiedBefore,
@@ -170,6 +199,10 @@ bool TRunSequence::RunOneBackup(int i)
     mJob.host().ProgressStep();
     if (s2) RunSync(i, 2);
     mJob.host().ProgressStep();
+    if (const int n = mJob.TakeLeftOutForRoom())
+        mJob.PostStatusLine(u"空き容量が足りないため、" + QString::number(n) +
+                                u"個のﾌｧｲﾙをｺﾋﾟｰしませんでした",
+                            Vis::Error, true);
     return any;
 }
 

@@ -26,6 +26,8 @@ private:
     void RunMaintenance();
     void PlanAhead();
     bool RoomForPlan(int i);
+    bool CopyWhatFits(const BackUpPlan& plan, const QList<RoomShortage>& shortages,
+                      const TDataRec& r);
     void RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir);
     void RunSync(int i, int n);
     // Keeps in the job's results how backup i's run ended, and answers it; Unknown when

@@ -519,7 +519,7 @@ Answer TJobControl::AskOverwriteConfirm(const QString& text)
     return AskOnGuiThread([&text] { return AskYesNoAll(text); });
 }
 
-Answer TJobControl::AskDeletionConfirm(const QString& text)
+Answer TJobControl::AskSafeConfirm(const QString& text)
 {
     return AskOnGuiThread([&text] { return AskYesNoSafe(text); });
 }

@@ -104,7 +104,7 @@ public:
     void ProgressStep() override;
     void CopyProgress(const TCopyProgress& progress) override;
     Answer AskOverwriteConfirm(const QString& text) override;
-    Answer AskDeletionConfirm(const QString& text) override;
+    Answer AskSafeConfirm(const QString& text) override;
     TJobKinds GetJobState(int recindex, const TDataRec& rec, TbackUpState state) override;
 
 signals:

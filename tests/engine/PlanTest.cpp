@@ -126,9 +126,10 @@ struct PlannedRun
     QStringList log;
 };
 
-PlannedRun RunPlanningFirst()
+PlannedRun RunPlanningFirst(QList<Answer> answers = {})
 {
     RecordingHost host;
+    host.answers = std::move(answers);
     TJobConfig config = JobConfigWithRecords();
     config.PlanFirst = true;
     TBackUpJobThread job(TbackUpState::stBackUP, false, false, {}, {}, host, config);
@@ -161,34 +162,60 @@ TEST(PlanFirst, TheRunDoesTheWorkItsPlanWeighed)
     EXPECT_EQ(again.results.at(0).Outcome, RunOutcome::Succeeded);
 }
 
-// A destination that cannot hold what the plan writes into it is not written into at all:
-// the run says both figures and the backup is not done. The large file is sparse, so it
-// costs the test's own disk nothing.
-TEST(PlanFirst, ADestinationWithoutRoomForThePlanGetsNothing)
+// A destination that cannot hold what the plan writes into it is not written into at all,
+// unless the user has the newest files copied, as many as fit: the run says both figures,
+// and the backup is not done, or done with an error. The large file is sparse, so it costs
+// the test's own disk nothing.
+struct RoomCase
+{
+    Answer answer;
+    QStringList copied;
+    RunOutcome outcome;
+};
+
+class PlanFirstRoom : public testing::TestWithParam<RoomCase>
+{
+};
+
+TEST_P(PlanFirstRoom, ADestinationGetsWhatFitsOrNothing)
 {
     const QString root = MakeTempDir(u"planroom"_s);
     const QString t = root + u"t/", m = root + u"m/";
-    WriteFile(t + u"small.dwg", "small");
     ASSERT_TRUE(QDir().mkpath(m));
     const qint64 free = FreeBytesOf(m);
     ASSERT_GT(free, 0);
     QFile huge(t + u"huge.dwg");
+    ASSERT_TRUE(QDir().mkpath(t));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(free + (qint64(1) << 30)));
+    ASSERT_TRUE(huge.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                 QFileDevice::FileModificationTime));
     huge.close();
+    WriteFile(t + u"new.dwg", "new");
+    WriteFile(t + u"older.dwg", "older", QDateTime::currentDateTime().addDays(-3));
     SetRecords({MirrorRecord(t, m, true)});
 
-    const PlannedRun run = RunPlanningFirst();
+    const PlannedRun run = RunPlanningFirst({GetParam().answer});
+    const QString log = run.log.join(u'\n');
     const QString line = u"Error:" + m + u" の空き容量が足りません。必要: ";
     EXPECT_EQ(std::count_if(
                   run.log.cbegin(), run.log.cend(),
                   [&](const QString& l) { return l.startsWith(line) && l.contains(u" 空き: "); }),
               1)
-        << run.log.join(u'\n').toStdString();
+        << log.toStdString();
     EXPECT_EQ(QDir(m).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList());
+              GetParam().copied);
     ASSERT_EQ(run.results.size(), 1);
-    EXPECT_EQ(run.results.at(0).Outcome, RunOutcome::Failed);
+    EXPECT_EQ(run.results.at(0).Outcome, GetParam().outcome);
+    const bool fit = GetParam().answer == Answer::Yes;
+    EXPECT_EQ(log.contains(u"huge.dwg は空き容量が足りないためｺﾋﾟｰしません"), fit);
+    EXPECT_EQ(run.log.contains(u"空き容量が足りないため、2個のﾌｧｲﾙをｺﾋﾟｰしませんでした"_s), fit);
 }
+
+// Newest first: the file older than the one that does not fit is left out as well.
+INSTANTIATE_TEST_SUITE_P(Answers, PlanFirstRoom,
+                         testing::Values(RoomCase{Answer::No, {}, RunOutcome::Failed},
+                                         RoomCase{
+                                             Answer::Yes, {u"new.dwg"_s}, RunOutcome::Errors}));
 
 } // namespace

@@ -36,7 +36,7 @@ Answer RecordingHost::AskOverwriteConfirm(const QString& text)
     return answers.isEmpty() ? fallback : answers.takeFirst();
 }
 
-Answer RecordingHost::AskDeletionConfirm(const QString& text)
+Answer RecordingHost::AskSafeConfirm(const QString& text)
 {
     return AskOverwriteConfirm(text);
 }

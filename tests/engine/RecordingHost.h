@@ -16,7 +16,7 @@ class RecordingHost : public JobHost
 {
 public:
     // Script.
-    QList<Answer> answers;        // for AskOverwriteConfirm and AskDeletionConfirm, in order
+    QList<Answer> answers;        // for AskOverwriteConfirm and AskSafeConfirm, in order
     Answer fallback = Answer::No; // once they are used up
     // Sees every line as it arrives, on the worker's thread; may stop the job.
     std::function<void(const TStatusLine&)> onLine;
@@ -41,7 +41,7 @@ public:
     void ProgressStep() override;
     void CopyProgress(const TCopyProgress& progress) override;
     Answer AskOverwriteConfirm(const QString& text) override;
-    Answer AskDeletionConfirm(const QString& text) override;
+    Answer AskSafeConfirm(const QString& text) override;
 
     // The log view's lines: appended text joined to its line, hidden lines included.
     QStringList View() const;
