@@ -113,6 +113,7 @@ void TBackUpJobThread::PlannedQuestion(const QString& text)
 int TBackUpJobThread::StandInIfMissing(int err, DestFolder& out)
 {
     if (!Planning() || err != ENOENT) return err;
+    PlannedHousekeeping(); // the run makes the folder
     return OpenFolderBelow(mEmptyFolder, {}, out, false);
 }
 
@@ -156,7 +157,22 @@ void TBackUpJobThread::PostStatusLineIf(bool shown, const QString& text, Vis lev
 {
     if (log) mJobLogList.append(text);
     KeepFirstError(text, level);
-    mHost.StatusLine({text, LineKind::New, level, shown && Shows(level), log});
+    Say({text, LineKind::New, level, shown && Shows(level), log});
+}
+
+void TBackUpJobThread::Say(TStatusLine line)
+{
+    if (mKeepWalkLines && !mPlans.isEmpty()) mPlans.back().walkLines.append(line);
+    mHost.StatusLine(std::move(line));
+}
+
+void TBackUpJobThread::SayPlannedLines(const QList<TStatusLine>& lines)
+{
+    for (const TStatusLine& line : lines) {
+        if (line.Logged) mJobLogList.append(line.Text);
+        KeepFirstError(line.Text, line.Level);
+        mHost.StatusLine(line);
+    }
 }
 
 void TBackUpJobThread::KeepFirstError(const QString& text, Vis level)
@@ -167,14 +183,14 @@ void TBackUpJobThread::KeepFirstError(const QString& text, Vis level)
 
 void TBackUpJobThread::AppendStatusLine(const QString& text, Vis level)
 {
-    mHost.StatusLine({text, LineKind::Append, level, Shows(level), false});
+    Say({text, LineKind::Append, level, Shows(level), false});
 }
 
 void TBackUpJobThread::DirectStatusLine(const QString& text, Vis level)
 {
     mJobLogList.append(text);
     KeepFirstError(text, level);
-    mHost.StatusLine({text, LineKind::Direct, level, Shows(level), true});
+    Say({text, LineKind::Direct, level, Shows(level), true});
 }
 
 int TBackUpJobThread::ReportCopyError(int error)

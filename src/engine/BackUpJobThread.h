@@ -155,6 +155,17 @@ public:
     void Planned(PlanItem item, const QString& destinationRoot = {});
     void PlannedDirection(const QString& line);
     void PlannedQuestion(const QString& text);
+    // The run would write something no plan item names (BackUpPlan::housekeeping).
+    void PlannedHousekeeping()
+    {
+        if (!mPlans.isEmpty()) mPlans.back().housekeeping = true;
+    }
+    // The plan of the backup being planned, null outside a plan.
+    BackUpPlan* CurrentPlan() { return mPlans.isEmpty() ? nullptr : &mPlans.back(); }
+    // While set, a planning job keeps every line it says in BackUpPlan::walkLines.
+    void KeepWalkLines(bool keep) { mKeepWalkLines = keep; }
+    // The lines of a plan with nothing to do, said as the run's own.
+    void SayPlannedLines(const QList<TStatusLine>& lines);
     // A rename the plan holds (in the mirror, from a folder or file renamed in the target):
     // what a later step of the plan finds at `to` is what stands at `from` now.
     void PlannedMove(const QString& from, const QString& to) { mPlannedMoves.insert(to, from); }
@@ -339,6 +350,7 @@ private:
     void WriteBackUpData(const DestFolder& folder, const QString& P, const QStringList& lines);
     void LogUnattendedAnswer(const QString& text, Answer answer);
     void KeepFirstError(const QString& text, Vis level);
+    void Say(TStatusLine line);
     void NotConnectedError(const QString& folder);
     // `now` (a stamp of `folder`) is the folder this job found when it checked `folder`
     // connected; true where either could not be looked at.
@@ -362,6 +374,7 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<qint64> mWorkPlanned{0};
     QHash<QString, qint64> mRoomCutoffs;
+    bool mKeepWalkLines = false;
     int mLeftOutForRoom = 0;
     TCopyMeter mCopyMeter;
     TJobCounters mCounters;

@@ -154,7 +154,11 @@ bool TMirrorCopy::CopyEntries(CopyRun& run, const Listed& source, uint8_t& err, 
         const bool users = std::any_of(sources.begin(), sources.end(), [&](const FolderEntry& s) {
             return s.isFile && s.name == e.name;
         });
-        if ((ownTemps || !users) && !mJob.Planning()) touched |= RemoveFileIn(folder, e.name) == 0;
+        if (!ownTemps && users) continue;
+        if (mJob.Planning())
+            mJob.PlannedHousekeeping();
+        else
+            touched |= RemoveFileIn(folder, e.name) == 0;
     }
     const auto copied = [&](const FolderEntry& e) {
         return !(ownTemps && IsCopyTempName(e.name)) &&

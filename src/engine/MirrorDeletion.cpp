@@ -166,6 +166,7 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         // again.
         if (plan.doomed == 0 && !plan.acts && plan.renames.isEmpty()) return;
         if (mJob.Planning()) {
+            if (plan.acts) mJob.PlannedHousekeeping();
             PlanQuestion(plan, C);
             return;
         }

@@ -98,7 +98,13 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p, const DestFolder
     }
     // Without a revision folder left, the next revision walk must take every file as new.
     // While the newest stays (a period of 0 keeps it too), the record still matches it.
-    if (remaining == 0 && !Planning()) RemoveFileIn(folder, QString::fromUtf16(kBackUpDataName));
+    if (remaining != 0) return;
+    const QString record = QString::fromUtf16(kBackUpDataName);
+    FolderEntry held;
+    if (!Planning())
+        RemoveFileIn(folder, record);
+    else if (StatIn(folder, record, held) == 0)
+        PlannedHousekeeping();
 }
 
 bool TBackUpJobThread::DeleteFolderLogged(const DestFolder& parent, const QString& name,

@@ -186,7 +186,12 @@ void TBackUpJobThread::ScanFolder(int i, const QString& P, const DestFolder* par
             } else if (e.isFile && IsStateTempName(n)) {
                 // Another run's record being written, here or on another computer: never
                 // recorded or copied; once nothing writes it any more, it goes.
-                if (!Planning() && IsStaleTemp(e, nowNs)) RemoveFileIn(folder, n);
+                if (!IsStaleTemp(e, nowNs)) {
+                } else if (Planning()) {
+                    PlannedHousekeeping();
+                } else {
+                    RemoveFileIn(folder, n);
+                }
             } else if (!rev || !IsCopyable(e) || !MatchesFileFilter(n, r.CopyExt, r.ExttaisyoF)) {
             } else if (!FitsTheRecord(n)) {
                 NoAccessError(P + ShownName(n));
@@ -234,8 +239,12 @@ void TBackUpJobThread::ScanFolder(int i, const QString& P, const DestFolder* par
         // The record vouches for a complete copy: after a failed or stopped one it stays as
         // it was. An unchanged record is not rewritten: on a run that found nothing, writing
         // every folder's record would cost more than the whole check.
-        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && !O.Holds(N) && !Planning())
-            WriteBackUpData(folder, P, N);
+        if (!N.isEmpty() && !StopRequested() && DiskErr1 == 0 && !O.Holds(N)) {
+            if (Planning())
+                PlannedHousekeeping();
+            else
+                WriteBackUpData(folder, P, N);
+        }
 
         // After a stop, not even the mirror copy of the folder whose revision was cut off.
         if (mir && DiskErr2 < 2 && !StopRequested()) IncrementalCopyFolder(i, P, folder, entries);

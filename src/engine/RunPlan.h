@@ -4,6 +4,8 @@
 // bytes each destination would take. The preview shows it; a run started from a preview
 // checks the destinations' room with it before it copies anything.
 
+#include "engine/JobHost.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -55,6 +57,13 @@ struct BackUpPlan
     QHash<QString, QList<std::pair<qint64, qint64>>> writesInto;
     // The backup's number in the job's list.
     int index = -1;
+    // The run would write something no action names: a folder made, a folder's record
+    // brought up to date, a leftover temporary file removed.
+    bool housekeeping = false;
+    // The walks of the revision copy and the mirror were planned to their end without an
+    // error, and said these lines: a run with nothing to do would say the same.
+    bool walkedClean = false;
+    QList<TStatusLine> walkLines;
     // What the run would stop at and ask first (a deletion of most of a copy).
     QStringList questions;
 
@@ -62,6 +71,11 @@ struct BackUpPlan
     int Count(PlanAction a) const { return counts[size_t(a)]; }
     qint64 Bytes(PlanAction a) const { return bytes[size_t(a)]; }
     bool IsEmpty() const;
+    // A run of this plan would change nothing and say only walkLines.
+    bool NothingToDo() const
+    {
+        return walkedClean && IsEmpty() && !housekeeping && questions.isEmpty();
+    }
 };
 
 // Past this many actions a plan keeps counting but stops listing: a first copy of a large

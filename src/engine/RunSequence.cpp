@@ -103,9 +103,8 @@ void TRunSequence::PlanAhead()
 // one took theirs.
 bool TRunSequence::RoomForPlan(int i)
 {
-    const auto plan = std::find_if(mPlans.cbegin(), mPlans.cend(),
-                                   [i](const BackUpPlan& p) { return p.index == i; });
-    if (plan == mPlans.cend()) return true;
+    const BackUpPlan* plan = PlanOf(i);
+    if (!plan) return true;
     const QList<RoomShortage> shortages = RoomShortages(*plan);
     if (shortages.isEmpty()) return true;
     const bool fit = CopyWhatFits(*plan, shortages, mJob.Record(i));
@@ -184,16 +183,7 @@ bool TRunSequence::RunOneBackup(int i)
         mJob.host().ClearFileList(i, false);
     }
 
-    if (rev && r.AutodelF && !mJob.StopRequested()) {
-        mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
-                            false);
-        TDeleteFolderParam p;
-        p.dTagetDir = p.dCurrentpath = r.RevisionPath;
-        p.dDelTime = r.AutodelDay;
-        p.dRenamerejF = true;
-        mJob.CleanRevisionFolders(p);
-    }
-    RunMirrorAndWalk(i, r, rev, mir);
+    if (!NothingToWalk(i)) RunWalks(i, r, rev, mir, !s1 && !s2);
     mJob.host().ProgressStep();
     if (s1) RunSync(i, 1);
     mJob.host().ProgressStep();
@@ -204,6 +194,50 @@ bool TRunSequence::RunOneBackup(int i)
                                 u"個のﾌｧｲﾙをｺﾋﾟｰしませんでした",
                             Vis::Error, true);
     return any;
+}
+
+// The revision clean-up, the mirror's deletion pass and the walk of the target. A plan made
+// where no sync follows keeps what the walks said (a sync's own checks are not planned to
+// be skipped), and whether they found nothing amiss.
+void TRunSequence::RunWalks(int i, const TDataRec& r, bool rev, bool mir, bool keepLines)
+{
+    const bool keep = mJob.Planning() && keepLines;
+    const int errorsBefore = mJob.counters().ErrorCount.load();
+    mJob.KeepWalkLines(keep);
+    if (rev && r.AutodelF && !mJob.StopRequested()) {
+        mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
+                            false);
+        TDeleteFolderParam p;
+        p.dTagetDir = p.dCurrentpath = r.RevisionPath;
+        p.dDelTime = r.AutodelDay;
+        p.dRenamerejF = true;
+        mJob.CleanRevisionFolders(p);
+    }
+    RunMirrorAndWalk(i, r, rev, mir);
+    mJob.KeepWalkLines(false);
+    BackUpPlan* plan = keep ? mJob.CurrentPlan() : nullptr;
+    if (plan)
+        plan->walkedClean =
+            !mJob.StopRequested() && mJob.counters().ErrorCount.load() == errorsBefore;
+}
+
+// Where the plan, made at the job's start, found nothing to do in the walks, the run says
+// what they said and does not walk the same folders again: the only change a second walk
+// could find is one made in the moments since, which the next run finds.
+bool TRunSequence::NothingToWalk(int i)
+{
+    const BackUpPlan* plan = mJob.Planning() ? nullptr : PlanOf(i);
+    if (!plan || !plan->NothingToDo()) return false;
+    mJob.SayPlannedLines(plan->walkLines);
+    mJob.host().ProgressStep(); // the one between the deletion pass and the walk
+    return true;
+}
+
+const BackUpPlan* TRunSequence::PlanOf(int i) const
+{
+    const auto plan = std::find_if(mPlans.cbegin(), mPlans.cend(),
+                                   [i](const BackUpPlan& p) { return p.index == i; });
+    return plan == mPlans.cend() ? nullptr : &*plan;
 }
 
 // The mirror's deletion pass, then the walk of the target tree with the revision copy and

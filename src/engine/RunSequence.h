@@ -28,6 +28,9 @@ private:
     bool RoomForPlan(int i);
     bool CopyWhatFits(const BackUpPlan& plan, const QList<RoomShortage>& shortages,
                       const TDataRec& r);
+    void RunWalks(int i, const TDataRec& r, bool rev, bool mir, bool keepLines);
+    bool NothingToWalk(int i);
+    const BackUpPlan* PlanOf(int i) const;
     void RunMirrorAndWalk(int i, const TDataRec& r, bool rev, bool mir);
     void RunSync(int i, int n);
     // Keeps in the job's results how backup i's run ended, and answers it; Unknown when

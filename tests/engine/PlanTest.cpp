@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace velv;
@@ -217,5 +218,81 @@ INSTANTIATE_TEST_SUITE_P(Answers, PlanFirstRoom,
                          testing::Values(RoomCase{Answer::No, {}, RunOutcome::Failed},
                                          RoomCase{
                                              Answer::Yes, {u"new.dwg"_s}, RunOutcome::Errors}));
+
+// A run that plans first does what a run without a plan does, line for line and file for
+// file: where its plan found nothing to do it walks no folder again, and where the plan
+// found only a folder's record to bring up to date, it walks.
+enum class Change { None, FileRemoved, Edits };
+
+class PlanFirstLikeARun : public testing::TestWithParam<Change>
+{
+};
+
+QString TreeWithoutRecordTimes(const QString& root)
+{
+    QList<TreeEntry> tree = ListTree(root);
+    for (TreeEntry& e : tree)
+        if (e.name.endsWith(u"BackUpData.dat")) e.mtimeNs = 0; // written when the run ran
+    return DescribeTree(tree);
+}
+
+// Without the mirror, a file gone from the target is no action, but its folder's record is
+// written anew.
+QStringList SecondRun(const QString& root, bool planFirst, bool mirror)
+{
+    SetRecords({[&] {
+        TDataRec r = MirrorRecord(root + u"t/", root + u"m/", true);
+        r.MirroringF = mirror;
+        r.RevisionCopyF = true;
+        r.AutodelF = true;
+        r.AutodelDay = 30;
+        return r;
+    }()});
+    RecordingHost host;
+    JobRun run;
+    run.config = JobConfigWithRecords();
+    run.config.PlanFirst = planFirst;
+    RunThreadJob(host, run);
+    return host.Transcript(root);
+}
+
+TEST_P(PlanFirstLikeARun, SaysAndDoesWhatARunWithoutAPlanDoes)
+{
+    const QString a = MakeTempDir(u"likea"_s), b = MakeTempDir(u"likeb"_s);
+    GenerateTree(a + u"t/", 31, 60);
+    const bool mirror = GetParam() != Change::FileRemoved;
+    SecondRun(a, false, mirror);
+    switch (GetParam()) {
+    case Change::None:
+        break;
+    case Change::FileRemoved: {
+        const QStringList files = QDir(a + u"t/").entryList(QDir::Files);
+        ASSERT_FALSE(files.isEmpty());
+        ASSERT_TRUE(QFile::remove(a + u"t/" + files.first()));
+        break;
+    }
+    case Change::Edits:
+        ChangeTree(a + u"t/", 32);
+        break;
+    }
+    ASSERT_EQ(QProcess::execute(u"cp"_s, {u"-a"_s, a + u".", b}), 0);
+
+    if (GetParam() == Change::None) {
+        // On the same folders, so that their listings come in the same order.
+        const QStringList plain = SecondRun(a, false, mirror);
+        EXPECT_EQ(SecondRun(a, true, mirror), plain);
+        return;
+    }
+    // Two copies of a tree list their folders in orders of their own.
+    QStringList planned = SecondRun(a, true, mirror);
+    QStringList plain = SecondRun(b, false, mirror);
+    planned.sort();
+    plain.sort();
+    EXPECT_EQ(planned, plain);
+    EXPECT_EQ(TreeWithoutRecordTimes(a), TreeWithoutRecordTimes(b));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PlanFirstLikeARun,
+                         testing::Values(Change::None, Change::FileRemoved, Change::Edits));
 
 } // namespace
