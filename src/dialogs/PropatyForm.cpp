@@ -5,6 +5,7 @@
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/FolderQuestions.h"
+#include "engine/Maintenance.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/PathBox.h"
@@ -18,6 +19,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSpinBox>
 #include <QToolButton>
 #include <exception>
 #include <utility>
@@ -193,6 +195,7 @@ void TpropatyForm::buildBindings()
 void TpropatyForm::connectButtons()
 {
     connect(ui->OKB, &QPushButton::clicked, this, &TpropatyForm::OKBClick);
+    connect(ui->ThinPreviewB, &QPushButton::clicked, this, &TpropatyForm::ThinPreviewBClick);
     connect(ui->CancelB, &QPushButton::clicked, this, &TpropatyForm::reject);
     connect(ui->BackB, &QPushButton::clicked, this, &TpropatyForm::BackBClick);
     connect(ui->NextB, &QPushButton::clicked, this, &TpropatyForm::NextBClick);
@@ -288,6 +291,7 @@ void TpropatyForm::load(int index)
     LoadTexts(mTexts, rec);
     ui->TagetDirBox->setText(rec.TagetDir);
     ui->DateBox->setText(QString::number(rec.AutodelDay > 0 ? rec.AutodelDay : 1));
+    loadThinning(rec.Thinning);
     ui->RevisionPathBox->setText(rec.RevisionPath);
     // Whichever page the record is loaded on, the box shows where the revisions go.
     syncOtherCopy();
@@ -348,6 +352,7 @@ bool TpropatyForm::commitRecord()
     if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(DataRecList, mIndex, rec) ||
         !readDays(rec) || !checkRuleTexts())
         return false;
+    rec.Thinning = readThinning();
 
     SaveChecks(mChecks, rec);
     SaveRadios(mRadios, rec);
@@ -537,6 +542,56 @@ bool TpropatyForm::readDays(TDataRec& rec)
     if (!ok || days < 0) return fail(kInvalidValue, RevisionPage, ui->DateBox);
     rec.AutodelDay = days;
     return true;
+}
+
+namespace {
+
+struct ThinBox
+{
+    QSpinBox* box;
+    int TThinRule::*field;
+};
+
+} // namespace
+
+// ---- thinning ---------------------------------------------------------------------------
+
+void TpropatyForm::loadThinning(const TThinRule& rule)
+{
+    ui->ThinChk->setChecked(rule.Enabled);
+    const ThinBox boxes[] = {
+        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays}, {ui->ThinDaysBox, &TThinRule::Days},
+        {ui->ThinWeeksBox, &TThinRule::Weeks},         {ui->ThinMonthsBox, &TThinRule::Months},
+        {ui->ThinYearsBox, &TThinRule::Years},         {ui->ThinDeletedBox, &TThinRule::DeletedDays},
+        {ui->FloorPercentBox, &TThinRule::FloorPercent}, {ui->FloorMiBBox, &TThinRule::FloorMiB},
+    };
+    for (const ThinBox& b : boxes)
+        b.box->setValue(rule.*b.field);
+}
+
+TThinRule TpropatyForm::readThinning() const
+{
+    TThinRule rule;
+    rule.Enabled = ui->ThinChk->isChecked();
+    const ThinBox boxes[] = {
+        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays}, {ui->ThinDaysBox, &TThinRule::Days},
+        {ui->ThinWeeksBox, &TThinRule::Weeks},         {ui->ThinMonthsBox, &TThinRule::Months},
+        {ui->ThinYearsBox, &TThinRule::Years},         {ui->ThinDeletedBox, &TThinRule::DeletedDays},
+        {ui->FloorPercentBox, &TThinRule::FloorPercent}, {ui->FloorMiBBox, &TThinRule::FloorMiB},
+    };
+    for (const ThinBox& b : boxes)
+        rule.*b.field = b.box->value();
+    return rule;
+}
+
+void TpropatyForm::ThinPreviewBClick()
+{
+    TThinRule rule = readThinning();
+    rule.Enabled = true;
+    QString folder = WithTrailingBackslash(ui->RevisionPathBox->text());
+    if (folder.isEmpty()) folder = WithTrailingBackslash(ui->TagetDirBox->text());
+    const TThinPlan plan = PlanThinning(folder, rule);
+    InfoBoxListed(ThinPlanSummary(plan, folder), ThinPlanText(plan));
 }
 
 bool TpropatyForm::readListLength(TDataRec& rec)

@@ -146,6 +146,9 @@ private:
     bool confirmOutsideTarget(const QString& what, const QString& folder, const QString& target,
                               Page page, QLineEdit* box);
     bool readDays(TDataRec& rec);
+    void loadThinning(const TThinRule& rule);
+    TThinRule readThinning() const;
+    void ThinPreviewBClick();
     bool checkRuleTexts();
     bool readListLength(TDataRec& rec);
     bool fail(const QString& message, Page page, QWidget* control);

@@ -11,6 +11,30 @@
 
 namespace velv {
 
+namespace {
+
+// A run whose copies failed thins nothing: its revision folder may lack what the older ones
+// hold, and a run failing day after day must not thin away every good copy.
+void ThinAfterWalk(TBackUpJobThread& job, const TDataRec& r, int errorsBefore)
+{
+    if (job.DiskErr1 != 0 ||
+        job.counters().ErrorCount.load(std::memory_order_relaxed) != errorsBefore) {
+        job.PostStatusLine(u"   " + r.RevisionPath +
+                               u" はｺﾋﾟｰにｴﾗｰがあったため間引きませんでした。",
+                           Vis::Warning, true);
+        return;
+    }
+    job.PostStatusLine(r.RevisionPath + u" のﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを間引いています...", Vis::Status, false);
+    TDeleteFolderParam p;
+    p.dTagetDir = p.dCurrentpath = r.RevisionPath;
+    p.dDelTime = r.AutodelDay;
+    p.dRenamerejF = true;
+    p.dThin = r.Thinning;
+    job.CleanRevisionFolders(p);
+}
+
+} // namespace
+
 // The job's body is its run sequence.
 void TBackUpJobThread::Execute()
 {
@@ -123,7 +147,9 @@ bool TRunSequence::RunOneBackup(int i)
         mJob.host().ClearFileList(i, false);
     }
 
-    if (rev && r.AutodelF && !mJob.StopRequested()) {
+    // A thinning backup thins after its walk, when the day's copies are in and known good.
+    const bool thin = rev && r.AutodelF && r.Thinning.Enabled;
+    if (rev && r.AutodelF && !thin && !mJob.StopRequested()) {
         mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
                             false);
         TDeleteFolderParam p;
@@ -132,7 +158,9 @@ bool TRunSequence::RunOneBackup(int i)
         p.dRenamerejF = true;
         mJob.CleanRevisionFolders(p);
     }
+    const int errorsBefore = mJob.counters().ErrorCount.load(std::memory_order_relaxed);
     RunMirrorAndWalk(i, r, rev, mir);
+    if (thin && !mJob.StopRequested()) ThinAfterWalk(mJob, r, errorsBefore);
     mJob.host().ProgressStep();
     if (s1) RunSync(i, 1);
     mJob.host().ProgressStep();
