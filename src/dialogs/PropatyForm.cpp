@@ -560,10 +560,14 @@ void TpropatyForm::loadThinning(const TThinRule& rule)
 {
     ui->ThinChk->setChecked(rule.Enabled);
     const ThinBox boxes[] = {
-        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays}, {ui->ThinDaysBox, &TThinRule::Days},
-        {ui->ThinWeeksBox, &TThinRule::Weeks},         {ui->ThinMonthsBox, &TThinRule::Months},
-        {ui->ThinYearsBox, &TThinRule::Years},         {ui->ThinDeletedBox, &TThinRule::DeletedDays},
-        {ui->FloorPercentBox, &TThinRule::FloorPercent}, {ui->FloorMiBBox, &TThinRule::FloorMiB},
+        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays},
+        {ui->ThinDaysBox, &TThinRule::Days},
+        {ui->ThinWeeksBox, &TThinRule::Weeks},
+        {ui->ThinMonthsBox, &TThinRule::Months},
+        {ui->ThinYearsBox, &TThinRule::Years},
+        {ui->ThinDeletedBox, &TThinRule::DeletedDays},
+        {ui->FloorPercentBox, &TThinRule::FloorPercent},
+        {ui->FloorMiBBox, &TThinRule::FloorMiB},
     };
     for (const ThinBox& b : boxes)
         b.box->setValue(rule.*b.field);
@@ -574,10 +578,14 @@ TThinRule TpropatyForm::readThinning() const
     TThinRule rule;
     rule.Enabled = ui->ThinChk->isChecked();
     const ThinBox boxes[] = {
-        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays}, {ui->ThinDaysBox, &TThinRule::Days},
-        {ui->ThinWeeksBox, &TThinRule::Weeks},         {ui->ThinMonthsBox, &TThinRule::Months},
-        {ui->ThinYearsBox, &TThinRule::Years},         {ui->ThinDeletedBox, &TThinRule::DeletedDays},
-        {ui->FloorPercentBox, &TThinRule::FloorPercent}, {ui->FloorMiBBox, &TThinRule::FloorMiB},
+        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays},
+        {ui->ThinDaysBox, &TThinRule::Days},
+        {ui->ThinWeeksBox, &TThinRule::Weeks},
+        {ui->ThinMonthsBox, &TThinRule::Months},
+        {ui->ThinYearsBox, &TThinRule::Years},
+        {ui->ThinDeletedBox, &TThinRule::DeletedDays},
+        {ui->FloorPercentBox, &TThinRule::FloorPercent},
+        {ui->FloorMiBBox, &TThinRule::FloorMiB},
     };
     for (const ThinBox& b : boxes)
         rule.*b.field = b.box->value();

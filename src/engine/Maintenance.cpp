@@ -47,7 +47,8 @@ qint64 TreeSize(const DestFolder& parent, const QString& name, int& unreadable)
 void PlanFolder(const DestFolder* parent, const QString& P, int days, TCleanUpPlan& plan)
 {
     DestFolder folder;
-    const QList<FolderEntry> entries = ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan.unreadable);
+    const QList<FolderEntry> entries =
+        ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan.unreadable);
     qint64 newest = std::numeric_limits<qint64>::min();
     QString newestName;
     QList<std::pair<QString, qint64>> revisions;
@@ -66,8 +67,7 @@ void PlanFolder(const DestFolder* parent, const QString& P, int days, TCleanUpPl
         revisions.append({e.name, t});
     }
     for (const auto& [name, t] : std::as_const(revisions)) {
-        if (!RevisionFolderExpired(t, name, newest, newestName, days) ||
-            IsMarkedKept(folder, name))
+        if (!RevisionFolderExpired(t, name, newest, newestName, days) || IsMarkedKept(folder, name))
             continue;
         const QString path = P + name + u'/';
         const qint64 bytes = TreeSize(folder, name, plan.unreadable);
@@ -83,7 +83,8 @@ void PlanThinFolder(const DestFolder* parent, const QString& P, const TThinRule&
 {
     if (depth > 256) return;
     DestFolder folder;
-    const QList<FolderEntry> entries = ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan.unreadable);
+    const QList<FolderEntry> entries =
+        ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan.unreadable);
     QStringList revisions;
     for (const FolderEntry& e : std::as_const(entries)) {
         if (!e.isDir || e.isLink) continue;

@@ -1,7 +1,5 @@
 #include "engine/Restore.h"
 
-#include "engine/Thinning.h"
-
 #include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"

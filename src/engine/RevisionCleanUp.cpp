@@ -98,9 +98,9 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p, const DestFolder
             goes[k] = !verdicts[k].keep;
     } else {
         for (qsizetype k = 0; k < L.size(); ++k)
-            goes[k] = RevisionFolderExpired(L[k].msecs, L[k].name, newest, newestName,
-                                            p.dDelTime) &&
-                      !IsMarkedKept(folder, L[k].name);
+            goes[k] =
+                RevisionFolderExpired(L[k].msecs, L[k].name, newest, newestName, p.dDelTime) &&
+                !IsMarkedKept(folder, L[k].name);
     }
     const QString tag = p.dThin.Enabled ? QStringLiteral("[間引き]") : QStringLiteral("[削除]");
 

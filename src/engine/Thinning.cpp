@@ -3,8 +3,8 @@
 #include "engine/SelectionRules.h"
 
 #include <QHash>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 
 namespace velv {

@@ -29,9 +29,9 @@ bool IsRevisionMarkerName(const QString& name);
 // One revision folder of a folder, as the thinning judges it.
 struct TRevisionInfo
 {
-    QString name;      // "BackUp 2026_12_01_2"
-    QDate day;         // the day of its name: the local calendar day its copy ran
-    int seq = 0;       // 0, then 1, 2 … for the "_1", "_2" folders of the same day
+    QString name; // "BackUp 2026_12_01_2"
+    QDate day;    // the day of its name: the local calendar day its copy ran
+    int seq = 0;  // 0, then 1, 2 … for the "_1", "_2" folders of the same day
     bool incomplete = false;
     bool errors = false;
     bool kept = false; // marked "この版を保護する"

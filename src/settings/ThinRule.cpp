@@ -25,9 +25,12 @@ struct CountKey
 };
 
 constexpr CountKey kCounts[] = {
-    {u"KeepAllDays", &TThinRule::KeepAllDays}, {u"Days", &TThinRule::Days},
-    {u"Weeks", &TThinRule::Weeks},             {u"Months", &TThinRule::Months},
-    {u"Years", &TThinRule::Years},             {u"DeletedDays", &TThinRule::DeletedDays},
+    {u"KeepAllDays", &TThinRule::KeepAllDays},
+    {u"Days", &TThinRule::Days},
+    {u"Weeks", &TThinRule::Weeks},
+    {u"Months", &TThinRule::Months},
+    {u"Years", &TThinRule::Years},
+    {u"DeletedDays", &TThinRule::DeletedDays},
 };
 
 std::optional<TThinRule> ReadRule(const IniFile& ini, const QString& section)
@@ -35,8 +38,7 @@ std::optional<TThinRule> ReadRule(const IniFile& ini, const QString& section)
     TThinRule rule;
     rule.Enabled = ini.readBool(section, QStringLiteral("Thinning"), false);
     for (const CountKey& c : kCounts) {
-        const int value =
-            ini.readInteger(section, QString::fromUtf16(c.key), TThinRule{}.*c.field);
+        const int value = ini.readInteger(section, QString::fromUtf16(c.key), TThinRule{}.*c.field);
         rule.*c.field = value < 0 || value > kLongestCount ? kForEver : value;
     }
     rule.FloorPercent =

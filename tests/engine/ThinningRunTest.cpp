@@ -76,7 +76,8 @@ TEST_F(ThinningRun, TheDaysCopyIsInBeforeTheTreeIsThinnedAndKeptFoldersStay)
     const QDate today(2026, 12, 16); // Wednesday
     Days({}, QDate(2026, 11, 1), today.addDays(-1));
     Days(u"sub/"_s, QDate(2026, 11, 20), QDate(2026, 12, 10));
-    QDir().rename(revs + NameOf(QDate(2026, 11, 3)), revs + NameOf(QDate(2026, 11, 3)) + u" 提出版");
+    QDir().rename(revs + NameOf(QDate(2026, 11, 3)),
+                  revs + NameOf(QDate(2026, 11, 3)) + u" 提出版");
     WriteFile(revs + NameOf(QDate(2026, 11, 5)) + u"/" + QString::fromUtf16(kKeepMarker), "");
 
     const JobOutcome out = Run(WeeksOnly(2), today);
@@ -113,8 +114,7 @@ TEST_F(ThinningRun, ACutOffCopyLeavesItsMarkAndTheFolderBeforeItStays)
     WriteFile(revs + NameOf(QDate(2026, 12, 9)) + u"/" + QString::fromUtf16(kIncompleteMarker), "");
     const JobOutcome out = Run(WeeksOnly(0), today);
     EXPECT_EQ(out.errors, 0) << out.dump().toStdString();
-    EXPECT_EQ(EntryNames(revs),
-              QStringList({NameOf(QDate(2026, 12, 8)), NameOf(today)}));
+    EXPECT_EQ(EntryNames(revs), QStringList({NameOf(QDate(2026, 12, 8)), NameOf(today)}));
 }
 
 // The marks the user sets from the browser and the versions view: a file in the folder,
@@ -126,8 +126,8 @@ TEST_F(ThinningRun, KeepMarksTravelWithTheFolderAndAreSeenByTheOldRuleToo)
     WriteFile(revs + NameOf(QDate(2026, 3, 1)) + u"/a.dwg", "x");
     EXPECT_EQ(MarkRevisionKept(revs, folder, true), 0);
     EXPECT_TRUE(QFileInfo::exists(folder + QString::fromUtf16(kKeepMarker)));
-    EXPECT_NE(MarkRevisionKept(revs, target, true), 0);                   // not below it
-    EXPECT_NE(MarkRevisionKept(revs, revs + u"sub/"_s, true), 0);         // no revision folder
+    EXPECT_NE(MarkRevisionKept(revs, target, true), 0);           // not below it
+    EXPECT_NE(MarkRevisionKept(revs, revs + u"sub/"_s, true), 0); // no revision folder
     ASSERT_TRUE(QFile::link(revs, revs + u"link"_s));
     EXPECT_NE(MarkRevisionKept(revs, revs + u"link/" + NameOf(QDate(2026, 3, 1)) + u'/', true), 0);
 
@@ -191,8 +191,9 @@ TEST_F(ThinningRun, BelowTheFloorOldFoldersGoBeforeTheCopy)
     const JobOutcome full = Run(rule, QDate(2026, 11, 17));
     const qsizetype said = full.dump().indexOf(u"これ以上間引けるﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞがありません"_s);
     ASSERT_GE(said, 0) << full.dump().toStdString();
-    EXPECT_EQ(EntryNames(revs), QStringList({NameOf(QDate(2026, 10, 31)), NameOf(QDate(2026, 11, 16)),
-                                             NameOf(QDate(2026, 11, 17))}));
+    EXPECT_EQ(EntryNames(revs),
+              QStringList({NameOf(QDate(2026, 10, 31)), NameOf(QDate(2026, 11, 16)),
+                           NameOf(QDate(2026, 11, 17))}));
     EXPECT_LT(said, full.dump().indexOf(u"[ﾘﾋﾞｼﾞｮﾝｺﾋﾟｰ]"_s));
 }
 

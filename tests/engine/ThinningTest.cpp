@@ -68,7 +68,8 @@ TEST(Thinning, DefaultRuleOverFourHundredDailyFoldersKeepsAnExactCountPerRule)
 {
     // Wednesday 2026-12-16, in 2026-W51; the first folder is of 2025-11-12.
     const QDate last(2026, 12, 16);
-    const QMap<QString, QString> kept = Kept(Daily(last.addDays(-399), last), Rule(2, 7, 4, 24, kForEver));
+    const QMap<QString, QString> kept =
+        Kept(Daily(last.addDays(-399), last), Rule(2, 7, 4, 24, kForEver));
     const QMap<QString, int> expected{{u"期間内"_s, 2}, {u"日"_s, 5}, {u"週"_s, 2}, {u"月"_s, 13}};
     EXPECT_EQ(CountByRule(kept), expected);
     EXPECT_EQ(kept.value(NameOf(QDate(2026, 12, 6))), u"週: 2026-W49"_s);
@@ -91,42 +92,61 @@ TEST(Thinning, CalendarBoundaries)
 {
     const CalendarCase cases[] = {
         {"an ISO week across New Year is one week of 2026, seven days long",
-         QDate(2026, 12, 20), QDate(2027, 1, 3), Rule(0, 0, 2, 0, 0),
+         QDate(2026, 12, 20),
+         QDate(2027, 1, 3),
+         Rule(0, 0, 2, 0, 0),
          {{NameOf(QDate(2027, 1, 3)), u"週: 2026-W53"_s},
           {NameOf(QDate(2026, 12, 27)), u"週: 2026-W52"_s}}},
-        {"the week of a Monday is that Monday's alone", QDate(2026, 12, 1), QDate(2026, 12, 14),
+        {"the week of a Monday is that Monday's alone",
+         QDate(2026, 12, 1),
+         QDate(2026, 12, 14),
          Rule(0, 0, 2, 0, 0),
          {{NameOf(QDate(2026, 12, 14)), u"週: 2026-W51"_s},
           {NameOf(QDate(2026, 12, 13)), u"週: 2026-W50"_s}}},
-        {"December survives New Year as a month and as its year", QDate(2026, 10, 1),
-         QDate(2027, 1, 3), Rule(0, 0, 0, 2, kForEver),
+        {"December survives New Year as a month and as its year",
+         QDate(2026, 10, 1),
+         QDate(2027, 1, 3),
+         Rule(0, 0, 0, 2, kForEver),
          {{NameOf(QDate(2027, 1, 3)), u"月: 2027-01"_s},
           {NameOf(QDate(2026, 12, 31)), u"月: 2026-12"_s}}},
-        {"one a year for ever, two years back", QDate(2024, 6, 1), QDate(2026, 2, 1),
+        {"one a year for ever, two years back",
+         QDate(2024, 6, 1),
+         QDate(2026, 2, 1),
          Rule(0, 0, 0, 0, kForEver),
          {{NameOf(QDate(2026, 2, 1)), u"年: 2026"_s},
           {NameOf(QDate(2025, 12, 31)), u"年: 2025"_s},
           {NameOf(QDate(2024, 12, 31)), u"年: 2024"_s}}},
-        {"a leap day is February's last and a day of its own", QDate(2028, 2, 20),
-         QDate(2028, 3, 1), Rule(0, 3, 0, 2, 0),
+        {"a leap day is February's last and a day of its own",
+         QDate(2028, 2, 20),
+         QDate(2028, 3, 1),
+         Rule(0, 3, 0, 2, 0),
          {{NameOf(QDate(2028, 3, 1)), u"日: 2028-03-01"_s},
           {NameOf(QDate(2028, 2, 29)), u"日: 2028-02-29"_s},
           {NameOf(QDate(2028, 2, 28)), u"日: 2028-02-28"_s}}},
-        {"a leap day closes February by itself", QDate(2028, 2, 1), QDate(2028, 3, 5),
+        {"a leap day closes February by itself",
+         QDate(2028, 2, 1),
+         QDate(2028, 3, 5),
          Rule(0, 0, 0, 2, 0),
          {{NameOf(QDate(2028, 3, 5)), u"月: 2028-03"_s},
           {NameOf(QDate(2028, 2, 29)), u"月: 2028-02"_s}}},
-        {"2020 has 53 weeks: its last week ends on 2021-01-03", QDate(2020, 12, 21),
-         QDate(2021, 1, 10), Rule(0, 0, 3, 0, 0),
+        {"2020 has 53 weeks: its last week ends on 2021-01-03",
+         QDate(2020, 12, 21),
+         QDate(2021, 1, 10),
+         Rule(0, 0, 3, 0, 0),
          {{NameOf(QDate(2021, 1, 10)), u"週: 2021-W01"_s},
           {NameOf(QDate(2021, 1, 3)), u"週: 2020-W53"_s},
           {NameOf(QDate(2020, 12, 27)), u"週: 2020-W52"_s}}},
-        {"keep everything for two days, nothing else", QDate(2026, 3, 1), QDate(2026, 3, 10),
+        {"keep everything for two days, nothing else",
+         QDate(2026, 3, 1),
+         QDate(2026, 3, 10),
          Rule(2, 0, 0, 0, 0),
          {{NameOf(QDate(2026, 3, 10)), u"期間内: 2026-03-10"_s},
           {NameOf(QDate(2026, 3, 9)), u"期間内: 2026-03-09"_s}}},
-        {"every rule at 0 keeps only the newest", QDate(2026, 3, 1), QDate(2026, 3, 10),
-         Rule(0, 0, 0, 0, 0), {{NameOf(QDate(2026, 3, 10)), u"最新の版"_s}}},
+        {"every rule at 0 keeps only the newest",
+         QDate(2026, 3, 1),
+         QDate(2026, 3, 10),
+         Rule(0, 0, 0, 0, 0),
+         {{NameOf(QDate(2026, 3, 10)), u"最新の版"_s}}},
     };
     for (const CalendarCase& c : cases)
         EXPECT_EQ(Kept(Daily(c.first, c.last), c.rule), c.kept) << c.what;
@@ -207,8 +227,8 @@ TEST(Thinning, ADeletedFilesLastCopyStaysItsOwnPeriodAfterTheDeletion)
     for (const auto& [lastDay, deletedDays, stays] :
          {std::tuple{QDate(2026, 3, 10), 90, true}, std::tuple{QDate(2026, 5, 30), 90, true},
           std::tuple{QDate(2026, 5, 31), 90, false}, std::tuple{QDate(2026, 3, 10), 9, true},
-          std::tuple{QDate(2026, 3, 10), 8, false},
-          std::tuple{QDate(2026, 3, 10), 0, false}, std::tuple{QDate(2030, 1, 1), kForEver, true}}) {
+          std::tuple{QDate(2026, 3, 10), 8, false}, std::tuple{QDate(2026, 3, 10), 0, false},
+          std::tuple{QDate(2030, 1, 1), kForEver, true}}) {
         QList<TRevisionInfo> folders = Daily(first, lastDay);
         for (TRevisionInfo& f : folders)
             if (f.day <= QDate(2026, 3, 1)) f.files << u"b.dwg"_s;
@@ -236,8 +256,8 @@ TEST(Thinning, AZoneWithDaylightSavingMovesNothing)
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[2], results[0]);
     // The Sunday the clocks went forward (2026-03-29) is the newest of its week like any.
-    const QMap<QString, QString> march = Kept(Daily(QDate(2026, 3, 20), QDate(2026, 4, 1)),
-                                              Rule(0, 0, 2, 0, 0));
+    const QMap<QString, QString> march =
+        Kept(Daily(QDate(2026, 3, 20), QDate(2026, 4, 1)), Rule(0, 0, 2, 0, 0));
     EXPECT_EQ(march.value(NameOf(QDate(2026, 3, 29))), u"週: 2026-W13"_s);
 }
 

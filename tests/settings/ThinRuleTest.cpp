@@ -1,9 +1,10 @@
 // "Velv_thinning.ini": each backup's thinning rule beside the backup list, which keeps its
 // fixed blocks; a backup without an entry keeps the keeping period of old.
 
+#include "settings/ThinRule.h"
+
 #include "settings/BackupListFile.h"
 #include "settings/SettingsFilesSupport.h"
-#include "settings/ThinRule.h"
 
 #include <QFileInfo>
 
@@ -28,8 +29,14 @@ TDataRec Named(const QString& name)
 TEST_F(ThinRuleTest, RulesFollowTheirBackupsThroughSaveAndLoad)
 {
     TDataRec thinning = Named(QStringLiteral("図面"));
-    thinning.Thinning = {.Enabled = true, .KeepAllDays = 3, .Days = 0, .Weeks = 8,
-                         .Months = 12, .Years = 5, .DeletedDays = 30, .FloorPercent = 10,
+    thinning.Thinning = {.Enabled = true,
+                         .KeepAllDays = 3,
+                         .Days = 0,
+                         .Weeks = 8,
+                         .Months = 12,
+                         .Years = 5,
+                         .DeletedDays = 30,
+                         .FloorPercent = 10,
                          .FloorMiB = 500};
     DataRecList.insert(0, thinning);
     DataRecList.insert(1, Named(QStringLiteral("old")));

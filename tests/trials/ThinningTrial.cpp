@@ -104,8 +104,8 @@ TEST(ThinningTrial, FourHundredDaysLeaveWhatTheRuleKeepsAndEveryFilesNewestCopy)
     // daily folders, and the one the user kept.
     QList<TRevisionInfo> all;
     for (int n = 0; n < 400; ++n)
-        all.append({NameOf(start.addDays(n)), start.addDays(n), 0, false, false, n == 50,
-                    {u"a.dwg"_s}});
+        all.append(
+            {NameOf(start.addDays(n)), start.addDays(n), 0, false, false, n == 50, {u"a.dwg"_s}});
     const QList<TThinVerdict> verdicts = ThinRevisions(all, DefaultThinning());
     QStringList expected;
     QMap<QString, int> perRule;
@@ -121,11 +121,13 @@ TEST(ThinningTrial, FourHundredDaysLeaveWhatTheRuleKeepsAndEveryFilesNewestCopy)
 
     // Every file's newest copy is there, as it is in the target; so is the renamed folder.
     for (auto it = current.cbegin(); it != current.cend(); ++it) {
-        const QString folder = revs + it.key().section(u'/', 0, -2, QString::SectionIncludeTrailingSep);
+        const QString folder =
+            revs + it.key().section(u'/', 0, -2, QString::SectionIncludeTrailingSep);
         const QStringList names = RevisionNames(folder);
         QString newest;
         for (const QString& name : names)
-            if (name.indexOf(u' ', 7) < 0 && QFileInfo::exists(folder + name + u'/' + it.key().section(u'/', -1)))
+            if (name.indexOf(u' ', 7) < 0 &&
+                QFileInfo::exists(folder + name + u'/' + it.key().section(u'/', -1)))
                 newest = name;
         ASSERT_FALSE(newest.isEmpty()) << it.key().toStdString();
         EXPECT_EQ(ReadFile(folder + newest + u'/' + it.key().section(u'/', -1)), it.value())
@@ -139,8 +141,8 @@ TEST(ThinningTrial, FourHundredDaysLeaveWhatTheRuleKeepsAndEveryFilesNewestCopy)
         std::cout << ' ' << it.key().toStdString() << '=' << it.value();
     std::cout << "\n[ figures ] revision folders: top " << RevisionNames(revs).size() << ", sub "
               << RevisionNames(revs + u"sub/"_s).size() << ", old "
-              << RevisionNames(revs + u"old/"_s).size() << "; bytes kept " << kept
-              << " of " << copiedBytes << " copied\n";
+              << RevisionNames(revs + u"old/"_s).size() << "; bytes kept " << kept << " of "
+              << copiedBytes << " copied\n";
 }
 
 // Only the floor thins here (the rule keeps everything): a 2 MiB drive with a floor of a
