@@ -89,10 +89,13 @@ TEST(ThinningTrial, FourHundredDaysLeaveWhatTheRuleKeepsAndEveryFilesNewestCopy)
         const JobOutcome out = RunJob({.today = today});
         ASSERT_EQ(out.errors, 0) << today.toString().toStdString() << out.dump().toStdString();
 
-        if (n == 30)
+        if (n == 30) {
             ASSERT_TRUE(QDir().rename(revs + u"sub/" + NameOf(today),
                                       revs + u"sub/" + NameOf(today) + u" 提出版"));
-        if (n == 50) ASSERT_EQ(MarkRevisionKept(revs, revs + NameOf(today) + u'/', true), 0);
+        }
+        if (n == 50) {
+            ASSERT_EQ(MarkRevisionKept(revs, revs + NameOf(today) + u'/', true), 0);
+        }
         if (n == 250) {
             // c.dwg went on day 200: its last copy, in the folder of day 198, stays 90 days
             // after the first folder without it (day 201).
