@@ -345,8 +345,7 @@ QString TFileOpenForm::markableRevision() const
 
 bool TFileOpenForm::IsRevisionKept(const QString& folder) const
 {
-    QFile marker(folder + QString::fromUtf16(kKeepMarker));
-    return marker.exists();
+    return RevisionMarkedKept(DataRecList.at(mRecIndex).RevisionPath, folder);
 }
 
 void TFileOpenForm::KeepRevisionClick()

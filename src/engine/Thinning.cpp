@@ -80,12 +80,6 @@ void Keep(TThinVerdict& v, const QString& rule)
 
 } // namespace
 
-bool IsRevisionMarkerName(const QString& name)
-{
-    return name == QStringView(kKeepMarker) || name == QStringView(kErrorsMarker) ||
-           name == QStringView(kIncompleteMarker);
-}
-
 bool RevisionNameDay(const QString& name, QDate& day, int& seq)
 {
     // "BackUp yyyy_MM_dd" and "_n" after it; nothing else is a name of ours to judge.
@@ -151,7 +145,12 @@ int SetKeptMark(const DestFolder& parent, const QString& name, bool kept)
     return err == ENOENT ? 0 : err;
 }
 
-int MarkRevisionKept(const QString& revisionRoot, const QString& folder, bool kept)
+namespace {
+
+// The parent of the revision folder `folder` below `revisionRoot`, opened from the root
+// without following a link, and the folder's name; errno when it is none such.
+int OpenRevisionParent(const QString& revisionRoot, const QString& folder, DestFolder& parent,
+                       QString& name)
 {
     QString root = revisionRoot;
     if (!root.endsWith(u'/')) root += u'/';
@@ -159,11 +158,27 @@ int MarkRevisionKept(const QString& revisionRoot, const QString& folder, bool ke
         return EINVAL;
     const QString relative = folder.mid(root.size(), folder.size() - root.size() - 1);
     const qsizetype slash = relative.lastIndexOf(u'/');
-    const QString name = relative.mid(slash + 1);
+    name = relative.mid(slash + 1);
     if (!IsRevisionFolderName(name)) return EINVAL;
+    return OpenFolderBelow(root, relative.left(slash + 1), parent, false);
+}
+
+} // namespace
+
+int MarkRevisionKept(const QString& revisionRoot, const QString& folder, bool kept)
+{
     DestFolder parent;
-    if (const int err = OpenFolderBelow(root, relative.left(slash + 1), parent, false)) return err;
+    QString name;
+    if (const int err = OpenRevisionParent(revisionRoot, folder, parent, name)) return err;
     return SetKeptMark(parent, name, kept);
+}
+
+bool RevisionMarkedKept(const QString& revisionRoot, const QString& folder)
+{
+    DestFolder parent;
+    QString name;
+    return OpenRevisionParent(revisionRoot, folder, parent, name) == 0 &&
+           IsMarkedKept(parent, name);
 }
 
 QString IsoWeekText(const QDate& day)

@@ -22,10 +22,6 @@ inline constexpr char16_t kErrorsMarker[] = u".velv-errors";
 // Written into a revision folder as it is made and removed once every file is in.
 inline constexpr char16_t kIncompleteMarker[] = u".velv-incomplete";
 
-// The program's own marker files of a revision folder: no file of the user's, never shown
-// or restored as one.
-bool IsRevisionMarkerName(const QString& name);
-
 // One revision folder of a folder, as the thinning judges it.
 struct TRevisionInfo
 {
@@ -79,6 +75,8 @@ int SetKeptMark(const DestFolder& parent, const QString& name, bool kept);
 // Sets or clears the keep mark of the revision folder `folder` (a path ending in "/"), which
 // lies below `revisionRoot`, opened from there without following a link; 0 or errno.
 int MarkRevisionKept(const QString& revisionRoot, const QString& folder, bool kept);
+// Whether that folder carries the mark, looked at the same way.
+bool RevisionMarkedKept(const QString& revisionRoot, const QString& folder);
 
 // "2026-W49" for any day of that ISO week (the year is the week's, not the day's).
 QString IsoWeekText(const QDate& day);
