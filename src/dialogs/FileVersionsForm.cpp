@@ -83,9 +83,10 @@ void TFileVersionsForm::ShowKeepState()
 {
     const TFileVersion* version = chosen();
     // A renamed revision folder is kept by its name: no mark can take that back.
-    const bool markable = version && !version->mirror &&
-                          version->revision.size() <= 13 /* "yyyy_MM_dd_nn" */ &&
-                          !version->revision.contains(u' ');
+    QDate day;
+    int seq = 0;
+    const bool markable =
+        version && !version->mirror && RevisionNameDay(u"BackUp " + version->revision, day, seq);
     ui->KeepB->setEnabled(markable);
     ui->KeepB->setChecked(version && version->kept);
 }
