@@ -13,14 +13,14 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(backup_list system_settings filter_history ini_file file_list
     backup_data synchro_data char_code string_list outcome_file places_file mount_info
-    listing_names temp_names hand_over schedule uri_list drives_file)
+    listing_names temp_names hand_over schedule uri_list drives_file thinning_file)
 
 # Each target's longest input (bytes) and the seconds one input may take. The settings
 # files may be as large as a sound one of many backups, with 5 MB values, and must still read
 # in a moment: an input over the time is a failure (a slow path, such as quadratic reading).
 limits() {
     case $1 in
-    places_file | outcome_file | drives_file | ini_file | system_settings) echo "6000000 10" ;;
+    places_file | outcome_file | drives_file | thinning_file | ini_file | system_settings) echo "6000000 10" ;;
     backup_list | file_list | filter_history | string_list | char_code) echo "2000000 10" ;;
     backup_data) echo "2000000 10" ;;
     mount_info) echo "1000000 5" ;;

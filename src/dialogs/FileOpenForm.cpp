@@ -9,6 +9,8 @@
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/Restore.h"
+#include "engine/SelectionRules.h"
+#include "engine/Thinning.h"
 #include "gui/Clipboard.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
@@ -183,6 +185,12 @@ void TFileOpenForm::buildMenus()
     addAction(PopupMenu2, "PasteItem2", QStringLiteral("貼り付け(&P)"), &TFileOpenForm::PasteClick);
     addAction(PopupMenu2, "MoveMainFolderAll", QStringLiteral("バックアップを復元(&M)"),
               &TFileOpenForm::RestoreAllClick);
+    // On the files of a revision folder and on the folder itself: the folder is the version.
+    QAction* keep = addAction(PopupMenu2, "KeepRevisionItem", QStringLiteral("この版を保護する"),
+                              &TFileOpenForm::KeepRevisionClick);
+    keep->setCheckable(true);
+    m->addSeparator();
+    m->addAction(keep);
     del->setIcon(
         VelvIcon(SystemSettings.RecycleChk ? QStringLiteral("trash") : QStringLiteral("delete")));
 }
@@ -314,6 +322,40 @@ void TFileOpenForm::updateCommands()
     findChild<QAction*>(QStringLiteral("PasteItem2"))->setEnabled(paste);
     findChild<QAction*>(QStringLiteral("VersionsItem"))->setEnabled(selected);
     ui->VersionsB->setEnabled(selected);
+    QAction* keep = findChild<QAction*>(QStringLiteral("KeepRevisionItem"));
+    const QString revision = markableRevision();
+    keep->setEnabled(!revision.isEmpty());
+    const QSignalBlocker quiet(keep);
+    keep->setChecked(!revision.isEmpty() && IsRevisionKept(revision));
+}
+
+QString TFileOpenForm::markableRevision() const
+{
+    // A revision folder of this backup's revision tree, by its own name: a renamed one is
+    // kept by its name already.
+    const QString folder = currentFolder();
+    if (!ValidRecIndex(mRecIndex) || folder.isEmpty()) return {};
+    const QString root = DataRecList.at(mRecIndex).RevisionPath;
+    const QString name = folder.section(u'/', -2, -2);
+    if (root.isEmpty() || !folder.startsWith(root) || folder.size() <= root.size() ||
+        !IsRevisionFolderName(name) || IsKeptRevisionFolderName(name))
+        return {};
+    return folder;
+}
+
+bool TFileOpenForm::IsRevisionKept(const QString& folder) const
+{
+    return RevisionMarkedKept(DataRecList.at(mRecIndex).RevisionPath, folder);
+}
+
+void TFileOpenForm::KeepRevisionClick()
+{
+    const QString folder = markableRevision();
+    if (folder.isEmpty()) return;
+    const bool kept = findChild<QAction*>(QStringLiteral("KeepRevisionItem"))->isChecked();
+    if (MarkRevisionKept(DataRecList.at(mRecIndex).RevisionPath, folder, kept) != 0)
+        InfoBox(folder + u" の保護を変更できませんでした。");
+    updateCommands();
 }
 
 void TFileOpenForm::updatePreview()

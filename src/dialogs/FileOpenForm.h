@@ -96,6 +96,10 @@ private:
     void endEdit();
     void DeleteClick();
     void VersionsClick();
+    void KeepRevisionClick();
+    // The current folder when it is a revision folder of the backup the mark can be set on.
+    QString markableRevision() const;
+    bool IsRevisionKept(const QString& folder) const;
     void UpdateClick();
     void dropFiles(const QStringList& paths);
     // A file copied into the folder takes its row after the first selected one.

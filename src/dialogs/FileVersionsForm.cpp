@@ -1,6 +1,7 @@
 #include "dialogs/FileVersionsForm.h"
 
 #include "dialogs/RestoreQuestions.h"
+#include "engine/Thinning.h"
 #include "gui/Help.h"
 #include "gui/PlainText.h"
 #include "platform/MessageBox.h"
@@ -21,7 +22,14 @@ QString RevisionCaption(const QString& revision)
 
 QString VersionCaption(const TFileVersion& version)
 {
-    return version.mirror ? QStringLiteral("ﾐﾗｰ") : RevisionCaption(version.revision);
+    if (version.mirror) return QStringLiteral("ﾐﾗｰ");
+    return RevisionCaption(version.revision) + (version.kept ? u" [保護]" : u"");
+}
+
+// The revision folder holding a version's copy, with its trailing "/".
+QString RevisionFolderOf(const TFileVersion& version)
+{
+    return version.path.left(version.path.lastIndexOf(u'/') + 1);
 }
 
 } // namespace
@@ -50,6 +58,10 @@ TFileVersionsForm::TFileVersionsForm(const TDataRec& rec, const QString& file, Q
     } else {
         ui->VersionList->setCurrentItem(ui->VersionList->topLevelItem(0));
     }
+    connect(ui->VersionList, &QTreeWidget::currentItemChanged, this,
+            &TFileVersionsForm::ShowKeepState);
+    connect(ui->KeepB, &QPushButton::clicked, this, &TFileVersionsForm::KeepBClick);
+    ShowKeepState();
     connect(ui->RestoreB, &QPushButton::clicked, this, &TFileVersionsForm::RestoreBClick);
     connect(ui->RestoreElsewhereB, &QPushButton::clicked, this,
             &TFileVersionsForm::RestoreElsewhereBClick);
@@ -65,6 +77,38 @@ const TFileVersion* TFileVersionsForm::chosen() const
 {
     const int index = ui->VersionList->indexOfTopLevelItem(ui->VersionList->currentItem());
     return index < 0 || index >= mVersions.size() ? nullptr : &mVersions.at(index);
+}
+
+void TFileVersionsForm::ShowKeepState()
+{
+    const TFileVersion* version = chosen();
+    // A renamed revision folder is kept by its name: no mark can take that back.
+    QDate day;
+    int seq = 0;
+    const bool markable =
+        version && !version->mirror && RevisionNameDay(u"BackUp " + version->revision, day, seq);
+    ui->KeepB->setEnabled(markable);
+    ui->KeepB->setChecked(version && version->kept);
+}
+
+void TFileVersionsForm::KeepBClick()
+{
+    const int index = ui->VersionList->indexOfTopLevelItem(ui->VersionList->currentItem());
+    if (index < 0 || index >= mVersions.size()) return;
+    TFileVersion& version = mVersions[index];
+    const bool kept = ui->KeepB->isChecked();
+    const QString folder = RevisionFolderOf(version);
+    if (MarkRevisionKept(mRec.RevisionPath, folder, kept) != 0) {
+        InfoBox(folder + u" の保護を変更できませんでした。");
+        ShowKeepState();
+        return;
+    }
+    // Every version in the same revision folder shares its mark.
+    for (qsizetype k = 0; k < mVersions.size(); ++k) {
+        if (mVersions[k].mirror || RevisionFolderOf(mVersions[k]) != folder) continue;
+        mVersions[k].kept = kept;
+        ui->VersionList->topLevelItem(int(k))->setText(0, VersionCaption(mVersions[k]));
+    }
 }
 
 void TFileVersionsForm::RestoreBClick()

@@ -29,6 +29,8 @@ public:
 
 private:
     const TFileVersion* chosen() const;
+    void ShowKeepState();
+    void KeepBClick();
     void RestoreBClick();
     void RestoreElsewhereBClick();
     void finish(const RestoreOutcome& outcome);

@@ -27,7 +27,8 @@ QString NameOf(const QString& path)
 
 } // namespace
 
-TPreviewForm::TPreviewForm(const PlanReport& report, QWidget* parent) : QDialog(parent)
+TPreviewForm::TPreviewForm(const PlanReport& report, QWidget* parent, bool offerRun)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("ﾌﾟﾚﾋﾞｭｰ"));
@@ -55,11 +56,13 @@ TPreviewForm::TPreviewForm(const PlanReport& report, QWidget* parent) : QDialog(
         AddPlan(plan);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* run =
-        buttons->addButton(QStringLiteral("この内容で実行"), QDialogButtonBox::AcceptRole);
-    run->setObjectName(QStringLiteral("RunPlanButton"));
-    // A run that would stop at once has nothing to start from here.
-    run->setEnabled(problems.isEmpty() && !report.plans.isEmpty());
+    if (offerRun) {
+        QPushButton* run =
+            buttons->addButton(QStringLiteral("この内容で実行"), QDialogButtonBox::AcceptRole);
+        run->setObjectName(QStringLiteral("RunPlanButton"));
+        // A run that would stop at once has nothing to start from here.
+        run->setEnabled(problems.isEmpty() && !report.plans.isEmpty());
+    }
     QPushButton* close = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -18,7 +18,9 @@ class TPreviewForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TPreviewForm(const PlanReport& report, QWidget* parent = nullptr);
+    // `offerRun`: with "この内容で実行", which runs the plan's backups.
+    explicit TPreviewForm(const PlanReport& report, QWidget* parent = nullptr,
+                          bool offerRun = true);
 
 private:
     void AddPlan(const BackUpPlan& plan);

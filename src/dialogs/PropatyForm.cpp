@@ -1,10 +1,13 @@
 #include "dialogs/PropatyForm.h"
 
 #include "dialogs/DrivePanel.h"
+#include "dialogs/PreviewForm.h"
 #include "engine/DriveRuns.h"
 #include "engine/FileOps.h"
 #include "engine/FolderChoice.h"
 #include "engine/FolderQuestions.h"
+#include "engine/Maintenance.h"
+#include "engine/PlanJob.h"
 #include "gui/Help.h"
 #include "gui/ImageList.h"
 #include "gui/PathBox.h"
@@ -14,10 +17,13 @@
 #include "settings/BackUpOutcome.h"
 #include "settings/ExtPresets.h"
 #include "settings/FolderPlaces.h"
+#include "settings/SystemSettings.h"
 #include "ui_PropatyForm.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSpinBox>
 #include <QToolButton>
 #include <exception>
 #include <utility>
@@ -193,6 +199,8 @@ void TpropatyForm::buildBindings()
 void TpropatyForm::connectButtons()
 {
     connect(ui->OKB, &QPushButton::clicked, this, &TpropatyForm::OKBClick);
+    connect(ui->ThinPreviewB, &QPushButton::clicked, this, &TpropatyForm::ThinPreviewBClick);
+    connect(ui->PreviewB, &QPushButton::clicked, this, &TpropatyForm::PreviewBClick);
     connect(ui->CancelB, &QPushButton::clicked, this, &TpropatyForm::reject);
     connect(ui->BackB, &QPushButton::clicked, this, &TpropatyForm::BackBClick);
     connect(ui->NextB, &QPushButton::clicked, this, &TpropatyForm::NextBClick);
@@ -288,6 +296,7 @@ void TpropatyForm::load(int index)
     LoadTexts(mTexts, rec);
     ui->TagetDirBox->setText(rec.TagetDir);
     ui->DateBox->setText(QString::number(rec.AutodelDay > 0 ? rec.AutodelDay : 1));
+    loadThinning(rec.Thinning);
     ui->RevisionPathBox->setText(rec.RevisionPath);
     // Whichever page the record is loaded on, the box shows where the revisions go.
     syncOtherCopy();
@@ -338,7 +347,21 @@ bool TpropatyForm::commit()
 // a refused commit followed by Cancel leaves the backup exactly as it was loaded.
 bool TpropatyForm::commitRecord()
 {
-    TDataRec rec = DataRecList.at(mIndex);
+    TDataRec rec;
+    if (!recordFromForm(rec)) return false;
+    const QString oldName = DataRecList.at(mIndex).BackUpName;
+    confirmPlaces(DataRecList.at(mIndex), rec);
+    commitOverdue(oldName, rec.BackUpName);
+    mDrivePanel->Save(oldName, rec);
+    DataRecList.replace(mIndex, rec);
+    emit backUpNameCommitted(mIndex, rec.BackUpName);
+    return true;
+}
+
+// The backup as the form now shows it, once every check has passed; nothing is stored.
+bool TpropatyForm::recordFromForm(TDataRec& rec)
+{
+    rec = DataRecList.at(mIndex);
     if (!checkName(rec)) return false;
 
     rec.TagetDir = WithTrailingBackslash(ui->TagetDirBox->text());
@@ -348,6 +371,7 @@ bool TpropatyForm::commitRecord()
     if (!checkTarget(rec) || !checkRevisionPath(rec) || !checkMirror(DataRecList, mIndex, rec) ||
         !readDays(rec) || !checkRuleTexts())
         return false;
+    rec.Thinning = readThinning();
 
     SaveChecks(mChecks, rec);
     SaveRadios(mRadios, rec);
@@ -358,15 +382,23 @@ bool TpropatyForm::commitRecord()
         rec.OldCurDir = rec.TagetDir;
     }
     rec.filttext = sfilttext;
-    if (!readListLength(rec)) return false;
+    return readListLength(rec);
+}
 
-    const QString oldName = DataRecList.at(mIndex).BackUpName;
-    confirmPlaces(DataRecList.at(mIndex), rec);
-    commitOverdue(oldName, rec.BackUpName);
-    mDrivePanel->Save(oldName, rec);
-    DataRecList.replace(mIndex, rec);
-    emit backUpNameCommitted(mIndex, rec.BackUpName);
-    return true;
+// What a run of the backup as the form now shows it would do. The run itself waits for OK:
+// nothing of the form is kept before that.
+void TpropatyForm::PreviewBClick()
+{
+    TDataRec rec;
+    if (!recordFromForm(rec)) return;
+    QList<TDataRec> records = DataRecList.all();
+    records.replace(mIndex, rec);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PlanReport report =
+        RunPlanJob(TbackUpState::stBackUP, false, MakeJobConfig(records, SystemSettings, mIndex));
+    QApplication::restoreOverrideCursor();
+    TPreviewForm preview(report, this, false);
+    preview.exec();
 }
 
 // What is known of the backup's runs follows it to a new name. The days are stored only
@@ -537,6 +569,64 @@ bool TpropatyForm::readDays(TDataRec& rec)
     if (!ok || days < 0) return fail(kInvalidValue, RevisionPage, ui->DateBox);
     rec.AutodelDay = days;
     return true;
+}
+
+namespace {
+
+struct ThinBox
+{
+    QSpinBox* box;
+    int TThinRule::*field;
+};
+
+} // namespace
+
+// ---- thinning ---------------------------------------------------------------------------
+
+void TpropatyForm::loadThinning(const TThinRule& rule)
+{
+    ui->ThinChk->setChecked(rule.Enabled);
+    const ThinBox boxes[] = {
+        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays},
+        {ui->ThinDaysBox, &TThinRule::Days},
+        {ui->ThinWeeksBox, &TThinRule::Weeks},
+        {ui->ThinMonthsBox, &TThinRule::Months},
+        {ui->ThinYearsBox, &TThinRule::Years},
+        {ui->ThinDeletedBox, &TThinRule::DeletedDays},
+        {ui->FloorPercentBox, &TThinRule::FloorPercent},
+        {ui->FloorMiBBox, &TThinRule::FloorMiB},
+    };
+    for (const ThinBox& b : boxes)
+        b.box->setValue(rule.*b.field);
+}
+
+TThinRule TpropatyForm::readThinning() const
+{
+    TThinRule rule;
+    rule.Enabled = ui->ThinChk->isChecked();
+    const ThinBox boxes[] = {
+        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays},
+        {ui->ThinDaysBox, &TThinRule::Days},
+        {ui->ThinWeeksBox, &TThinRule::Weeks},
+        {ui->ThinMonthsBox, &TThinRule::Months},
+        {ui->ThinYearsBox, &TThinRule::Years},
+        {ui->ThinDeletedBox, &TThinRule::DeletedDays},
+        {ui->FloorPercentBox, &TThinRule::FloorPercent},
+        {ui->FloorMiBBox, &TThinRule::FloorMiB},
+    };
+    for (const ThinBox& b : boxes)
+        rule.*b.field = b.box->value();
+    return rule;
+}
+
+void TpropatyForm::ThinPreviewBClick()
+{
+    TThinRule rule = readThinning();
+    rule.Enabled = true;
+    QString folder = WithTrailingBackslash(ui->RevisionPathBox->text());
+    if (folder.isEmpty()) folder = WithTrailingBackslash(ui->TagetDirBox->text());
+    const TThinPlan plan = PlanThinning(folder, rule);
+    InfoBoxListed(ThinPlanSummary(plan, folder), ThinPlanText(plan));
 }
 
 bool TpropatyForm::readListLength(TDataRec& rec)

@@ -135,6 +135,7 @@ private:
     void commitColourBox(int k);
 
     bool commitRecord();
+    bool recordFromForm(TDataRec& rec);
     bool checkName(TDataRec& rec);
     void confirmPlaces(const TDataRec& before, const TDataRec& after);
     void commitOverdue(const QString& oldName, const QString& newName);
@@ -146,6 +147,10 @@ private:
     bool confirmOutsideTarget(const QString& what, const QString& folder, const QString& target,
                               Page page, QLineEdit* box);
     bool readDays(TDataRec& rec);
+    void loadThinning(const TThinRule& rule);
+    TThinRule readThinning() const;
+    void ThinPreviewBClick();
+    void PreviewBClick();
     bool checkRuleTexts();
     bool readListLength(TDataRec& rec);
     bool fail(const QString& message, Page page, QWidget* control);

@@ -116,9 +116,18 @@ void TpropatyForm::buildRules()
 
     const auto revision = Ticked(u.RevCopyChk);
     mRules << ControlRule{Effect::Enable, {u.OtherCopychk, u.AutodelChk}, revision}
+           << ControlRule{Effect::Enable, {u.ThinChk}, Both(revision, Ticked(u.AutodelChk))}
            << ControlRule{Effect::Enable,
                           {u.DateLabel, u.DateBox, u.DateUnitLabel},
-                          Both(revision, Ticked(u.AutodelChk))}
+                          Both(Both(revision, Ticked(u.AutodelChk)),
+                               [thin = u.ThinChk] { return !thin->isChecked(); })}
+           << ControlRule{Effect::Enable,
+                          {u.ThinKeepAllBox, u.ThinDaysBox, u.ThinWeeksBox, u.ThinMonthsBox,
+                           u.ThinYearsBox, u.ThinDeletedBox, u.FloorPercentBox, u.FloorMiBBox,
+                           u.ThinKeepAllBoxLabel, u.ThinDaysBoxLabel, u.ThinWeeksBoxLabel,
+                           u.ThinMonthsBoxLabel, u.ThinYearsBoxLabel, u.ThinDeletedBoxLabel,
+                           u.FloorLabel},
+                          Both(Both(revision, Ticked(u.AutodelChk)), Ticked(u.ThinChk))}
            << ControlRule{Effect::Enable,
                           {u.RevisionPathLabel, u.RevisionPathBox, u.RevisionB},
                           Both(revision, Ticked(u.OtherCopychk))};

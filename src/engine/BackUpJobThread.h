@@ -17,6 +17,7 @@
 #include "settings/DataRec.h"
 #include "settings/FolderPlaces.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -57,6 +58,9 @@ struct TJobConfig
     // The backup list as it stood when the job was made; indexes into it are those of the
     // host's calls.
     QList<TDataRec> Records;
+    // The day the revision copies are dated and thinned by; none: the clock's. A trial runs
+    // a year of days in seconds with it.
+    QDate Today;
 };
 
 // The job settings of backup `currentRecIndex` (outside All mode) from the system settings,
@@ -143,6 +147,7 @@ public:
     // A planning job (TJobConfig::PlanOnly): its copies, deletions and renames only go into
     // the plan of the backup being planned.
     bool Planning() const { return mConfig.PlanOnly; }
+    QDate RunDay() const { return mConfig.Today.isValid() ? mConfig.Today : QDate::currentDate(); }
     void BeginPlan(int index, const QString& name)
     {
         BackUpPlan plan;
@@ -216,6 +221,7 @@ public:
     {
         DiskErr1 = DiskErr2 = 0;
         BackUpIncompleteF = false;
+        mFloorExhausted = false;
         mDeletionsStopped = false;
     }
     Answer DialogResult = Answer::No;
@@ -322,6 +328,9 @@ public:
     // through descriptors opened without following links: a folder swapped for a link
     // meanwhile goes as a link, and nothing it points at is touched.
     bool DeleteFolderLogged(const DestFolder& parent, const QString& name, const QString& f);
+    // The same with `tag` in place of "[削除]", to the trash only with `recycle`.
+    bool DeleteFolderLogged(const DestFolder& parent, const QString& name, const QString& f,
+                            const QString& tag, bool recycle);
     bool DeleteFolderTree(const DestFolder& parent, const QString& name, const QString& f);
 
 protected:
@@ -367,6 +376,10 @@ private:
     // The outcome of opening or making destination folder `d`, said as the user sees it.
     bool FolderEnsured(int err, bool created, const QString& d);
     void CleanFolder(const TDeleteFolderParam& p, const DestFolder& folder);
+    // Before a revision copy of backup `i`: a drive below the backup's free-space floor loses
+    // its oldest revision folders that the floor's rule lets go (ThinAtFloor.cpp).
+    void KeepFreeSpaceFloor(int i);
+    bool mFloorExhausted = false; // said once per backup that nothing more may go
 
     std::mutex mRunMutex;
     JobHost& mHost;

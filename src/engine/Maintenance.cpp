@@ -2,6 +2,7 @@
 
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
+#include "engine/Thinning.h"
 #include "platform/FileSystem.h"
 
 #include <QDateTime>
@@ -18,24 +19,24 @@ constexpr qint64 kMsecsPerDay = 24LL * 60 * 60 * 1000;
 // The folder `name` of `parent` (none: the folder the user chose at `path`) as opened
 // without following a link, and listed; an unreadable one is counted.
 QList<FolderEntry> ListBelow(const DestFolder* parent, const QString& name, const QString& path,
-                             DestFolder& folder, TCleanUpPlan& plan)
+                             DestFolder& folder, int& unreadable)
 {
     QList<FolderEntry> entries;
     const int err = parent ? OpenSubFolder(*parent, name, folder, false)
                            : OpenFolderBelow(path, {}, folder, false);
-    if (err != 0 || ListFolder(folder, entries) != ListStatus::Ok) ++plan.unreadable;
+    if (err != 0 || ListFolder(folder, entries) != ListStatus::Ok) ++unreadable;
     return entries;
 }
 
 // Sizes of every file below the folder `name` of `parent`; links are counted as nothing
 // and never entered.
-qint64 TreeSize(const DestFolder& parent, const QString& name, TCleanUpPlan& plan)
+qint64 TreeSize(const DestFolder& parent, const QString& name, int& unreadable)
 {
     DestFolder folder;
     qint64 bytes = 0;
-    for (const FolderEntry& e : ListBelow(&parent, name, {}, folder, plan)) {
+    for (const FolderEntry& e : ListBelow(&parent, name, {}, folder, unreadable)) {
         if (e.isDir)
-            bytes += TreeSize(folder, e.name, plan);
+            bytes += TreeSize(folder, e.name, unreadable);
         else if (e.isFile)
             bytes += e.size;
     }
@@ -46,7 +47,8 @@ qint64 TreeSize(const DestFolder& parent, const QString& name, TCleanUpPlan& pla
 void PlanFolder(const DestFolder* parent, const QString& P, int days, TCleanUpPlan& plan)
 {
     DestFolder folder;
-    const QList<FolderEntry> entries = ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan);
+    const QList<FolderEntry> entries =
+        ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan.unreadable);
     qint64 newest = std::numeric_limits<qint64>::min();
     QString newestName;
     QList<std::pair<QString, qint64>> revisions;
@@ -65,16 +67,85 @@ void PlanFolder(const DestFolder* parent, const QString& P, int days, TCleanUpPl
         revisions.append({e.name, t});
     }
     for (const auto& [name, t] : std::as_const(revisions)) {
-        if (!RevisionFolderExpired(t, name, newest, newestName, days)) continue;
+        if (!RevisionFolderExpired(t, name, newest, newestName, days) || IsMarkedKept(folder, name))
+            continue;
         const QString path = P + name + u'/';
-        const qint64 bytes = TreeSize(folder, name, plan);
+        const qint64 bytes = TreeSize(folder, name, plan.unreadable);
         ++plan.folders;
         plan.bytes += bytes;
         plan.list.append({path, t, bytes});
     }
 }
 
+// The thinning's walk: revision folders judged by the rule, other folders entered.
+void PlanThinFolder(const DestFolder* parent, const QString& P, const TThinRule& rule,
+                    TThinPlan& plan, int depth)
+{
+    if (depth > 256) return;
+    DestFolder folder;
+    const QList<FolderEntry> entries =
+        ListBelow(parent, P.section(u'/', -2, -2), P, folder, plan.unreadable);
+    QStringList revisions;
+    for (const FolderEntry& e : std::as_const(entries)) {
+        if (!e.isDir || e.isLink) continue;
+        if (!IsRevisionFolderName(e.name) || IsKeptRevisionFolderName(e.name))
+            PlanThinFolder(&folder, P + e.name + u'/', rule, plan, depth + 1);
+        else
+            revisions << e.name;
+    }
+    const QList<TRevisionInfo> infos = ReadRevisions(folder, revisions);
+    const QList<TThinVerdict> verdicts = ThinRevisions(infos, rule);
+    for (qsizetype k = 0; k < infos.size(); ++k) {
+        TThinPlanFolder f{P + infos[k].name + u'/', infos[k].day, 0, verdicts[k].keep,
+                          verdicts[k].rule};
+        if (f.keep) {
+            ++plan.staying;
+        } else {
+            f.bytes = TreeSize(folder, infos[k].name, plan.unreadable);
+            ++plan.going;
+            plan.bytes += f.bytes;
+        }
+        plan.list.append(f);
+    }
+}
+
 } // namespace
+
+TThinPlan PlanThinning(const QString& folder, const TThinRule& rule)
+{
+    TThinPlan plan;
+    if (!folder.isEmpty()) PlanThinFolder(nullptr, folder, rule, plan, 0);
+    std::stable_sort(
+        plan.list.begin(), plan.list.end(),
+        [](const TThinPlanFolder& a, const TThinPlanFolder& b) { return a.path < b.path; });
+    return plan;
+}
+
+QString ThinPlanText(const TThinPlan& plan)
+{
+    QStringList lines;
+    for (const TThinPlanFolder& f : plan.list) {
+        const QString day = f.day.isValid() ? f.day.toString(QStringLiteral("yyyy/MM/dd"))
+                                            : QStringLiteral("          ");
+        lines << (f.keep ? u"残す  " : u"削除  ") + day + u"  " +
+                     (f.keep ? f.rule : SizeText(f.bytes)).leftJustified(20) + u"  " + f.path;
+    }
+    lines << QStringLiteral("削除: ") + QString::number(plan.going) + u"個のﾌｫﾙﾀﾞ  " +
+                 SizeText(plan.bytes) + u"  残す: " + QString::number(plan.staying) + u"個";
+    if (plan.unreadable > 0)
+        lines << QString::number(plan.unreadable) + u"個のﾌｫﾙﾀﾞは読めないため数えていません。";
+    return lines.join(u'\n');
+}
+
+QString ThinPlanSummary(const TThinPlan& plan, const QString& folder)
+{
+    if (plan.going == 0)
+        return folder + u" で間引かれるﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞはありません (" + QString::number(plan.staying) +
+               u"個を残します)。";
+    return folder + u" から " + QString::number(plan.going) + u"個のﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞ (" +
+           SizeText(plan.bytes) + u") が間引かれ、" + QString::number(plan.staying) +
+           u"個が残ります。";
+}
 
 qint64 RoundedMsecs(qint64 nsecs)
 {

@@ -5,6 +5,7 @@
 
 #include "settings/DataRec.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -49,6 +50,33 @@ struct TCleanUpPlan
     QList<TCleanUpFolder> list;
 };
 TCleanUpPlan PlanCleanUp(const TDeleteFolderParam& p, const QList<TDataRec>& records);
+
+// One revision folder as a thinning would judge it.
+struct TThinPlanFolder
+{
+    QString path; // with a trailing "/"
+    QDate day;
+    qint64 bytes = 0; // counted only for those that go
+    bool keep = false;
+    QString rule; // why it stays ("週: 2026-W49"); empty when it goes
+};
+
+// What thinning the revision tree `folder` by `rule` would do now, folder by folder in the
+// order of their paths.
+struct TThinPlan
+{
+    int going = 0;
+    int staying = 0;
+    qint64 bytes = 0; // freed by the folders that go
+    int unreadable = 0;
+    QList<TThinPlanFolder> list;
+};
+TThinPlan PlanThinning(const QString& folder, const TThinRule& rule);
+// The plan as lines: each folder with its date, what it frees or the rule that keeps it,
+// and the totals.
+QString ThinPlanText(const TThinPlan& plan);
+// One line for the box above that list: how many go from `folder`, and the room they free.
+QString ThinPlanSummary(const TThinPlan& plan, const QString& folder);
 
 // True when `folder` lies inside (or is) the revision folder of a backup of `records`.
 bool IsBackUpRevisionTree(const QString& folder, const QList<TDataRec>& records);

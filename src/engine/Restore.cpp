@@ -3,6 +3,7 @@
 #include "engine/FileActions.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
+#include "engine/Thinning.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
@@ -318,7 +319,8 @@ QList<TFileVersion> ListFileVersions(const QString& file, const TDataRec& rec)
             StatIn(revision, name, copy) != 0 || !copy.isFile)
             continue;
         versions.append({holder + r.name + u'/' + name, r.name.mid(kRevisionMark.size()),
-                         copy.mtime(), copy.size});
+                         copy.mtime(), copy.size, false,
+                         IsKeptRevisionFolderName(r.name) || IsMarkedKept(folder, r.name)});
     }
     std::sort(versions.begin(), versions.end(), NewerRevision);
     if (!home.isEmpty() && !rec.MirrorPath.isEmpty() && !SamePath(rec.MirrorPath, rec.TagetDir)) {
@@ -327,7 +329,7 @@ QList<TFileVersion> ListFileVersions(const QString& file, const TDataRec& rec)
         FolderEntry copy;
         if (OpenFolderOf(WithTrailingBackslash(rec.MirrorPath), mirrored, mirror, false) &&
             StatIn(mirror, name, copy) == 0 && copy.isFile)
-            versions.prepend({mirrored, {}, copy.mtime(), copy.size, true});
+            versions.prepend({mirrored, {}, copy.mtime(), copy.size, true, false});
     }
     return versions;
 }

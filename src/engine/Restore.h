@@ -86,6 +86,7 @@ struct TFileVersion
     QDateTime time;   // the copy's modification time
     qint64 size = 0;
     bool mirror = false; // the mirror destination's copy, which has no revision
+    bool kept = false;   // its revision folder is marked "この版を保護する"
 };
 
 // Every saved copy of `file`, which lies in the target tree, in a revision folder or in

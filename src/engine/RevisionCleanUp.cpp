@@ -6,6 +6,7 @@
 #include "engine/FileOps.h"
 #include "engine/Maintenance.h"
 #include "engine/SelectionRules.h"
+#include "engine/Thinning.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
@@ -85,14 +86,31 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p, const DestFolder
     // revision folder, and would take the record of the files for a folder without any.
     if (StopRequested()) return;
 
+    // Which of them go: by the backup's thinning, or by the keeping period; a folder the
+    // user marked kept never goes.
+    QList<bool> goes(L.size(), false);
+    if (p.dThin.Enabled) {
+        QStringList names;
+        for (const RevisionFolder& f : std::as_const(L))
+            names << f.name;
+        const QList<TThinVerdict> verdicts = ThinRevisions(ReadRevisions(folder, names), p.dThin);
+        for (qsizetype k = 0; k < L.size(); ++k)
+            goes[k] = !verdicts[k].keep;
+    } else {
+        for (qsizetype k = 0; k < L.size(); ++k)
+            goes[k] =
+                RevisionFolderExpired(L[k].msecs, L[k].name, newest, newestName, p.dDelTime) &&
+                !IsMarkedKept(folder, L[k].name);
+    }
+    const QString tag = p.dThin.Enabled ? QStringLiteral("[間引き]") : QStringLiteral("[削除]");
+
     qsizetype remaining = L.size();
-    for (auto it = L.crbegin(); it != L.crend(); ++it) {
-        const QString path = P + it->name + u'/';
-        if (RevisionFolderExpired(it->msecs, it->name, newest, newestName, p.dDelTime) &&
-            DeleteFolderLogged(folder, it->name, path)) {
+    for (qsizetype k = L.size() - 1; k >= 0; --k) {
+        const QString path = P + L[k].name + u'/';
+        if (goes[k] && DeleteFolderLogged(folder, L[k].name, path, tag, RecycleF)) {
             --remaining;
             // The job log keeps every revision folder that went, whatever the view shows.
-            if (!Planning()) mJobLogList.append(u"   [削除] " + path);
+            if (!Planning()) mJobLogList.append(u"   " + tag + u' ' + path);
         }
         if (StopRequested()) return;
     }
@@ -110,13 +128,22 @@ void TBackUpJobThread::CleanFolder(const TDeleteFolderParam& p, const DestFolder
 bool TBackUpJobThread::DeleteFolderLogged(const DestFolder& parent, const QString& name,
                                           const QString& f)
 {
+    return DeleteFolderLogged(parent, name, f, QStringLiteral("[削除]"), RecycleF);
+}
+
+bool TBackUpJobThread::DeleteFolderLogged(const DestFolder& parent, const QString& name,
+                                          const QString& f, const QString& tag, bool recycle)
+{
     if (Planning()) {
-        Planned({PlanAction::Delete, f, QStringLiteral("保存期間を過ぎたﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞ"), 0, true});
+        Planned({PlanAction::Delete, f,
+                 tag == u"[削除]" ? QStringLiteral("保存期間を過ぎたﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞ")
+                                  : QStringLiteral("間引かれるﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞ"),
+                 0, true});
         return true;
     }
-    PostStatusLine(u"   [削除] " + f, Vis::File, false);
+    PostStatusLine(u"   " + tag + u' ' + f, Vis::File, false);
     const bool ok =
-        RecycleF ? MoveToTrashFrom(parent, name, f) == 0 : DeleteFolderTree(parent, name, f);
+        recycle ? MoveToTrashFrom(parent, name, f) == 0 : DeleteFolderTree(parent, name, f);
     if (ok) {
         mCounters.DeletedFolderCount.fetch_add(1, std::memory_order_relaxed);
         AppendStatusLine(QStringLiteral(" <OK>"), Vis::File);

@@ -7,6 +7,7 @@
 #include "engine/CaseTwins.h"
 #include "engine/FileOps.h"
 #include "engine/SelectionRules.h"
+#include "engine/Thinning.h"
 #include "platform/FileSystem.h"
 
 #include <QDate>
@@ -24,18 +25,17 @@ qint64 RoundedMsecs(qint64 nsecs)
     return nsecs >= 0 ? (nsecs + 500000) / 1000000 : -((-nsecs + 500000) / 1000000);
 }
 
-// Written into a revision folder as it is made and removed once every file is in: a folder
-// that still holds it was cut off (a kill, a full disk, a failed file), and the next copy of
-// the same day fills it instead of making another. Only a folder made by this program holds
-// it, and the walks never look inside revision folders.
-constexpr char16_t kIncompleteMarker[] = u".velv-incomplete";
+// kIncompleteMarker is written into a revision folder as it is made and removed once every
+// file is in: a folder that still holds it was cut off (a kill, a full disk, a failed file),
+// and the next copy of the same day fills it instead of making another. Only a folder made by
+// this program holds it, and the walks never look inside revision folders.
 
 // The revision folder of today in `parent`: "BackUp 2024_03_05", then "_1", "_2" … while the
 // name is taken, unless a taken one is incomplete: it is completed. A name that cannot be
 // looked at (a name too long, a disk error) ends the search: making the folder then fails.
-QString RevisionFolderName(const DestFolder& parent, bool& incomplete)
+QString RevisionFolderName(const DestFolder& parent, const QDate& day, bool& incomplete)
 {
-    const QString first = u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
+    const QString first = u"BackUp " + day.toString(u"yyyy_MM_dd");
     QString name = first;
     FolderEntry e;
     for (int n = 1; StatIn(parent, name, e) == 0; ++n) {
@@ -83,7 +83,10 @@ void TidyCutOffRevisions(const DestFolder& parent, const QString& current, qint6
         FolderEntry found;
         if (OpenSubFolder(parent, e.name, folder, false) != 0 || StatIn(folder, marker, found) != 0)
             continue;
-        if (!RemoveLeftoverTemps(folder, nowNs)) RemoveFileIn(folder, marker);
+        if (RemoveLeftoverTemps(folder, nowNs)) continue;
+        // Cut off, it may lack files the folder before it holds: the thinning keeps that one.
+        CreateFileIn(folder, QString::fromUtf16(kErrorsMarker), {});
+        RemoveFileIn(folder, marker);
     }
 }
 
@@ -309,8 +312,8 @@ void TBackUpJobThread::PlanRevision(const TDataRec& r, const QString& P, const D
     const DestFolder* root = HeldRoot(r.RevisionPath);
     bool incomplete = false;
     const QString name = root && OpenFolderBelow(*root, rel, parent, false) == 0
-                             ? RevisionFolderName(parent, incomplete)
-                             : u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd");
+                             ? RevisionFolderName(parent, RunDay(), incomplete)
+                             : u"BackUp " + RunDay().toString(u"yyyy_MM_dd");
     const QString D = r.RevisionPath + rel + name + u'/';
     for (const QString& n : files) {
         FolderEntry e;
@@ -331,8 +334,8 @@ bool TBackUpJobThread::OpenRevisionFolder(int i, const QString& P, DestFolder& o
     const DestFolder* root = HeldRoot(r.RevisionPath);
     if (!root) return false;
     const bool parentOpen = OpenFolderBelow(*root, RelativePath(P, r.TagetDir), parent, true) == 0;
-    D = base + (parentOpen ? RevisionFolderName(parent, incomplete)
-                           : u"BackUp " + QDate::currentDate().toString(u"yyyy_MM_dd"));
+    D = base + (parentOpen ? RevisionFolderName(parent, RunDay(), incomplete)
+                           : u"BackUp " + RunDay().toString(u"yyyy_MM_dd"));
     const QString name = D.mid(base.size());
     // Made relative to its parent, the folder could take a path too long for anything that
     // opens it by path later (a restore, the clean-up).
@@ -367,6 +370,7 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
         PlanRevision(r, P, source, files);
         return 0;
     }
+    if (r.AutodelF && r.Thinning.Enabled) KeepFreeSpaceFloor(i);
     DestFolder D;
     QString path;
     if (!OpenRevisionFolder(i, P, D, path)) return mMovedFolders.contains(r.RevisionPath) ? 2 : 1;
@@ -407,7 +411,13 @@ std::uint8_t TBackUpJobThread::CopyRevisionFiles(int i, const QString& P, const 
     // What a stop, a kill or a failure cut off is completed by the next copy of the day: a
     // stop may come before the first file is in, and an empty folder beside a "_1" would only
     // mislead whoever looks for a revision.
-    if (s == 0 && !StopRequested()) RemoveFileIn(D, QString::fromUtf16(kIncompleteMarker));
+    if (s == 0 && !StopRequested()) {
+        RemoveFileIn(D, QString::fromUtf16(kIncompleteMarker));
+        // Filled again whole: what an earlier copy of the day missed is in now.
+        RemoveFileIn(D, QString::fromUtf16(kErrorsMarker));
+    } else if (s != 0) {
+        CreateFileIn(D, QString::fromUtf16(kErrorsMarker), {});
+    }
     return s;
 }
 

@@ -12,6 +12,30 @@
 
 namespace velv {
 
+namespace {
+
+// A run whose copies failed thins nothing: its revision folder may lack what the older ones
+// hold, and a run failing day after day must not thin away every good copy.
+void ThinAfterWalk(TBackUpJobThread& job, const TDataRec& r, int errorsBefore)
+{
+    if (job.DiskErr1 != 0 ||
+        job.counters().ErrorCount.load(std::memory_order_relaxed) != errorsBefore) {
+        job.PostStatusLine(u"   " + r.RevisionPath +
+                               u" はｺﾋﾟｰにｴﾗｰがあったため間引きませんでした。",
+                           Vis::Warning, true);
+        return;
+    }
+    job.PostStatusLine(r.RevisionPath + u" のﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを間引いています...", Vis::Status, false);
+    TDeleteFolderParam p;
+    p.dTagetDir = p.dCurrentpath = r.RevisionPath;
+    p.dDelTime = r.AutodelDay;
+    p.dRenamerejF = true;
+    p.dThin = r.Thinning;
+    job.CleanRevisionFolders(p);
+}
+
+} // namespace
+
 // The job's body is its run sequence.
 void TBackUpJobThread::Execute()
 {
@@ -204,7 +228,9 @@ void TRunSequence::RunWalks(int i, const TDataRec& r, bool rev, bool mir, bool k
     const bool keep = mJob.Planning() && keepLines;
     const int errorsBefore = mJob.counters().ErrorCount.load();
     mJob.KeepWalkLines(keep);
-    if (rev && r.AutodelF && !mJob.StopRequested()) {
+    // A thinning backup thins after its walk, when the day's copies are in and known good.
+    const bool thin = rev && r.AutodelF && r.Thinning.Enabled;
+    if (rev && r.AutodelF && !thin && !mJob.StopRequested()) {
         mJob.PostStatusLine(r.RevisionPath + u" の古いﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞを削除しています...", Vis::Status,
                             false);
         TDeleteFolderParam p;
@@ -214,6 +240,7 @@ void TRunSequence::RunWalks(int i, const TDataRec& r, bool rev, bool mir, bool k
         mJob.CleanRevisionFolders(p);
     }
     RunMirrorAndWalk(i, r, rev, mir);
+    if (thin && !mJob.StopRequested()) ThinAfterWalk(mJob, r, errorsBefore);
     mJob.KeepWalkLines(false);
     BackUpPlan* plan = keep ? mJob.CurrentPlan() : nullptr;
     if (plan)

@@ -36,6 +36,7 @@ TMenteForm::TMenteForm(int index, bool allBackUps, QWidget* parent)
     connect(ui->FolderB, &QPushButton::clicked, this, &TMenteForm::FolderBClick);
     connect(ui->HelpB, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpContext); });
     connect(ui->AllDelchk, &QCheckBox::toggled, this, &TMenteForm::allDelChanged);
+    connect(ui->ThinPreviewB, &QPushButton::clicked, this, &TMenteForm::ThinPreviewBClick);
 
     // The folder and the all-backups choice are proposed anew at each opening.
     ui->AllDelchk->setChecked(AlldelF);
@@ -56,6 +57,28 @@ TDeleteFolderParam TMenteForm::DeleteFolderParam() const
     p.dRenamerejF = ui->AutodelActivechk->isChecked();
     p.dAlldelF = AlldelF;
     return p;
+}
+
+// What the thinning of the backups that thin would take now: the current one, or with
+// "すべての設定を対象" every one, each by its own rule.
+void TMenteForm::ThinPreviewBClick()
+{
+    QStringList summaries, lists;
+    const QList<TDataRec> records = DataRecList.all();
+    for (int i = 0; i < records.size(); ++i) {
+        const TDataRec& r = records[i];
+        if ((!ui->AllDelchk->isChecked() && i != recindex) || !r.Thinning.Enabled ||
+            r.RevisionPath.isEmpty())
+            continue;
+        const TThinPlan plan = PlanThinning(r.RevisionPath, r.Thinning);
+        summaries << ThinPlanSummary(plan, r.RevisionPath);
+        lists << u"[" + r.BackUpName + u"]" << ThinPlanText(plan);
+    }
+    if (summaries.isEmpty()) {
+        InfoBox(QStringLiteral("間引きを設定したﾊﾞｯｸｱｯﾌﾟがありません。"));
+        return;
+    }
+    InfoBoxListed(summaries.join(u'\r'), lists.join(u'\n'));
 }
 
 void TMenteForm::allDelChanged()

@@ -44,6 +44,7 @@ protected:
 
 private:
     void GodeleteBClick();
+    void ThinPreviewBClick();
     void OKBClick();
     void FolderBClick();
     void allDelChanged();

@@ -12,6 +12,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -265,6 +266,16 @@ int OpenSubFolder(const DestFolder& parent, const QString& name, DestFolder& out
     if (err) return err;
     out.reset(fd);
     return 0;
+}
+
+bool RoomOf(const DestFolder& folder, qint64& freeBytes, qint64& totalBytes)
+{
+    struct statvfs room;
+    // A share that keeps its figures to itself says it has no blocks at all.
+    if (::fstatvfs(folder.fd(), &room) != 0 || room.f_blocks == 0) return false;
+    freeBytes = qint64(room.f_bavail) * qint64(room.f_frsize);
+    totalBytes = qint64(room.f_blocks) * qint64(room.f_frsize);
+    return true;
 }
 
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes)

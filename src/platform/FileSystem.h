@@ -229,6 +229,9 @@ void HintWillRead(const DestFolder& folder, const QString& name);
 int WriteFileReplacingIn(const DestFolder& folder, const QString& name, const QByteArray& bytes);
 // Writes `bytes` as the new file `name`; EEXIST when something stands there.
 int CreateFileIn(const DestFolder& folder, const QString& name, const QByteArray& bytes);
+// The free bytes (for an unprivileged user) and the size of the drive holding `folder`; false
+// where it cannot say.
+bool RoomOf(const DestFolder& folder, qint64& freeBytes, qint64& totalBytes);
 // An empty file under a new temporary name (IsCopyTempName) carrying `tag`; `name`
 // receives that name.
 int CreateTempIn(const DestFolder& folder, const QString& tag, QString& name);

@@ -99,6 +99,11 @@ Answer AskYesNoSafe(const QString& text, bool beep)
     return Ask({text, Buttons::YesNo, true});
 }
 
+void InfoBoxListed(const QString& text, const QString& details)
+{
+    Ask({.text = text, .buttons = Buttons::Ok, .details = details});
+}
+
 Answer AskYesNoListed(const QString& text, const QString& details)
 {
     MessageBeep(BeepKind::Question);

@@ -45,6 +45,8 @@ bool BoxesUnattended();
 void MessageBeep(BeepKind kind);
 
 void InfoBox(const QString& text);
+// An information box with the list of what it tells about ("\n" between lines).
+void InfoBoxListed(const QString& text, const QString& details);
 // An information box about something that failed (a schedule not set, a file not saved).
 void FailureBox(const QString& text);
 // The question beep sounds first unless `beep` is false.

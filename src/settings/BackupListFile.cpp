@@ -11,6 +11,7 @@
 #include "settings/FileListFile.h"
 #include "settings/FlagBits.h"
 #include "settings/SystemSettings.h"
+#include "settings/ThinRule.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -385,6 +386,34 @@ QStringList BackupListLines()
     return lines;
 }
 
+namespace {
+
+QStringList BackUpNames()
+{
+    QStringList names;
+    for (int i = 0; i < DataRecList.count(); ++i)
+        names << DataRecList.read(i, [](const TDataRec& r) { return r.BackUpName; });
+    return names;
+}
+
+void LoadThinRules()
+{
+    const QList<TThinRule> rules = ReadThinRules(BackUpNames());
+    for (int i = 0; i < DataRecList.count() && i < rules.size(); ++i)
+        DataRecList.update(i, [&](TDataRec& r) { r.Thinning = rules[i]; });
+}
+
+void SaveThinRules()
+{
+    QMutexLocker lock(&DataRecList.mutex());
+    QList<TThinRule> rules;
+    for (int i = 0; i < DataRecList.count(); ++i)
+        rules << DataRecList.read(i, [](const TDataRec& r) { return r.Thinning; });
+    WriteThinRules(BackUpNames(), rules);
+}
+
+} // namespace
+
 bool LoadBackupList()
 {
     DataVersion.clear();
@@ -393,7 +422,10 @@ bool LoadBackupList()
         InfoBox(u"設定ﾃﾞｰﾀの読み込み中にエラーが発生しました。_" + StepCode(step));
         DataRecList.clear();
     }
-    if (DataRecList.count() > 0) return true;
+    if (DataRecList.count() > 0) {
+        LoadThinRules();
+        return true;
+    }
     RecoverBackupList();
     return false;
 }
@@ -403,6 +435,7 @@ bool SaveBackupList()
     if (EndWithoutSavingF) return false;
     const bool written = WriteWithBackup(BackupListLines());
     if (!written) InfoBox(QStringLiteral("Error:MA003"));
+    if (written) SaveThinRules();
     SaveFileLists();
     return written;
 }

@@ -2,6 +2,8 @@
 // The backup record, the program-wide list of records, and the parameter records that
 // carry one job's arguments to the worker.
 
+#include "settings/ThinRule.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
@@ -92,6 +94,9 @@ struct TDataRec
     QString SycCopy1Name, SycCopy2Name;
 
     Tfilttext filttext;
+
+    // Thinning in place of the keeping period (Velv_thinning.ini, not the backup list).
+    TThinRule Thinning;
 
     // A value copy shares the same list object; DataRecList hands out and takes in records
     // with a list object of their own (see TDataRecList).
@@ -198,6 +203,8 @@ struct TDeleteFolderParam
     int dDelTime = 0;
     bool dRenamerejF = false;
     bool dAlldelF = false;
+    // Thinning in place of the period: the automatic clean-up of a backup that thins.
+    TThinRule dThin;
 };
 
 enum class TbackUpState {

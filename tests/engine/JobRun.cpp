@@ -36,6 +36,7 @@ JobOutcome RunJob(const JobSetup& setup)
     config.YesToAllF = setup.yesToAll;
     config.CurrentRecIndex = setup.current;
     config.ListingSettleMs = setup.listingSettleMs;
+    config.Today = setup.today;
     TBackUpJobThread job(setup.state, setup.all, setup.all, setup.sync, setup.clean, host, config);
     host.job = &job;
     gHost = &host;

@@ -6,6 +6,7 @@
 #include "settings/BackUpOutcome.h"
 #include "settings/DataRec.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,7 @@ struct JobSetup
     QList<Answer> answers;                      // for the overwrite question, in order
     std::function<void(const QString&)> onLine; // sees every new line; may request stop
     int listingSettleMs = -1;                   // see TJobConfig::ListingSettleMs
+    QDate today;                                // see TJobConfig::Today
 };
 
 struct JobOutcome

@@ -599,7 +599,8 @@ TEST_F(RevisionWalk, CutOffRevisionFoldersAreTidiedByTheNextCopyOfTheirFolder)
 
     Walk();
 
-    EXPECT_EQ(EntryNames(old1), QStringList({u"a.txt"_s}));
+    // Cut off, it may lack what the folder before it holds: the mark says so to the thinning.
+    EXPECT_EQ(EntryNames(old1), QStringList({u".velv-errors"_s, u"a.txt"_s}));
     EXPECT_EQ(EntryNames(old2), QStringList({marker, writing}));
     EXPECT_EQ(EntryNames(Revision({})), QStringList({u"a.txt"_s}));
     EXPECT_EQ(errors, 0);

@@ -6,6 +6,7 @@
 #include "common/GuiSupport.h"
 #include "common/TestSupport.h"
 #include "dialogs/PreviewForm.h"
+#include "dialogs/PropatyForm.h"
 #include "engine/SelectionRules.h"
 #include "engine/TreeTools.h"
 #include "mainwindow/MainForm.h"
@@ -394,6 +395,40 @@ TEST_F(DialogJobsTest, PreviewShowsTheActionsAndRunsThemOnRequest)
     Trigger(*form, u"PreviewAction");
     WaitForJobEnd(*form);
     EXPECT_EQ(ReadFile(p2 + u"a.dwg"), "a");
+}
+
+// The property dialog previews the backup as it stands in the dialog, before OK: the run
+// waits for the record to be kept, so the preview offers none.
+TEST_F(DialogJobsTest, PropertyPreviewShowsTheBackUpAsEditedAndKeepsNothing)
+{
+    TDataRec r = DataRecList.at(0);
+    r.subcopy1F = true;
+    DataRecList.replace(0, r);
+    WriteFile(p1 + u"a.dwg", "a");
+    const QString p3 = MakeTempDir(u"three"_s);
+    TpropatyForm dialog(0, {});
+    dialog.show();
+    auto* box = Child<QLineEdit>(&dialog, "PathBox1_2");
+    box->selectAll();
+    QTest::keyClicks(box, p3);
+    QStringList texts;
+    bool offersRun = true;
+    {
+        DialogScript script({[&](QDialog& d) {
+            texts = TreeTexts(d);
+            offersRun = d.findChild<QPushButton*>(u"RunPlanButton"_s) != nullptr;
+        }});
+        Child<QPushButton>(&dialog, "PreviewB")->click();
+        EXPECT_EQ(script.shown(), 1);
+    }
+    EXPECT_TRUE(texts.contains(u"同期(1): " + p1 + u" ⇔ " + p3 + u" | "))
+        << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.contains(u"[新規] a.dwg | ｺﾋﾟｰ先にありません"))
+        << texts.join(u'\n').toStdString();
+    EXPECT_FALSE(offersRun);
+    dialog.reject();
+    EXPECT_EQ(DataRecList.at(0).SubcopyPath1_2, p2);
+    EXPECT_FALSE(QFileInfo::exists(p3 + u"a.dwg"));
 }
 
 // A destination that cannot take what the run would write: the preview says so with both

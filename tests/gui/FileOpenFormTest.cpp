@@ -179,6 +179,40 @@ TEST_F(FileOpenFormTest, FilterIsLiteralLeftoversNeverShowAndTheTextEntersTheHis
     EXPECT_EQ(SystemSettings.FilterHistory.value(0), u"A.B");
 }
 
+// "この版を保護する" on a revision folder of the backup: a mark in the folder, shown as the
+// action's check; a renamed folder or one outside the revision tree offers no mark.
+TEST_F(FileOpenFormTest, ARevisionFolderIsMarkedKeptFromItsMenu)
+{
+    const QString revision = mDir + u"r/"_qs;
+    addBackUp(mDir + u"t/"_qs, revision);
+    const QString folder = revision + u"x/BackUp 2024_05_01_2/"_qs;
+    WriteFile(folder + u"f.dwg"_qs, "saved");
+    WriteFile(revision + u"x/BackUp 2024_05_02 提出版/f.dwg"_qs, "handed in");
+    WriteFile(mDir + u"t/x/f.dwg"_qs, "now");
+    auto form = open(folder);
+    auto* keep = form->findChild<QAction*>(u"KeepRevisionItem"_qs);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_TRUE(keep->isEnabled());
+    EXPECT_FALSE(keep->isChecked());
+    EXPECT_EQ(Rows(form.get()), QStringList{u"f.dwg"_qs});
+    keep->trigger();
+    EXPECT_TRUE(QFileInfo::exists(folder + u".velv-keep"_qs));
+    EXPECT_TRUE(keep->isChecked());
+    // The mark is no file of the user's: the list does not show it.
+    browseTo(*form, revision + u"x/"_qs);
+    browseTo(*form, folder);
+    EXPECT_EQ(Rows(form.get()), QStringList{u"f.dwg"_qs});
+    EXPECT_TRUE(keep->isChecked());
+    keep->trigger();
+    EXPECT_FALSE(QFileInfo::exists(folder + u".velv-keep"_qs));
+
+    for (const QString& other :
+         QStringList{revision + u"x/BackUp 2024_05_02 提出版/"_qs, mDir + u"t/x/"_qs}) {
+        browseTo(*form, other);
+        EXPECT_FALSE(keep->isEnabled()) << other.toStdString();
+    }
+}
+
 TEST_F(FileOpenFormTest, RestoreWritesBackToTheTargetFromRevisionFoldersAndTheMirror)
 {
     const QString target = mDir + u"t/";

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -197,6 +198,34 @@ TEST_F(MenteFormTest, OkStoresThePeriodWithoutDeletingAndCancelStoresNothing)
     }
     EXPECT_EQ(StoredDays(), u"7"_s);
     EXPECT_TRUE(QFileInfo::exists(revs + u"BackUp 2024_01_01"));
+}
+
+} // namespace
+
+namespace {
+
+// The thinning's preview: only backups that thin, each by its own rule, nothing deleted.
+TEST_F(MenteFormTest, ThinPreviewShowsWhatEachThinningBackUpWouldLose)
+{
+    {
+        ScopedResponder responder;
+        Click(*Open(), "ThinPreviewB");
+        EXPECT_EQ(responder.texts(), QStringList{u"間引きを設定したﾊﾞｯｸｱｯﾌﾟがありません。"_s});
+    }
+    DataRecList.update(0, [](TDataRec& r) {
+        r.Thinning.Enabled = true;
+        r.Thinning.Months = 0; // January's only folder goes, March's is the newest
+        r.Thinning.Years = 0;
+        r.Thinning.DeletedDays = 0; // b.dwg is in January's folder only
+    });
+    ScopedResponder responder;
+    Click(*Open(), "ThinPreviewB");
+    ASSERT_EQ(responder.requests().size(), 1);
+    EXPECT_EQ(responder.texts().first(),
+              revs + u" から 1個のﾘﾋﾞｼﾞｮﾝﾌｫﾙﾀﾞ (8 ﾊﾞｲﾄ) が間引かれ、1個が残ります。");
+    const QString details = responder.requests().first().details;
+    EXPECT_TRUE(details.startsWith(u"[図面]\n削除  2024/01/01")) << details.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(revs + u"BackUp 2024_01_01/a.dwg"));
 }
 
 } // namespace
