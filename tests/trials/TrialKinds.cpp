@@ -41,7 +41,8 @@ void AddLargeFiles(const QString& root, unsigned seed, bool recent = false)
 // mark of a revision folder whose copy was cut off.
 bool IsStateName(const QString& rel)
 {
-    return rel.endsWith(kMarker) || rel.endsWith(kRecord) || rel.endsWith(u"/.velv-incomplete");
+    return rel.endsWith(kMarker) || rel.endsWith(kRecord) || rel.endsWith(u"/.velv-incomplete") ||
+           rel.endsWith(u"/.velv-errors");
 }
 
 // A file the program itself writes in one go: either its old bytes or a whole new version.
