@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolButton>
+#include <array>
 #include <exception>
 #include <utility>
 
@@ -579,6 +580,21 @@ struct ThinBox
     int TThinRule::*field;
 };
 
+// Each box of the thinning rule with the field it edits.
+std::array<ThinBox, 8> ThinBoxes(const Ui::TpropatyForm& u)
+{
+    return {{
+        {u.ThinKeepAllBox, &TThinRule::KeepAllDays},
+        {u.ThinDaysBox, &TThinRule::Days},
+        {u.ThinWeeksBox, &TThinRule::Weeks},
+        {u.ThinMonthsBox, &TThinRule::Months},
+        {u.ThinYearsBox, &TThinRule::Years},
+        {u.ThinDeletedBox, &TThinRule::DeletedDays},
+        {u.FloorPercentBox, &TThinRule::FloorPercent},
+        {u.FloorMiBBox, &TThinRule::FloorMiB},
+    }};
+}
+
 } // namespace
 
 // ---- thinning ---------------------------------------------------------------------------
@@ -586,17 +602,7 @@ struct ThinBox
 void TpropatyForm::loadThinning(const TThinRule& rule)
 {
     ui->ThinChk->setChecked(rule.Enabled);
-    const ThinBox boxes[] = {
-        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays},
-        {ui->ThinDaysBox, &TThinRule::Days},
-        {ui->ThinWeeksBox, &TThinRule::Weeks},
-        {ui->ThinMonthsBox, &TThinRule::Months},
-        {ui->ThinYearsBox, &TThinRule::Years},
-        {ui->ThinDeletedBox, &TThinRule::DeletedDays},
-        {ui->FloorPercentBox, &TThinRule::FloorPercent},
-        {ui->FloorMiBBox, &TThinRule::FloorMiB},
-    };
-    for (const ThinBox& b : boxes)
+    for (const ThinBox& b : ThinBoxes(*ui))
         b.box->setValue(rule.*b.field);
 }
 
@@ -604,17 +610,7 @@ TThinRule TpropatyForm::readThinning() const
 {
     TThinRule rule;
     rule.Enabled = ui->ThinChk->isChecked();
-    const ThinBox boxes[] = {
-        {ui->ThinKeepAllBox, &TThinRule::KeepAllDays},
-        {ui->ThinDaysBox, &TThinRule::Days},
-        {ui->ThinWeeksBox, &TThinRule::Weeks},
-        {ui->ThinMonthsBox, &TThinRule::Months},
-        {ui->ThinYearsBox, &TThinRule::Years},
-        {ui->ThinDeletedBox, &TThinRule::DeletedDays},
-        {ui->FloorPercentBox, &TThinRule::FloorPercent},
-        {ui->FloorMiBBox, &TThinRule::FloorMiB},
-    };
-    for (const ThinBox& b : boxes)
+    for (const ThinBox& b : ThinBoxes(*ui))
         rule.*b.field = b.box->value();
     return rule;
 }
