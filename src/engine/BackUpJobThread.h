@@ -167,6 +167,19 @@ public:
     }
     // The plan of the backup being planned, null outside a plan.
     BackUpPlan* CurrentPlan() { return mPlans.isEmpty() ? nullptr : &mPlans.back(); }
+    // The plan a run follows for the backup it runs now, made at the job's start; null when
+    // there is none. A deletion pass the plan holds is taken from it.
+    void FollowPlan(const BackUpPlan* plan) { mFollowed = plan; }
+    const PlannedDeletion* FollowedDeletion(const QString& key) const
+    {
+        if (!mFollowed) return nullptr;
+        const auto it = mFollowed->deletions.constFind(key);
+        return it == mFollowed->deletions.cend() ? nullptr : &*it;
+    }
+    void PlannedDeletionPass(const QString& key, PlannedDeletion pass)
+    {
+        if (!mPlans.isEmpty()) mPlans.back().deletions.insert(key, std::move(pass));
+    }
     // While set, a planning job keeps every line it says in BackUpPlan::walkLines.
     void KeepWalkLines(bool keep) { mKeepWalkLines = keep; }
     // The lines of a plan with nothing to do, said as the run's own.
@@ -388,6 +401,7 @@ private:
     std::atomic<qint64> mWorkPlanned{0};
     QHash<QString, qint64> mRoomCutoffs;
     bool mKeepWalkLines = false;
+    const BackUpPlan* mFollowed = nullptr;
     int mLeftOutForRoom = 0;
     TCopyMeter mCopyMeter;
     TJobCounters mCounters;

@@ -14,6 +14,7 @@
 namespace velv {
 
 class TBackUpJobThread;
+struct PlannedDeletion;
 
 class TMirrorCopy
 {
@@ -105,6 +106,10 @@ private:
     bool DeletionAgreed(const DeleteRun& plan, const QString& C);
     // The question DeletionAgreed asks for the plan, empty when none is asked.
     QString DeletionQuestion(const DeleteRun& plan, const QString& C) const;
+    // A deletion pass planned at the job's start, taken by the run's pass, and kept by the
+    // plan's.
+    void TakePlannedPass(DeleteRun& run, const PlannedDeletion& planned);
+    void KeepPlannedPass(const QString& key, const DeleteRun& run);
     // A planning job notes the question in its plan instead of asking it.
     void PlanQuestion(const DeleteRun& plan, const QString& C);
     void PlanRename(const QString& path, const QString& to);

@@ -161,7 +161,13 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
         DeleteRun plan{i, options, R, sourceRoot, true};
         plan.rootStamp = mJob.CheckedStamp(sourceRoot);
         plan.sharedDest = MayBeShared(R);
-        DeleteIn(plan, C, F, v);
+        const QString key = DeletionPassKey(sourceRoot, C);
+        if (const PlannedDeletion* planned = mJob.FollowedDeletion(key)) {
+            TakePlannedPass(plan, *planned);
+        } else {
+            DeleteIn(plan, C, F, v);
+            if (mJob.Planning() && !mJob.StopRequested()) KeepPlannedPass(key, plan);
+        }
         // Nothing to delete, move or say: a second walk would only look at the same listings
         // again.
         if (plan.doomed == 0 && !plan.acts && plan.renames.isEmpty()) return;
@@ -180,6 +186,28 @@ void TMirrorCopy::DeleteOrphans(int i, const QString& R, const QString& C,
     } catch (const std::exception&) {
         mJob.ReportFault(QStringLiteral("Error:MA012"));
     }
+}
+
+void TMirrorCopy::TakePlannedPass(DeleteRun& run, const PlannedDeletion& planned)
+{
+    run.sourceFiles = planned.sourceFiles;
+    run.destFiles = planned.destFiles;
+    run.doomed = planned.doomed;
+    run.acts = planned.acts;
+    run.renames = planned.renames;
+    run.doomedSources = planned.doomedSources;
+}
+
+void TMirrorCopy::KeepPlannedPass(const QString& key, const DeleteRun& run)
+{
+    PlannedDeletion pass;
+    pass.sourceFiles = run.sourceFiles;
+    pass.destFiles = run.destFiles;
+    pass.doomed = run.doomed;
+    pass.acts = run.acts;
+    pass.renames = run.renames;
+    pass.doomedSources = run.doomedSources;
+    mJob.PlannedDeletionPass(key, std::move(pass));
 }
 
 QString TMirrorCopy::DeletionQuestion(const DeleteRun& plan, const QString& C) const

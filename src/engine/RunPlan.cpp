@@ -35,6 +35,11 @@ bool BackUpPlan::IsEmpty() const
     return std::all_of(counts.begin(), counts.end(), [](int n) { return n == 0; });
 }
 
+QString DeletionPassKey(const QString& sourceRoot, const QString& destination)
+{
+    return sourceRoot + u'\n' + destination;
+}
+
 qint64 PlanWork(const BackUpPlan& plan)
 {
     qint64 work = 0;

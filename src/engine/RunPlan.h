@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -38,6 +39,20 @@ struct PlanItem
     bool marked = false;
 };
 
+// What a deletion pass of the mirror (or of a one-way sync) found when it was planned: the
+// run's pass takes it instead of a look of its own, and deletes nothing it does not name.
+struct PlannedDeletion
+{
+    qint64 sourceFiles = 0;
+    qint64 destFiles = 0;
+    qint64 doomed = 0;
+    bool acts = false;
+    // Renames by source folder: old name -> new name.
+    QHash<QString, QHash<QString, QString>> renames;
+    // By source path, a folder's ending in "/".
+    QSet<QString> doomedSources;
+};
+
 struct BackUpPlan
 {
     QString name;
@@ -64,6 +79,8 @@ struct BackUpPlan
     // error, and said these lines: a run with nothing to do would say the same.
     bool walkedClean = false;
     QList<TStatusLine> walkLines;
+    // Each deletion pass, by its source root and destination folder (DeletionPassKey).
+    QHash<QString, PlannedDeletion> deletions;
     // What the run would stop at and ask first (a deletion of most of a copy).
     QStringList questions;
 
@@ -77,6 +94,8 @@ struct BackUpPlan
         return walkedClean && IsEmpty() && !housekeeping && questions.isEmpty();
     }
 };
+
+QString DeletionPassKey(const QString& sourceRoot, const QString& destination);
 
 // Past this many actions a plan keeps counting but stops listing: a first copy of a large
 // tree would otherwise hold every path twice in memory.

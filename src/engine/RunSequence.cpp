@@ -8,6 +8,7 @@
 #include "platform/ReadAhead.h"
 #include "settings/FolderPlaces.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace velv {
@@ -84,6 +85,7 @@ void TRunSequence::RunBackups()
     const int first = mJob.FAllF ? 0 : mJob.config().CurrentRecIndex;
     const int last = mJob.FAllF ? count - 1 : first;
     if (!mJob.Planning() && mJob.config().PlanFirst) PlanAhead();
+    const auto followNone = qScopeGuard([this] { mJob.FollowPlan(nullptr); });
     for (int i = std::max(first, 0); i <= last && i < count; ++i) {
         if (mJob.StopRequested()) break;
         const int errorsBefore = mJob.counters().ErrorCount.load();
@@ -182,6 +184,7 @@ bool TRunSequence::RunOneBackup(int i)
 {
     const TDataRec& r = mJob.Record(i);
     mJob.BeginBackUp();
+    mJob.FollowPlan(PlanOf(i));
     const TJobKinds k = mJob.host().GetJobState(i, r, mJob.FState);
     const bool wantRev = k.revisioncopyF && r.RevisionCopyF;
     const bool wantMir = k.MirrorCopyF && r.MirroringF;
