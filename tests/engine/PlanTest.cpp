@@ -295,4 +295,39 @@ TEST_P(PlanFirstLikeARun, SaysAndDoesWhatARunWithoutAPlanDoes)
 INSTANTIATE_TEST_SUITE_P(Changes, PlanFirstLikeARun,
                          testing::Values(Change::None, Change::FileRemoved, Change::Edits));
 
+// The run's deletion pass deletes what the job's plan named and the run finds still gone
+// from the source: a file deleted from the target after the plan was made waits for the next
+// run, and a file brought back meanwhile keeps its copy.
+TEST(PlanFirst, TheMirrorDeletesOnlyWhatThePlanNamedAndIsStillGone)
+{
+    const QString root = MakeTempDir(u"plandel"_s);
+    const QString t = root + u"t/", m = root + u"m/";
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    WriteFile(t + u"keep.dwg", "keep", old);
+    WriteFile(t + u"later.dwg", "later", old);
+    WriteFile(m + u"keep.dwg", "keep", old);
+    WriteFile(m + u"later.dwg", "later", old);
+    WriteFile(m + u"back.dwg", "back", old);
+    SetRecords({MirrorRecord(t, m, true)});
+
+    RecordingHost host;
+    host.onLine = [&](const TStatusLine& line) {
+        if (!line.Text.startsWith(u"------------")) return;
+        QFile::remove(t + u"later.dwg");
+        WriteFile(t + u"back.dwg", "back", old);
+    };
+    JobRun run;
+    run.config = JobConfigWithRecords();
+    run.config.PlanFirst = true;
+    const JobResult result = RunThreadJob(host, run);
+    EXPECT_EQ(result.errors, 0) << host.View().join(u'\n').toStdString();
+    EXPECT_EQ(result.deletedFiles, 0);
+    EXPECT_TRUE(QFile::exists(m + u"later.dwg")) << "not named by the plan";
+    EXPECT_TRUE(QFile::exists(m + u"back.dwg")) << "its source is back";
+
+    RecordingHost next;
+    EXPECT_EQ(RunThreadJob(next, run).deletedFiles, 1);
+    EXPECT_FALSE(QFile::exists(m + u"later.dwg"));
+}
+
 } // namespace
