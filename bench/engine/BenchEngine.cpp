@@ -171,6 +171,7 @@ int main(int argc, char** argv)
     TJobConfig config; // every line shown, deletions for good (as rsync --delete)
     config.Records = DataRecList.all();
     config.RecycleChk = false;
+    config.PlanFirst = true; // as the program runs its jobs
     TBackUpJobThread job(state, all, false, TSycCopyParam{}, TDeleteFolderParam{}, host, config);
     job.start();
     job.wait();
