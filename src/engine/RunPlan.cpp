@@ -110,7 +110,7 @@ QList<RoomShortage> RoomShortages(const BackUpPlan& plan)
     QList<RoomShortage> short_;
     for (auto it = plan.bytesInto.cbegin(); it != plan.bytesInto.cend(); ++it) {
         const qint64 needed = std::max(it.value(), plan.largestInto.value(it.key()));
-        if (needed <= 0) continue;
+        if (needed <= 0 || it.key() == plan.roomOfItsOwn) continue;
         const qint64 free = FreeBytesOf(it.key());
         if (free >= 0 && needed > free) short_.append({it.key(), needed, free});
     }

@@ -68,6 +68,9 @@ struct BackUpPlan
     // which needs its room whole while it is written beside the file it replaces.
     QHash<QString, qint64> bytesInto;
     QHash<QString, qint64> largestInto;
+    // A destination that makes room for what it is given (by thinning its revisions): its
+    // room is not judged.
+    QString roomOfItsOwn;
     // Each copy into it, as its source's last write and its size.
     QHash<QString, QList<std::pair<qint64, qint64>>> writesInto;
     // The backup's number in the job's list.

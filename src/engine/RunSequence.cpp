@@ -133,7 +133,8 @@ bool TRunSequence::RoomForPlan(int i)
     if (!plan) return true;
     const QList<RoomShortage> shortages = RoomShortages(*plan);
     if (shortages.isEmpty()) return true;
-    const bool fit = CopyWhatFits(*plan, shortages, mJob.Record(i));
+    const TDataRec& r = mJob.Record(i);
+    const bool fit = CopyWhatFits(*plan, shortages, r);
     for (const RoomShortage& s : shortages) {
         if (fit) {
             mJob.PostStatusLine(RoomShortageLine(s), Vis::Error, true);
@@ -201,6 +202,9 @@ bool TRunSequence::RunOneBackup(int i)
     const bool any = rev || mir || s1 || s2;
     if (mJob.Planning()) {
         if (rev) mJob.PlannedDirection(u"ﾘﾋﾞｼﾞｮﾝ: " + r.TagetDir + u" → " + r.RevisionPath);
+        // A thinning backup makes room for its revisions itself, by its free-space floor.
+        BackUpPlan* plan = mJob.CurrentPlan();
+        if (plan && rev && r.AutodelF && r.Thinning.Enabled) plan->roomOfItsOwn = r.RevisionPath;
         if (mir)
             mJob.PlannedDirection(
                 (r.MirrorDelF ? QStringLiteral("ﾐﾗｰ: ") : QStringLiteral("増分: ")) + r.TagetDir +

@@ -213,6 +213,17 @@ TEST_P(PlanFirstRoom, ADestinationGetsWhatFitsOrNothing)
     EXPECT_EQ(run.log.contains(u"空き容量が足りないため、2個のﾌｧｲﾙをｺﾋﾟｰしませんでした"_s), fit);
 }
 
+// A destination that thins its own revisions to make room is not judged by the room it has.
+TEST(PlanFirst, ARevisionPathThatThinsItselfIsNotJudged)
+{
+    const QString r = MakeTempDir(u"thinroom"_s);
+    BackUpPlan plan;
+    plan.Add({PlanAction::Revision, r + u"BackUp 2026_12_14/huge.dwg", {}, qint64(1) << 60}, r);
+    EXPECT_EQ(RoomShortages(plan).size(), 1);
+    plan.roomOfItsOwn = r;
+    EXPECT_TRUE(RoomShortages(plan).isEmpty());
+}
+
 // Newest first: the file older than the one that does not fit is left out as well.
 INSTANTIATE_TEST_SUITE_P(Answers, PlanFirstRoom,
                          testing::Values(RoomCase{Answer::No, {}, RunOutcome::Failed},
