@@ -2,7 +2,7 @@
 // thread, with a host that only counts what the job reports, so that what is timed is the
 // engine and the file system, not a window or a log view.
 //
-//   velv_bench_engine [-v] mirror SOURCE MIRROR
+//   velv_bench_engine [-v] [-p] mirror SOURCE MIRROR
 //   velv_bench_engine [-v] revision TARGET REVISIONS
 //   velv_bench_engine [-v] sync FOLDER1 FOLDER2
 //   velv_bench_engine task-settings HOME SOURCE MIRROR
@@ -11,10 +11,14 @@
 // settings of a new user with one backup that mirrors SOURCE into MIRROR on a scheduled
 // run, so that "HOME=... velvane /t" runs the same mirror as "mirror SOURCE MIRROR".
 //
+// -p prints, at 10, 25, 50 and 75 % of the job's planned work, the job's length as the
+// window would tell it then, against how long the job took.
+//
 // -v prints every status line on standard output. The counters go to standard error; the
 // exit code is 1 when the job counted errors, 2 for a usage error.
 
 #include "engine/BackUpJobThread.h"
+#include "engine/CopyProgress.h"
 #include "engine/JobHost.h"
 #include "platform/DateTimeNumber.h"
 #include "settings/DataRec.h"
@@ -23,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <cstdio>
 
@@ -68,9 +73,40 @@ QString FolderArg(const char* arg)
     return path;
 }
 
+// The job's length as the window tells it from the plan (ExpectedJobMs), taken as the job's
+// work passes each mark; waits for the job's end.
+struct Estimate
+{
+    double share = 0;
+    qint64 expectedMs = 0;
+};
+
+QList<Estimate> WatchEstimates(TBackUpJobThread& job, const QElapsedTimer& clock)
+{
+    constexpr double kMarks[] = {0.10, 0.25, 0.50, 0.75};
+    QList<Estimate> estimates;
+    QElapsedTimer rateClock;
+    qint64 doneAtPlan = 0;
+    while (!job.wait(50)) {
+        const qint64 planned = job.WorkPlanned();
+        if (planned <= 0) continue;
+        const qint64 done = std::min(job.WorkDone(), planned);
+        if (!rateClock.isValid()) {
+            rateClock.start();
+            doneAtPlan = done;
+        }
+        const auto next = size_t(estimates.size());
+        if (next >= std::size(kMarks) || double(done) < kMarks[next] * double(planned)) continue;
+        estimates.append(
+            {kMarks[next], ExpectedJobMs(clock.elapsed(), {rateClock.elapsed(), done - doneAtPlan},
+                                         planned - done)});
+    }
+    return estimates;
+}
+
 int Usage()
 {
-    std::fputs("usage: velv_bench_engine [-v] mirror SOURCE MIRROR\n"
+    std::fputs("usage: velv_bench_engine [-v] [-p] mirror SOURCE MIRROR\n"
                "       velv_bench_engine [-v] revision TARGET REVISIONS\n"
                "       velv_bench_engine [-v] sync FOLDER1 FOLDER2\n"
                "       velv_bench_engine task-settings HOME SOURCE MIRROR\n",
@@ -133,6 +169,8 @@ int main(int argc, char** argv)
     int a = 1;
     const bool print = a < argc && qstrcmp(argv[a], "-v") == 0;
     if (print) ++a;
+    const bool estimates = a < argc && qstrcmp(argv[a], "-p") == 0;
+    if (estimates) ++a;
     if (argc - a < 3) return Usage();
     const QByteArray kind = argv[a];
     const QString p1 = FolderArg(argv[a + 1]), p2 = FolderArg(argv[a + 2]);
@@ -173,8 +211,17 @@ int main(int argc, char** argv)
     config.RecycleChk = false;
     config.PlanFirst = true; // as the program runs its jobs
     TBackUpJobThread job(state, all, false, TSycCopyParam{}, TDeleteFolderParam{}, host, config);
+    QElapsedTimer clock;
+    clock.start();
     job.start();
+    const QList<Estimate> told = estimates ? WatchEstimates(job, clock) : QList<Estimate>{};
     job.wait();
+    const qint64 tookMs = clock.elapsed();
+    for (const Estimate& e : told)
+        std::fprintf(stderr, "at %2.0f %%: told %lld ms, took %lld ms (%+.1f %%)\n", e.share * 100,
+                     static_cast<long long>(e.expectedMs), static_cast<long long>(tookMs),
+                     e.expectedMs > 0 ? 100.0 * double(e.expectedMs - tookMs) / double(tookMs)
+                                      : 0.0);
     if (print) std::fputc('\n', stdout);
 
     const TJobCounters& c = job.counters();

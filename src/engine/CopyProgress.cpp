@@ -85,6 +85,12 @@ QString CopyProgressText(const TCopyProgress& p)
     return text + u' ' + RemainingText((leftMs + 999) / 1000);
 }
 
+qint64 ExpectedJobMs(qint64 elapsedMs, WorkRate rate, qint64 left)
+{
+    if (rate.done <= 0 || rate.ms < kRateKnownMs) return 0;
+    return elapsedMs + qint64(double(left) * double(rate.ms) / double(rate.done));
+}
+
 QString JobRemainingText(qint64 expectedMs, qint64 elapsedMs, qint64 fileLeftMs)
 {
     if (expectedMs <= 0 || elapsedMs >= expectedMs) return {};

@@ -61,6 +61,15 @@ qint64 CopyLeftMs(const TCopyProgress& progress);
 // (`expectedMs`, 0 when unknown) and how long this one has run: "全体の残り約 10分", and under a
 // minute "全体の残り1分未満". Empty when nothing is known or the estimate has been passed.
 // The job needs at least what its current file still needs (`fileLeftMs`, below 0: unknown).
+// The job's length by its plan: `elapsedMs` so far, and the work `left` at the rate of the
+// work `done` in `ms` (since the plan was known). 0 while the rate is not known yet.
+struct WorkRate
+{
+    qint64 ms = 0;
+    qint64 done = 0;
+};
+qint64 ExpectedJobMs(qint64 elapsedMs, WorkRate rate, qint64 left);
+
 QString JobRemainingText(qint64 expectedMs, qint64 elapsedMs, qint64 fileLeftMs = -1);
 
 } // namespace velv

@@ -277,11 +277,9 @@ qint64 TJobControl::ShowPlannedWork(qint64 elapsedMs)
         mProgress->setRange(0, kScale);
         mProgress->setValue(int(done * kScale / planned));
     }
-    constexpr qint64 kRateKnownMs = 1000;
-    const qint64 rateMs = mWorkClock.elapsed();
-    const qint64 since = done - mWorkAtPlan;
-    if (since <= 0 || rateMs < kRateKnownMs) return mExpectedMs;
-    return elapsedMs + qint64(double(planned - done) * double(rateMs) / double(since));
+    const qint64 expected =
+        ExpectedJobMs(elapsedMs, {mWorkClock.elapsed(), done - mWorkAtPlan}, planned - done);
+    return expected > 0 ? expected : mExpectedMs;
 }
 
 void TJobControl::JobEndCom(bool MessShowF, bool MentemodeF)
